@@ -1,0 +1,24 @@
+# Every tst_*.cpp in a test folder is one Qt Test executable and one CTest test.
+# Optional support sources (fixtures shared by the folder's tests) are compiled into each of them.
+set(KARDIMO_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${KARDIMO_TEST_RUNTIME_DIR}")
+file(CHMOD "${KARDIMO_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+function(kardimo_add_tests area)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SUPPORT" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+  foreach(source IN LISTS sources)
+    get_filename_component(base "${source}" NAME_WE)
+    set(target "${area}_${base}")
+    add_executable(${target} "${source}" ${ARG_SUPPORT})
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${KARDIMO_TEST_RUNTIME_DIR}")
+  endforeach()
+endfunction()

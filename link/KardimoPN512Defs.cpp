@@ -1,0 +1,1 @@
+#include "link/KardimoPN512Defs.h"
