@@ -85,3 +85,34 @@ bool WAITFORMESSAGE(uint32_t type, uint32_t address, uint32_t timeoutMs, TPOLE &
 bool WAITFORCODE(uint32_t code, uint32_t address, uint32_t timeoutMs, bool flag, TPOLE &buffer);
 // Waits for the acknowledgement (type 2) of the frame just sent (sentFrame points at its byte 0).
 bool WAITFORACK(int32_t timeoutMs, const uint8_t *sentFrame);
+
+// ---- Reader commands -----------------------------------------------------------------------------------
+
+// Results of the integer commands.
+constexpr int32_t LINK_DONE = 0;
+constexpr int32_t LINK_PORT_NOT_READY = -1;
+constexpr int32_t LINK_NO_ANSWER = -2;
+constexpr int32_t LINK_NO_VERSION = -4;
+
+// The reader's device type on the bus.
+constexpr int32_t KARDIMO_PN512_DEVICE_TYPE = 57;
+constexpr int32_t DEVICE_TYPE_COUNT = 62;
+// Type identifiers and the names shown to the user, by bus device-type code.
+extern const std::array<std::string, DEVICE_TYPE_COUNT> DEVTYPEPOLE;
+extern const std::array<std::string, DEVICE_TYPE_COUNT> NAZVYZARIZENIPOLE;
+
+// Enter configuration mode, leave it, restore the factory configuration: 0, -1 or -2.
+int32_t INITCONFIG(int32_t address);
+int32_t STOPCONFIG(int32_t address);
+int32_t DEFAULTCONFIG(int32_t address);
+// The device type (0..65535) or -2.
+int32_t GETDEVTYPE(int32_t address);
+// 0 (the three numbers written), -2 or -4 (the reader has no version).
+int32_t GETVERSION(int32_t address, int32_t &first, int32_t &second, int32_t &third);
+// Probes a bus device and tells the user what was found (MessageBoxHook); true when it has the expected
+// type and a version.
+bool VENKORDEVICEEXISTS(int32_t address, int32_t expectedType, const std::string &name);
+// The name of a device type; outside the table its code as four upper-case hexadecimal digits.
+std::string NAZEVZARIZENI(int32_t deviceType);
+// Sends the short command (b1, b2) and waits for its acknowledgement; up to 5 tries.
+bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2);
