@@ -50,18 +50,18 @@ template <typename Array> void store(const Array &array, uint8_t *image, int off
 }
 
 // Bytes up to the first zero or the field's size, whichever comes first.
-std::string loadText(const uint8_t *image, int offset, int size)
+QByteArray loadText(const uint8_t *image, int offset, int size)
 {
     const uint8_t *begin = image + offset;
     const uint8_t *end = std::find(begin, begin + size, uint8_t(0));
-    return std::string(reinterpret_cast<const char *>(begin), size_t(end - begin));
+    return QByteArray(reinterpret_cast<const char *>(begin), end - begin);
 }
 
 // The text's bytes, cut at the field's size, zero-padded.
-void storeText(const std::string &text, uint8_t *image, int offset, int size)
+void storeText(const QByteArray &text, uint8_t *image, int offset, int size)
 {
     std::memset(image + offset, 0, size_t(size));
-    std::memcpy(image + offset, text.data(), std::min(text.size(), size_t(size)));
+    std::memcpy(image + offset, text.constData(), size_t(std::min<qsizetype>(text.size(), size)));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <array>
 #include <cstdint>
-#include <string>
 
 // The reader's configuration as the configurator holds it, and its 480-byte FLASH image.
 //
@@ -43,13 +43,15 @@ struct TKardimoPN512
     std::array<uint8_t, 15> Povoleni{}; // permission n (1..120): bit (n-1) mod 8 of byte (n-1) div 8
     uint8_t Rezerva = 0;
     int32_t O_Cislo = 0;                     // two bytes
-    std::string Heslo;                       // at most 16 bytes in the image
-    std::string Popis;                       // at most 32 bytes in the image
+    QByteArray Heslo;                        // at most 16 bytes in the image
+    QByteArray Popis;                        // at most 32 bytes in the image
     std::array<uint8_t, 8> ZarizeniID{};     // device k = 1..8 at index k-1
     std::array<uint8_t, 8> ZarizeniPrikaz{}; // device k = 1..8 at index k-1
     int32_t OpenByteID = 0;
     int32_t OpenByteValue = 0;
     std::array<uint8_t, 3> ZmenaLED{};
+
+    bool operator==(const TKardimoPN512 &) const = default;
 };
 using PKardimoPN512 = TKardimoPN512 *;
 

@@ -107,7 +107,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(QByteArray, readBack);
         TKardimoPN512 record;
-        (offset == 392 ? record.Heslo : record.Popis) = text.toStdString();
+        (offset == 392 ? record.Heslo : record.Popis) = text;
         Image image;
         image.fill(0xEE);
         KardimoPN512Image::FromRecord(record, image.data());
@@ -115,7 +115,7 @@ private slots:
             QCOMPARE(image[size_t(offset + i)], i < readBack.size() ? uint8_t(readBack[i]) : uint8_t(0));
         TKardimoPN512 back;
         KardimoPN512Image::ToRecord(image.data(), back);
-        QCOMPARE(QByteArray::fromStdString(offset == 392 ? back.Heslo : back.Popis), readBack);
+        QCOMPARE(offset == 392 ? back.Heslo : back.Popis, readBack);
     }
 };
 
