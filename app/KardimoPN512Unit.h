@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KardimoPN512Config.h"
+#include "KardimoPN512Record.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,6 +12,11 @@
 class QMenu;
 class QAction;
 class QTimer;
+
+// The 48-byte access record written to a chip.
+using TZaznamCipu = std::array<uint8_t, 48>;
+// The 15-byte chip-parameter block.
+using TParametryCipu = std::array<uint8_t, 15>;
 
 namespace platform {
 class FileDialog;
