@@ -453,3 +453,233 @@ bool TFloatRangeEdit::IsOK() const
     const std::optional<double> value = parse();
     return value && !(*value < FMinRange) && !(*value > FMaxRange);
 }
+
+// ---------------------------------------------------------------------------------------------
+// LabelledRangeInput
+
+LabelledRangeInput::LabelledRangeInput(QWidget *parent)
+    : QWidget(parent)
+{
+    resize(75, 50);
+    FLabelSpacing = 2;
+    FEditWidth = 100;
+    FLabelPosition = lpAbove;
+    FName = objectName();
+    FLabel = new QLabel(objectName(), this);
+    FLabel->installEventFilter(this);
+    FLabel->resize(labelSize());
+    connect(this, &QObject::objectNameChanged, this, &LabelledRangeInput::nameChanged);
+}
+
+void LabelledRangeInput::attachEdit(QLineEdit *edit)
+{
+    FEdit = edit;
+    // The edit sizes its height to its font; its width starts at the usual edit width.
+    FEdit->resize(80, FEdit->sizeHint().height());
+    FEdit->installEventFilter(this);
+    // Placed on a parent at creation: bind the pair as a new parent does.
+    if (parentWidget())
+        UpdateLayout();
+}
+
+QString LabelledRangeInput::Caption() const
+{
+    return FLabel->text();
+}
+
+void LabelledRangeInput::SetCaption(const QString &value)
+{
+    FLabel->setText(value);
+    placeChildren();
+}
+
+void LabelledRangeInput::SetLabelPosition(TLabelPosition value)
+{
+    if (value == FLabelPosition)
+        return;
+    FLabelPosition = value;
+    UpdateLayout();
+}
+
+void LabelledRangeInput::SetLabelSpacing(int32_t value)
+{
+    if (value == FLabelSpacing)
+        return;
+    FLabelSpacing = value;
+    UpdateLayout();
+}
+
+void LabelledRangeInput::SetEditWidth(int32_t value)
+{
+    if (value == FEditWidth)
+        return;
+    FEditWidth = value;
+    UpdateLayout();
+}
+
+QString LabelledRangeInput::Text() const
+{
+    return FEdit->text();
+}
+
+void LabelledRangeInput::SetText(const QString &value)
+{
+    FEdit->setText(value);
+}
+
+void LabelledRangeInput::SetShowHint(bool value)
+{
+    FShowHint = value;
+}
+
+QString LabelledRangeInput::Hint() const
+{
+    return FLabel->toolTip();
+}
+
+void LabelledRangeInput::SetHint(const QString &value)
+{
+    FLabel->setToolTip(value);
+}
+
+void LabelledRangeInput::nameChanged(const QString &name)
+{
+    if (ostrik::inFormDesigner()) {
+        const QString caption = FLabel->text();
+        if (caption.isEmpty() || caption.compare(FName, Qt::CaseInsensitive) == 0) {
+            FLabel->setText(name);
+            UpdateLayout();
+        }
+    }
+    FName = name;
+}
+
+QSize LabelledRangeInput::labelSize() const
+{
+    // A label sizes itself to its caption.
+    const QFontMetrics metrics = FLabel->fontMetrics();
+    return QSize(metrics.horizontalAdvance(FLabel->text()), metrics.height());
+}
+
+void LabelledRangeInput::UpdateLayout()
+{
+    if (!FLabel || !FEdit)
+        return;
+    FBound = true;
+    if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
+        FEdit->resize(FEditWidth, FEdit->height());
+    placeChildren();
+    if (FLabelPosition == lpAbove)
+        resize(width(), FEdit->y() + FEdit->height());
+    else if (FLabelPosition == lpBelow)
+        resize(width(), FLabel->y() + FLabel->height());
+}
+
+void LabelledRangeInput::placeChildren()
+{
+    if (!FLabel || !FEdit || FPlacing)
+        return;
+    FPlacing = true;
+    const QSize label = labelSize();
+    if (!FBound) {
+        FLabel->resize(label);
+        FPlacing = false;
+        return;
+    }
+    const int w = width();
+    const QRect edit = FEdit->geometry();
+    // A label centred on the edit, as the edit stands now.
+    auto centredOnEdit = [this](int labelHeight) { return FEdit->y() + (FEdit->height() - labelHeight) / 2; };
+    switch (FLabelPosition) {
+    case lpAbove:
+        FLabel->setGeometry(0, 0, label.width(), label.height());
+        FEdit->setGeometry(0, label.height() + FLabelSpacing, w, edit.height());
+        break;
+    case lpBelow:
+        FEdit->setGeometry(0, 0, edit.width(), edit.height());
+        FLabel->setGeometry(0, edit.height() + FLabelSpacing, w, label.height());
+        break;
+    case lpLeft:
+        // Only the edit's right side is bound: its top stays where it was.
+        FEdit->setGeometry(w - edit.width(), edit.y(), edit.width(), edit.height());
+        FLabel->setGeometry(0, centredOnEdit(label.height()), label.width(), label.height());
+        break;
+    case lpRight:
+        FEdit->setGeometry(0, 0, edit.width(), edit.height());
+        FLabel->setGeometry(edit.width() + FLabelSpacing, centredOnEdit(label.height()), label.width(),
+                            label.height());
+        break;
+    }
+    FPlacing = false;
+}
+
+int LabelledRangeInput::designerHeight() const
+{
+    switch (FLabelPosition) {
+    case lpAbove:
+        return FEdit->y() + FEdit->height();
+    case lpBelow:
+        return FLabel->y() + FLabel->height();
+    default:
+        return std::max(FLabel->height(), FEdit->height());
+    }
+}
+
+void LabelledRangeInput::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+    // In the form designer the height always fits the pair.
+    if (ostrik::inFormDesigner() && FLabel && FEdit) {
+        const int h = designerHeight();
+        if (h != height())
+            resize(width(), h);
+    }
+}
+
+bool LabelledRangeInput::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        UpdateLayout();
+        break;
+    case QEvent::Polish:
+        // First polish: the form has set every property, so the pair is laid out once more.
+        UpdateLayout();
+        break;
+    case QEvent::FontChange:
+        if (FEdit)
+            FEdit->resize(FEdit->width(), FEdit->sizeHint().height());
+        placeChildren();
+        break;
+    case QEvent::LayoutRequest:
+        placeChildren();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool LabelledRangeInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FLabel && event->type() == QEvent::ToolTip && !FShowHint)
+        return true;
+    if ((watched == FEdit || watched == FLabel) && event->type() == QEvent::Resize)
+        placeChildren();
+    return QWidget::eventFilter(watched, event);
+}
+
+TRangeInput::TRangeInput(QWidget *parent)
+    : LabelledRangeInput(parent)
+    , FEdit(new TRangeEdit(this))
+{
+    attachEdit(FEdit);
+}
+
+TFloatRangeInput::TFloatRangeInput(QWidget *parent)
+    : LabelledRangeInput(parent)
+    , FEdit(new TFloatRangeEdit(this))
+{
+    attachEdit(FEdit);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <cstdint>
@@ -156,4 +157,166 @@ private:
     QColor FRangeColor;
     int32_t FDecimals = 1;
     QColor FColor;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A caption label and a range edit kept together in one control, the label above, below, left of
+// or right of the edit. The common part of TRangeInput and TFloatRangeInput.
+class LabelledRangeInput : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    Q_ENUM(TLabelPosition)
+
+    QString Caption() const;
+    // Sets the label's caption; the pair stays bound, no new layout is made.
+    void SetCaption(const QString &value);
+    QLabel *EmbeddedLabel() const { return FLabel; }
+    TLabelPosition LabelPosition() const { return FLabelPosition; }
+    void SetLabelPosition(TLabelPosition value);
+    int32_t LabelSpacing() const { return FLabelSpacing; }
+    void SetLabelSpacing(int32_t value);
+    int32_t EditWidth() const { return FEditWidth; }
+    void SetEditWidth(int32_t value);
+    QString Text() const;
+    void SetText(const QString &value);
+    // Whether the label shows its hint.
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool value);
+    // The hint is the label's; the control keeps none of its own.
+    QString Hint() const;
+    void SetHint(const QString &value);
+
+    // Binds the label and the edit by LabelPosition and, above and below, fits the control's
+    // height to the pair. Does nothing while either of them is missing.
+    virtual void UpdateLayout();
+
+protected:
+    explicit LabelledRangeInput(QWidget *parent);
+    // Called once by the subclass constructor with its edit.
+    void attachEdit(QLineEdit *edit);
+
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void nameChanged(const QString &name);
+    QSize labelSize() const;
+    // Places the pair by the bindings of the last layout; unbound sides keep their place.
+    void placeChildren();
+    int designerHeight() const;
+
+    QLabel *FLabel = nullptr;
+    QLineEdit *FEdit = nullptr;
+    int32_t FLabelSpacing = 2;
+    int32_t FEditWidth = 100;
+    TLabelPosition FLabelPosition = lpAbove;
+    bool FBound = false;
+    bool FPlacing = false;
+    bool FShowHint = true;
+    QString FName;
+};
+
+// A labelled TRangeEdit.
+class TRangeInput : public LabelledRangeInput
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
+    Q_PROPERTY(TRangeEdit *EmbeddedEdit READ EmbeddedEdit)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
+    Q_PROPERTY(int MinRange READ MinRange WRITE SetMinRange)
+    Q_PROPERTY(int MaxRange READ MaxRange WRITE SetMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
+    Q_PROPERTY(int Value READ Value WRITE SetValue)
+    Q_PROPERTY(bool IsHex READ IsHex WRITE SetIsHex)
+    Q_PROPERTY(int HexDigits READ HexDigits WRITE SetHexDigits)
+    Q_PROPERTY(bool IsOK READ IsOK)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+
+public:
+    explicit TRangeInput(QWidget *parent = nullptr);
+
+    TRangeEdit *EmbeddedEdit() const { return FEdit; }
+
+    int32_t MinRange() const { return FEdit->MinRange(); }
+    void SetMinRange(int32_t value) { FEdit->SetMinRange(value); }
+    int32_t MaxRange() const { return FEdit->MaxRange(); }
+    void SetMaxRange(int32_t value) { FEdit->SetMaxRange(value); }
+    QColor RangeColor() const { return FEdit->RangeColor(); }
+    void SetRangeColor(const QColor &value) { FEdit->SetRangeColor(value); }
+    QColor NormalColor() const { return FEdit->NormalColor(); }
+    void SetNormalColor(const QColor &value) { FEdit->SetNormalColor(value); }
+    QColor ErrColor() const { return FEdit->ErrColor(); }
+    void SetErrColor(const QColor &value) { FEdit->SetErrColor(value); }
+    int32_t Value() const { return FEdit->Value(); }
+    void SetValue(int32_t value) { FEdit->SetValue(value); }
+    bool IsHex() const { return FEdit->IsHex(); }
+    void SetIsHex(bool value) { FEdit->SetIsHex(value); }
+    // The edit's plain field: a write does not reformat the text.
+    int32_t HexDigits() const { return FEdit->HexDigits; }
+    void SetHexDigits(int32_t value) { FEdit->HexDigits = value; }
+    bool IsOK() const { return FEdit->IsOK(); }
+
+private:
+    TRangeEdit *FEdit;
+};
+
+// A labelled TFloatRangeEdit.
+class TFloatRangeInput : public LabelledRangeInput
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
+    Q_PROPERTY(TFloatRangeEdit *EmbeddedEdit READ EmbeddedEdit)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
+    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
+    Q_PROPERTY(double MinRange READ MinRange WRITE SetMinRange)
+    Q_PROPERTY(double MaxRange READ MaxRange WRITE SetMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
+    Q_PROPERTY(double Value READ Value WRITE SetValue)
+    Q_PROPERTY(int IntValue READ IntValue WRITE SetIntValue)
+    Q_PROPERTY(bool IsOK READ IsOK)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+
+public:
+    explicit TFloatRangeInput(QWidget *parent = nullptr);
+
+    TFloatRangeEdit *EmbeddedEdit() const { return FEdit; }
+
+    int32_t Decimals() const { return FEdit->Decimals(); }
+    void SetDecimals(int32_t value) { FEdit->SetDecimals(value); }
+    double MinRange() const { return FEdit->MinRange(); }
+    void SetMinRange(double value) { FEdit->SetMinRange(value); }
+    double MaxRange() const { return FEdit->MaxRange(); }
+    void SetMaxRange(double value) { FEdit->SetMaxRange(value); }
+    QColor RangeColor() const { return FEdit->RangeColor(); }
+    void SetRangeColor(const QColor &value) { FEdit->SetRangeColor(value); }
+    QColor NormalColor() const { return FEdit->NormalColor(); }
+    void SetNormalColor(const QColor &value) { FEdit->SetNormalColor(value); }
+    QColor ErrColor() const { return FEdit->ErrColor(); }
+    void SetErrColor(const QColor &value) { FEdit->SetErrColor(value); }
+    double Value() const { return FEdit->Value(); }
+    void SetValue(double value) { FEdit->SetValue(value); }
+    int32_t IntValue() const { return FEdit->IntValue(); }
+    void SetIntValue(int32_t value) { FEdit->SetIntValue(value); }
+    bool IsOK() const { return FEdit->IsOK(); }
+
+private:
+    TFloatRangeEdit *FEdit;
 };
