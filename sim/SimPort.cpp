@@ -1,0 +1,42 @@
+#include "sim/SimPort.h"
+
+#include "link/hardware.h"
+#include "sim/ReaderSim.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+int32_t openSimulatorPort(const std::string &slavePath)
+{
+    const int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    termios attributes{};
+    if (fcntl(fd, F_SETFL, 0) != 0 || tcgetattr(fd, &attributes) != 0) {
+        close(fd);
+        return -1;
+    }
+    cfsetispeed(&attributes, B57600);
+    cfsetospeed(&attributes, B57600);
+    attributes.c_cflag &= ~(CRTSCTS | PARENB | CSTOPB | CSIZE);
+    attributes.c_cflag |= CLOCAL | CREAD | CS8;
+    attributes.c_lflag &= ~(ISIG | ICANON | ECHO | ECHOE | ECHOPRT | ECHOKE | FLUSHO);
+    attributes.c_iflag &= ~(INPCK | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
+    attributes.c_oflag &= ~OPOST;
+    attributes.c_cc[VTIME] = 0;
+    attributes.c_cc[VMIN] = 0;
+    if (tcsetattr(fd, TCSANOW, &attributes) != 0) {
+        close(fd);
+        return -1;
+    }
+    ioctl(fd, TCFLSH, TCIOFLUSH);
+    SERIALUSB = fd;
+    return fd;
+}
+
+int32_t openSimulatorPort(const ReaderSim &sim)
+{
+    return openSimulatorPort(sim.slavePath());
+}
