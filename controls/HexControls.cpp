@@ -1498,6 +1498,15 @@ THexLine::THexLine(QWidget *parent)
 THexLine::~THexLine()
 {
     disconnect(qApp, nullptr, this, nullptr);
+    // Nothing may reach the handlers while the parts go.
+    for (QLineEdit *edit : {FHexEdit, FTextEdit}) {
+        auto *editor = static_cast<HexLineEditor *>(edit);
+        editor->keyPress = nullptr;
+        editor->keyDown = nullptr;
+        editor->keyUp = nullptr;
+        editor->mouseUp = nullptr;
+        editor->enter = nullptr;
+    }
     delete FHexEdit;
     FHexEdit = nullptr;
     delete FTextEdit;
