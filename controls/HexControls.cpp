@@ -299,9 +299,9 @@ void THexEdit::resetAutoClear() { setAutoClear(true); }
 
 void THexEdit::setColor(const QColor &value)
 {
-    // The background: shown by the next paint, as any invalidated window.
+    // The background: the window is invalidated, the next paint event paints it.
     FColor = value;
-    FCanvasCurrent = false;
+    FWindowInvalid = true;
     update();
 }
 
@@ -737,7 +737,6 @@ void THexEdit::Paint()
     painter.end();
 
     FFullRepaint = true;
-    FCanvasCurrent = true;
     if (!FInPaintEvent && isVisible())
         repaint();
 }
@@ -750,7 +749,9 @@ void THexEdit::ScrollBarChange()
 void THexEdit::paintEvent(QPaintEvent *)
 {
     const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (!FCanvasCurrent || FCanvas.size() != pixels) {
+    if (FWindowInvalid || FCanvas.size() != pixels) {
+        // The window needs painting (invalidated, new or resized): the whole picture is drawn.
+        FWindowInvalid = false;
         FInPaintEvent = true;
         Paint();
         FInPaintEvent = false;
@@ -786,7 +787,7 @@ void THexEdit::changeEvent(QEvent *event)
         [[fallthrough]];
     case QEvent::FontChange:
     case QEvent::PaletteChange:
-        FCanvasCurrent = false;
+        FWindowInvalid = true;
         update();
         break;
     default:

@@ -305,28 +305,63 @@ private slots:
         QTest::newRow("EditMode") << "EditMode" << false;
         QTest::newRow("Columns") << "Columns" << true;
         QTest::newRow("Text") << "Text" << true;
+        QTest::newRow("CursorPosition") << "CursorPosition" << true;
     }
 
     void writesThatPaintWithoutClearing()
     {
         QFETCH(QString, write);
         QFETCH(bool, clears);
+        EditorOnHost fixture(QSize(300, 150));
+        THexEdit &edit = *fixture.edit;
+        edit.setText(counting(16));
+        const QImage before = shot(edit);
+        // The view moves without a paint: what was drawn stays until a paint clears it.
+        {
+            const QSignalBlocker quiet(fixture.hBar());
+            fixture.hBar()->setValue(33);
+        }
+        const auto writeIt = [&] {
+            if (write == "NullChar")
+                edit.setNullChar('*');
+            else if (write == "EditMode")
+                edit.setEditMode(THexEdit::EdInsertMode);
+            else if (write == "Columns")
+                edit.setColumns(8);
+            else if (write == "Text")
+                edit.setText(counting(16));
+            else
+                edit.setCursorPosition(1);
+        };
+        writeIt();
+        const QImage after = shot(edit);
+        QVERIFY(after != before);
+        // The same write again paints over a picture of the same view: only then are the two the same
+        // when the first one left stale pixels of the old view.
+        edit.setColumns(8);
+        writeIt();
+        const QImage clean = shot(edit);
+        QCOMPARE(after == clean, clears);
+    }
+
+    void invalidatedWindowIsPaintedWhole()
+    {
         EditorOnHost fixture(QSize(600, 150));
         THexEdit &edit = *fixture.edit;
         edit.setText("AB");
-        // A new background reaches the cells drawn; only a clearing paint reaches the rest.
+        // A new background is painted by the next paint event, whatever was drawn in between.
         edit.setColor(lcl::toQColor(0xC0FFC0));
-        if (write == "NullChar")
-            edit.setNullChar('*');
-        else if (write == "EditMode")
-            edit.setEditMode(THexEdit::EdInsertMode);
-        else if (write == "Columns")
-            edit.setColumns(8);
-        else
-            edit.setText("AB");
-        const QImage image = shot(edit);
+        edit.setNullChar('*');
+        QImage image = shot(edit);
+        QCOMPARE(image.pixel(560, 100), rgb(0xC0FFC0));
         QCOMPARE(dominant(image, hexCell(edit, 2)), rgb(0xC0FFC0));
-        QCOMPARE(image.pixel(560, 100), clears ? rgb(0xC0FFC0) : rgb(lcl::clWhite));
+        // Only an invalidated window is painted again: a paint event otherwise shows what was drawn.
+        edit.setAutoClear(false);
+        edit.setColor(lcl::toQColor(lcl::clWhite));
+        image = shot(edit);
+        QCOMPARE(dominant(image, hexCell(edit, 2)), rgb(lcl::clWhite));
+        QCOMPARE(image.pixel(560, 10), rgb(0xC0FFC0)); // never cleared without AutoClear
+        QCOMPARE(shot(edit), image);
     }
 
     void backwardSelectionInBothAreas()
