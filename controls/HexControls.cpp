@@ -190,6 +190,7 @@ QFont ownFont(QFont font)
     return font;
 }
 
+// Courier New, 12 points. Where the face is missing the fonts of the system stand in with a fixed-pitch one.
 QFont courierNew12()
 {
     QFont font(QStringLiteral("Courier New"));
@@ -202,10 +203,6 @@ QFont courierNew12()
     return font;
 }
 
-} // namespace
-
-namespace {
-
 // The colours the editor is created with.
 constexpr uint32_t defaultOfsetColor = 0xFF0000;
 constexpr uint32_t defaultNumColor = 0x000000;
@@ -214,6 +211,7 @@ constexpr uint32_t defaultCursorIColor = 0x0000FF;
 constexpr uint32_t defaultCursorOColor = 0x00FFFF;
 constexpr uint32_t defaultSelectBkCol = 0x800000;
 constexpr uint32_t defaultSelectTextCol = 0xFFFFFF;
+
 } // namespace
 
 // =============================================================================================================
@@ -223,7 +221,6 @@ constexpr uint32_t defaultSelectTextCol = 0xFFFFFF;
 THexEdit::THexEdit(QWidget *parent)
     : QWidget(parent)
 {
-    setMouseTracking(false);
     FText.clear();
     setCursor(Qt::IBeamCursor);
 

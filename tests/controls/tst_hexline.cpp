@@ -495,6 +495,26 @@ private slots:
         QCOMPARE(line.Text(), QByteArray("ABC"));
     }
 
+    void enterAndExitOfTheWholeLine()
+    {
+        LineOnHost fixture;
+        QVERIFY(fixture.active);
+        auto *outside = new QLineEdit(&fixture.host);
+        outside->move(250, 250);
+        outside->show();
+        outside->setFocus();
+        int entered = 0;
+        int exited = 0;
+        connect(fixture.line, &THexLine::OnEnter, this, [&entered] { ++entered; });
+        connect(fixture.line, &THexLine::OnExit, this, [&exited] { ++exited; });
+        fixture.text()->setFocus();
+        fixture.hex()->setFocus();
+        QCOMPARE(entered, 1);
+        QCOMPARE(exited, 0);
+        outside->setFocus();
+        QCOMPARE(exited, 1);
+    }
+
     void userHandlersComeFirst()
     {
         LineOnHost fixture;
