@@ -386,6 +386,22 @@ private slots:
         QCOMPARE(edit.Decimals(), 300);
     }
 
+    // A form sets the text first, then the edit's own properties in their declared order.
+    void storedHexEditComesUpWithDecimalDigits()
+    {
+        TRangeEdit edit;
+        const QVariantMap stored{{"Value", 255}, {"IsHex", true}, {"HexDigits", 4}};
+        edit.setProperty("text", QStringLiteral("255"));
+        const QMetaObject *meta = edit.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const char *name = meta->property(i).name();
+            if (stored.contains(QLatin1String(name)))
+                QVERIFY(edit.setProperty(name, stored.value(QLatin1String(name))));
+        }
+        QCOMPARE(edit.text(), QStringLiteral("255"));
+        QCOMPARE(edit.Value(), 0x255);
+    }
+
     void decimalPointWhateverTheLocale()
     {
         const QByteArray before = setlocale(LC_NUMERIC, nullptr);

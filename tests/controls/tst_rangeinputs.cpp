@@ -146,6 +146,29 @@ private slots:
         QCOMPARE(input->height(), height);
     }
 
+    void labelTextAndFontKeepThePairBound()
+    {
+        QWidget parent;
+        auto *input = new TRangeInput(&parent);
+        input->SetLabelPosition(LabelledRangeInput::lpRight);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        // A caption set on the label itself: the label sizes itself once the control hears of it.
+        input->EmbeddedLabel()->setText(QStringLiteral("Direct"));
+        const int tw = input->EmbeddedLabel()->fontMetrics().horizontalAdvance(QStringLiteral("Direct"));
+        QTRY_COMPARE(input->EmbeddedLabel()->width(), tw);
+        // A larger font: the edit takes its new height, the label stays centred on it.
+        QFont font = input->font();
+        font.setPixelSize(30);
+        input->setFont(font);
+        QTRY_COMPARE(input->EmbeddedEdit()->height(), input->EmbeddedEdit()->sizeHint().height());
+        const QLabel *label = input->EmbeddedLabel();
+        const QLineEdit *edit = input->EmbeddedEdit();
+        QTRY_COMPARE(label->height(), label->fontMetrics().height());
+        QCOMPARE(label->y(), (edit->height() - label->height()) / 2);
+        QCOMPARE(label->x(), 102);
+    }
+
     void equalValuesDoNothing()
     {
         QWidget parent;
