@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 // A one-pixel box frame, raised (light top and left) or lowered (light bottom and right). It
@@ -220,7 +221,7 @@ void TAnalogMeter::computeGeometry()
     int64_t radius = ((bottom - top) * 5) / 4 - 5 - FNumDistance - th - FBigTickHeight;
     FRadius = int32_t(radius);
     FPivotY = int32_t(FNumDistance + 5 + th + int64_t(FRadius) + top);
-    const long double half = (long double)FAngle / 2.0L * M_PIl / 180.0L;
+    const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
     const int64_t yEnd = int64_t(FPivotY) - truncToInt(std::cos(half) * (long double)FRadius);
     if (bottom - 5 < yEnd && FAngle != 0) {
         FRadius = truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
@@ -281,7 +282,7 @@ long double TAnalogMeter::needleRadians() const
 {
     // With Min = Max the needle rests at the start of the scale.
     const double fraction = FMax == FMin ? -0.5 : (FPosition - (FMin + FMax) * 0.5) / (FMax - FMin);
-    return (long double)fraction * M_PIl * (long double)FAngle / 180.0L;
+    return (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
 }
 
 void TAnalogMeter::paintEvent(QPaintEvent *)
@@ -311,7 +312,7 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
             pen = percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2;
         const bool big = i % FBigTicksDiv == 0;
         const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
-        const long double theta = (long double)fraction * M_PIl * (long double)FAngle / 180.0L;
+        const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
         if (big && drawNumbers) {

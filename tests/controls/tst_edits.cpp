@@ -257,6 +257,9 @@ private slots:
         QTest::newRow("Inf") << "Inf" << inf << int(OutOfRange) << false;
         QTest::newRow("minus inf") << "-iNF" << -inf << int(OutOfRange) << false;
         QTest::newRow("beyond double") << "1e400" << inf << int(OutOfRange) << false;
+        QTest::newRow("beyond double, negative") << "-0.001e312" << -inf << int(OutOfRange) << false;
+        QTest::newRow("below double") << "123.4e-400" << 0.0 << int(Normal) << true;
+        QTest::newRow("below double, fraction") << "0.0001e-330" << 0.0 << int(Normal) << true;
         QTest::newRow("lowest in range") << "-1000" << -1000.0 << int(Normal) << true;
     }
 

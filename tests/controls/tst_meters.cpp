@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QtTest>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -200,7 +201,7 @@ private slots:
         const QImage image = placed.image();
         for (int i = 0; i < 51; ++i) {
             // The inner end of tick i, P(R, theta).
-            const long double theta = (long double)((i - 25.0) / 50.0) * M_PIl * 90.0L / 180.0L;
+            const long double theta = (long double)((i - 25.0) / 50.0) * std::numbers::pi_v<long double> * 90.0L / 180.0L;
             const int x = 120 + int(std::trunc(73.0L * std::sin(theta)));
             const int y = 113 - int(std::trunc(73.0L * std::cos(theta)));
             const uint32_t expected = i <= lastOfZone1 ? lcl::clLime : i <= lastOfZone2 ? lcl::clYellow : lcl::clRed;
@@ -218,7 +219,7 @@ private slots:
         meter.SetDigits(0);
         QImage image = placed.image();
         // Every tick long: tick 1 at -27 degrees reaches radius 83.
-        const long double theta = -27.0L * M_PIl / 180.0L;
+        const long double theta = -27.0L * std::numbers::pi_v<long double> / 180.0L;
         const int x = 120 + int(std::trunc(82.0L * std::sin(theta)));
         const int y = 113 - int(std::trunc(82.0L * std::cos(theta)));
         QVERIFY(anyPixel(image, QRect(x - 1, y - 1, 3, 3), rgb(lcl::clLime)));
@@ -360,9 +361,9 @@ private slots:
         TAnalogMeter &meter = *placed.meter;
         meter.SetAngle(180);
         // yEnd = pivot - Trunc(cos(90) * R) = pivot > Bottom - 5: R from the second formula.
-        const int r = int(std::trunc((100.0L - 6 - 5 - 15 - 14 - 10) / (1.0L - std::cos(M_PIl / 2))));
+        const int r = int(std::trunc((100.0L - 6 - 5 - 15 - 14 - 10) / (1.0L - std::cos(std::numbers::pi_v<long double> / 2))));
         QCOMPARE(meter.ScaleRadius(), r);
-        QCOMPARE(meter.PivotY(), 6 + r + 15 + 10 + int(std::trunc(14.0L * std::sin(M_PIl / 2))));
+        QCOMPARE(meter.PivotY(), 6 + r + 15 + 10 + int(std::trunc(14.0L * std::sin(std::numbers::pi_v<long double> / 2))));
         // A far negative number distance gives a huge radius; drawing it stays cheap and safe.
         meter.SetNumDistance(-1000000000);
         meter.SetAngle(90);
