@@ -1,1 +1,565 @@
 #include "link/hardware.h"
+#include "link/hardware_line.h"
+
+#include <chrono>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+int32_t SERIALUSB = NO_PORT;
+std::string FTERROR;
+std::function<void()> ProcessMessagesHook = [] {};
+std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](TLinkMessageType,
+                                                                                const std::string &) {};
+TFlashProgress *FlashProgress = nullptr;
+
+namespace {
+
+constexpr char MESSAGE_PREFIX[] = "Message:";
+constexpr int32_t PREFIX_LENGTH = 8;
+constexpr int32_t MESSAGE_TIMEOUT_MS = 200;
+constexpr uint8_t BUSY_TYPE = 10;
+
+using Clock = std::chrono::steady_clock;
+
+// Whole milliseconds since start, rounded to the nearest. Waits measure on the monotonic clock so that
+// midnight or a change of the system time never cuts one short.
+int64_t elapsedMs(Clock::time_point start)
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    return (us + 500) / 1000;
+}
+
+uint8_t checksumOf(const uint8_t *bytes, int32_t count)
+{
+    uint32_t sum = 0;
+    for (int32_t k = 0; k < count; ++k)
+        sum += bytes[k];
+    return uint8_t(sum);
+}
+
+// READFTTIMED that also tells how many characters arrived.
+int32_t readTimedCounted(char *buffer, int32_t count, int32_t timeoutMs, int32_t &received)
+{
+    const auto start = Clock::now();
+    if (timeoutMs < 1)
+        timeoutMs = 1;
+    received = hardware_line::readTimed(buffer, count, timeoutMs);
+    return int32_t(timeoutMs - elapsedMs(start));
+}
+
+void notifyIdle()
+{
+    if (ProcessMessagesHook)
+        ProcessMessagesHook();
+}
+
+// The one loop behind the three waits. accept decides whether a complete frame is the awaited one.
+template <typename Accept>
+bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
+{
+    auto start = Clock::now();
+    int64_t limit = timeoutMs;
+    TPOLE frame{};
+    while (elapsedMs(start) < limit) {
+        const int32_t result = READMESSAGE(frame);
+        if (result == 5 && accept(frame)) {
+            if (copyTo)
+                std::memcpy(copyTo->data(), frame.data(), frame[3]);
+            return true;
+        }
+        if (result == 5 && frame[0] == BUSY_TYPE) {
+            if (limit - elapsedMs(start) < frame[5]) {
+                start = Clock::now();
+                limit = frame[5];
+            }
+        } else if (result != 5) {
+            notifyIdle();
+        }
+        // A complete frame that is neither awaited nor busy is dropped.
+        hardware_line::pauseBetweenWaitPasses();
+    }
+    return false;
+}
+
+} // namespace
+
+void CLEARFTERROR()
+{
+    FTERROR.clear();
+}
+
+bool FTASSIGNED()
+{
+    return SERIALUSB != NO_PORT;
+}
+
+bool UARTCONFIGURED()
+{
+    return FTASSIGNED();
+}
+
+bool FTREADY()
+{
+    return FTASSIGNED() && FTERROR.empty();
+}
+
+void PREPARESTDPAKET(PPOLE packet, int32_t packetType, int32_t frameLength)
+{
+    packet[0] = 1;
+    packet[1] = uint8_t(frameLength + 4);
+    packet[2] = 5;
+    packet[3] = uint8_t(packetType);
+    packet[7] = uint8_t(frameLength);
+    packet[frameLength + 3] = checksumOf(packet + 4, frameLength - 1);
+}
+
+void ZAPISFTPOLE(TPOLE packet)
+{
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    const int32_t length = packet[7];
+    char text[PREFIX_LENGTH + 2 * 256];
+    std::memcpy(text, MESSAGE_PREFIX, PREFIX_LENGTH);
+    for (int32_t k = 0; k < length; ++k) {
+        const uint8_t byte = packet[4 + k];
+        text[PREFIX_LENGTH + 2 * k] = DIGITS[byte >> 4];
+        text[PREFIX_LENGTH + 2 * k + 1] = DIGITS[byte & 15];
+    }
+    hardware_line::writeText(text, size_t(PREFIX_LENGTH + 2 * length));
+}
+
+int32_t HEXTOBYTE(char high, char low)
+{
+    auto nibble = [](char c) -> int32_t {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    const int32_t h = nibble(high);
+    const int32_t l = nibble(low);
+    if (h < 0 || l < 0)
+        return -1;
+    return h * 16 + l;
+}
+
+int32_t READFTTIMED(char *buffer, int32_t count, int32_t timeoutMs)
+{
+    int32_t received = 0;
+    return readTimedCounted(buffer, count, timeoutMs, received);
+}
+
+int32_t READMESSAGE(TPOLE &frame)
+{
+    char text[1024];
+    int32_t received = 0;
+    int32_t left = readTimedCounted(text, PREFIX_LENGTH, MESSAGE_TIMEOUT_MS, received);
+
+    auto drain = [&] {
+        readTimedCounted(text, sizeof text, left, received);
+        return -1;
+    };
+
+    if (received != PREFIX_LENGTH || std::memcmp(text, MESSAGE_PREFIX, PREFIX_LENGTH) != 0)
+        return drain();
+
+    // Frame bytes 0..3 overwrite the prefix.
+    left = readTimedCounted(text, 8, left, received);
+    if (received != 8)
+        return -1;
+    const int32_t length = HEXTOBYTE(text[6], text[7]);
+    if (length < 5)
+        return drain();
+
+    const int32_t rest = 2 * (length - 4);
+    readTimedCounted(text + 8, rest, left, received);
+    if (received != rest)
+        return -1;
+
+    int32_t result = 5;
+    uint8_t bytes[256];
+    for (int32_t k = 0; k < length; ++k) {
+        const int32_t value = HEXTOBYTE(text[2 * k], text[2 * k + 1]);
+        if (value < 0) {
+            result = -1;
+            bytes[k] = 255;
+        } else {
+            bytes[k] = uint8_t(value);
+        }
+    }
+    if (result == 5 && bytes[length - 1] != checksumOf(bytes, length - 1))
+        result = -1;
+    std::memcpy(frame.data(), bytes, size_t(length));
+    return result;
+}
+
+bool WAITFORMESSAGE(uint32_t type, uint32_t /*address*/, uint32_t timeoutMs, TPOLE &buffer)
+{
+    return waitFor(
+        timeoutMs,
+        [type](const TPOLE &frame) { return frame[0] == type || (type == 0 && frame[0] != BUSY_TYPE); },
+        &buffer);
+}
+
+bool WAITFORCODE(uint32_t code, uint32_t /*address*/, uint32_t timeoutMs, bool /*flag*/, TPOLE &buffer)
+{
+    return waitFor(
+        timeoutMs, [code](const TPOLE &frame) { return frame[0] == 7 && frame[5] == code; }, &buffer);
+}
+
+bool WAITFORACK(int32_t timeoutMs, const uint8_t *sentFrame)
+{
+    const uint8_t sentType = sentFrame[0];
+    const uint8_t sentChecksum = sentFrame[sentFrame[3] - 1];
+    return waitFor(
+        uint32_t(timeoutMs < 0 ? 0 : timeoutMs),
+        [=](const TPOLE &frame) { return frame[0] == 2 && frame[5] == sentType && frame[6] == sentChecksum; },
+        nullptr);
+}
+
+// ---- Reader commands -----------------------------------------------------------------------------------
+
+const std::array<std::string, DEVICE_TYPE_COUNT> DEVTYPEPOLE = {
+    "0",                "dtSpinac1",        "dtSpinac2",         "dtSpinac4",          "dtSpinac8",
+    "dtStmivac",        "dtZaluzie",        "dtTlacitko2",       "dtTlacitko4",        "dtTlacitko6",
+    "dtCtecka125",      "dtCteckaMifare",   "dtKlavesnice",      "dtDisplej",          "dtDisplejLCD",
+    "dtPanelDvere",     "dtPanelDvereVideo", "dtZvonek",         "dtRegulator",        "dtRegulatorPodlaha",
+    "dtTermostat",      "dtTeplomer",       "dtVlhkomer",        "dtDetektorPohybu",   "dtDetektorKoure",
+    "dtDetektorPlynu",  "dtDetektorVody",   "dtDetektorOken",    "dtSiren",            "dtZamek",
+    "dtElektromer",     "dtVodomer",        "dtPlynomer",        "dtRozhraniRS232",    "dtRozhraniRS485",
+    "dtRozhraniUSB",    "dtRozhraniEthernet", "dtRozhraniGSM",   "dtRozhraniWiegand",  "dtRozhraniDALI",
+    "dtVstupy8",        "dtVstupy16",       "dtVystupy8",        "dtVystupy16",        "dtAnalogVstupy",
+    "dtAnalogVystupy",  "dtMeteostanice",   "dtCasovac",         "dtHodiny",           "dtZdroj",
+    "dtOpakovac",       "dtKoncentrator",   "dtCtecka13",        "dtCteckaBluetooth",  "dtCteckaIButton",
+    "dtCteckaOtisku",   "dtKardimo125",     "dtKardimoPN512",    "dtKardimoPanel",     "dtDochazka",
+    "dtParkovani",      "dtServis"};
+
+const std::array<std::string, DEVICE_TYPE_COUNT> NAZVYZARIZENIPOLE = {
+    "Neznámý",             "Spínač 1×",            "Spínač 2×",              "Spínač 4×",
+    "Spínač 8×",           "Stmívač",              "Žaluzie",                "Tlačítko 2×",
+    "Tlačítko 4×",         "Tlačítko 6×",          "Čtečka 125 kHz",         "Čtečka MIFARE",
+    "Klávesnice",          "Displej",              "Displej LCD",            "Dveřní panel",
+    "Dveřní panel s videem", "Zvonek",             "Regulátor",              "Regulátor podlahy",
+    "Termostat",           "Teploměr",             "Vlhkoměr",               "Detektor pohybu",
+    "Detektor kouře",      "Detektor plynu",       "Detektor vody",          "Detektor oken",
+    "Siréna",              "Zámek",                "Elektroměr",             "Vodoměr",
+    "Plynoměr",            "Rozhraní RS232",       "Rozhraní RS485",         "Rozhraní USB",
+    "Rozhraní Ethernet",   "Rozhraní GSM",         "Rozhraní Wiegand",       "Rozhraní DALI",
+    "Vstupy 8×",           "Vstupy 16×",           "Výstupy 8×",             "Výstupy 16×",
+    "Analogové vstupy",    "Analogové výstupy",    "Meteostanice",           "Časovač",
+    "Hodiny",              "Zdroj",                "Opakovač",               "Koncentrátor",
+    "Čtečka 13,56 MHz",    "Čtečka Bluetooth",     "Čtečka iButton",         "Čtečka otisků",
+    "Kardimo 125",         "Kardimo PN512",        "Kardimo panel",          "Docházkový terminál",
+    "Parkovací terminál",  "Servisní modul"};
+
+namespace {
+
+constexpr int32_t COMMAND_TRIES = 5;
+constexpr uint32_t CONFIG_ANSWER_MS = 200;
+constexpr uint32_t ACK_MS = 100;
+
+std::string hex4(int32_t value)
+{
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    uint32_t v = uint32_t(value);
+    std::string text;
+    do {
+        text.insert(text.begin(), DIGITS[v & 15]);
+        v >>= 4;
+    } while (v != 0 || text.size() < 4);
+    return text;
+}
+
+// A configuration request [1, address, 255, L, 0, command, arguments..., checksum] in a packet.
+TPOLE configurationRequest(int32_t address, uint8_t command, std::initializer_list<uint8_t> arguments = {})
+{
+    TPOLE packet{};
+    packet[4] = 1;
+    packet[5] = uint8_t(address);
+    packet[6] = 255;
+    packet[8] = 0;
+    packet[9] = command;
+    int32_t at = 10;
+    for (uint8_t argument : arguments)
+        packet[at++] = argument;
+    PREPARESTDPAKET(packet.data(), 7, at - 4 + 1);
+    return packet;
+}
+
+// Sends a configuration request up to 5 times until the reader answers with code 7.
+int32_t configurationCommand(int32_t address, uint8_t command, std::initializer_list<uint8_t> arguments = {})
+{
+    CLEARFTERROR();
+    if (!FTREADY())
+        return LINK_PORT_NOT_READY;
+    const TPOLE packet = configurationRequest(address, command, arguments);
+    TPOLE answer{};
+    for (int32_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
+        ZAPISFTPOLE(packet);
+        if (WAITFORCODE(7, uint32_t(address), CONFIG_ANSWER_MS, true, answer))
+            return LINK_DONE;
+    }
+    return LINK_NO_ANSWER;
+}
+
+void tellUser(TLinkMessageType type, const std::string &text)
+{
+    if (MessageBoxHook)
+        MessageBoxHook(type, text);
+}
+
+} // namespace
+
+int32_t INITCONFIG(int32_t address)
+{
+    return configurationCommand(address, 1, {CONFIG_GUARD_BYTES[0], CONFIG_GUARD_BYTES[1]});
+}
+
+int32_t STOPCONFIG(int32_t address)
+{
+    return configurationCommand(address, 2);
+}
+
+int32_t DEFAULTCONFIG(int32_t address)
+{
+    return configurationCommand(address, 46);
+}
+
+int32_t GETDEVTYPE(int32_t address)
+{
+    CLEARFTERROR();
+    const TPOLE packet = configurationRequest(address, 9);
+    ZAPISFTPOLE(packet);
+    TPOLE answer{};
+    if (WAITFORCODE(10, uint32_t(address), CONFIG_ANSWER_MS, true, answer))
+        return answer[6] + 256 * answer[7];
+    return LINK_NO_ANSWER;
+}
+
+int32_t GETVERSION(int32_t address, int32_t &first, int32_t &second, int32_t &third)
+{
+    CLEARFTERROR();
+    const TPOLE packet = configurationRequest(address, 20);
+    ZAPISFTPOLE(packet);
+    TPOLE answer{};
+    for (;;) {
+        if (!WAITFORMESSAGE(7, uint32_t(address), CONFIG_ANSWER_MS, answer))
+            return LINK_NO_ANSWER;
+        if (answer[5] == 0)
+            return LINK_NO_VERSION;
+        if (answer[5] == 21) {
+            first = answer[9];
+            second = answer[8];
+            third = answer[7] + 2000;
+            return LINK_DONE;
+        }
+        // Any other answer only restarts the wait.
+    }
+}
+
+bool VENKORDEVICEEXISTS(int32_t address, int32_t expectedType, const std::string &name)
+{
+    const std::string noAnswer = "Zařízení s číslem " + std::to_string(address) + " neodpovídá";
+    const TPOLE packet = configurationRequest(address, 9);
+    TPOLE answer{};
+    bool answered = false;
+    for (int32_t attempt = 0; attempt < COMMAND_TRIES && !answered; ++attempt) {
+        ZAPISFTPOLE(packet);
+        answered = WAITFORCODE(10, uint32_t(address), CONFIG_ANSWER_MS, true, answer);
+    }
+    if (!answered) {
+        tellUser(TLinkMessageType::Error, noAnswer);
+        return false;
+    }
+    const int32_t type = answer[6] + 256 * answer[7];
+    if (type != expectedType) {
+        tellUser(TLinkMessageType::Error, "Zařízení není typ " + name + ". DType=" +
+                                              (type < DEVICE_TYPE_COUNT ? DEVTYPEPOLE[size_t(type)] : hex4(type)));
+        return false;
+    }
+    int32_t first = 0, second = 0, third = 0;
+    switch (GETVERSION(address, first, second, third)) {
+    case LINK_DONE:
+        tellUser(TLinkMessageType::Information, "Zařízení typu " + name + "\r\n" + "Verze: " +
+                                                    std::to_string(first) + "." + std::to_string(second) + "." +
+                                                    std::to_string(third));
+        return true;
+    case LINK_NO_VERSION:
+        tellUser(TLinkMessageType::Information, "Zařízení typu " + name + ",\r\nNepodporuje verze nebo chyba");
+        return false;
+    default:
+        tellUser(TLinkMessageType::Error, noAnswer);
+        return false;
+    }
+}
+
+std::string NAZEVZARIZENI(int32_t deviceType)
+{
+    if (deviceType >= 0 && deviceType < DEVICE_TYPE_COUNT)
+        return NAZVYZARIZENIPOLE[size_t(deviceType)];
+    return hex4(deviceType);
+}
+
+bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2)
+{
+    CLEARFTERROR();
+    if (!FTREADY())
+        return false;
+    TPOLE packet{};
+    packet[4] = 3;
+    packet[5] = uint8_t(address);
+    packet[6] = 255;
+    packet[8] = uint8_t(b1);
+    packet[9] = uint8_t(b1);
+    packet[10] = uint8_t(b2);
+    PREPARESTDPAKET(packet.data(), 2, 8);
+    for (int32_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
+        ZAPISFTPOLE(packet);
+        if (WAITFORACK(int32_t(ACK_MS), packet.data() + 4))
+            return true;
+    }
+    return false;
+}
+
+// ---- FLASH transfer ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t FLASH_READ_ANSWER_MS = 200;
+constexpr uint32_t FLASH_WRITE_ANSWER_MS = 330;
+constexpr uint8_t FLASH_READ_CODE = 15;
+constexpr uint8_t FLASH_WRITE_COMMAND = 14;
+
+void gaugeMaximum(int32_t value)
+{
+    if (FlashProgress)
+        FlashProgress->SetMaxValue(value);
+}
+
+void gaugeProgress(int32_t value)
+{
+    if (FlashProgress)
+        FlashProgress->SetProgress(value);
+}
+
+void gaugeRepaint()
+{
+    if (FlashProgress)
+        FlashProgress->Repaint();
+}
+
+bool stopRequested()
+{
+    return FlashProgress && !FlashProgress->Visible();
+}
+
+// Frame bytes 0..8 of a FLASH request: [1, bus address, source, -, counter, command, address low,
+// address high, count].
+void flashRequest(TPOLE &packet, int32_t busAddress, int32_t sourceAddress, uint8_t counter, uint8_t command,
+                  int32_t address, uint8_t count)
+{
+    packet[4] = 1;
+    packet[5] = uint8_t(busAddress);
+    packet[6] = uint8_t(sourceAddress);
+    packet[8] = counter;
+    packet[9] = command;
+    packet[10] = uint8_t(address);
+    packet[11] = uint8_t(address / 256);
+    packet[12] = count;
+}
+
+} // namespace
+
+bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize,
+                void *data)
+{
+    CLEARFTERROR();
+    gaugeProgress(0);
+    gaugeMaximum(size);
+    gaugeRepaint();
+
+    std::vector<uint8_t> buffer(size_t((size / blockSize + 1) * blockSize), 0);
+    const int32_t lastBlock = (size - 1) / blockSize;
+    for (int32_t k = 0; k <= lastBlock; ++k) {
+        const int32_t address = start + k * blockSize;
+        TPOLE packet{};
+        flashRequest(packet, busAddress, sourceAddress, uint8_t(k), FLASH_READ_CODE, address, uint8_t(blockSize));
+        PREPARESTDPAKET(packet.data(), 7, 10);
+        TPOLE answer{};
+        bool read = false;
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !read; ++attempt) {
+            ZAPISFTPOLE(packet);
+            answer.fill(0); // bytes an answer does not carry read as zero, never as an earlier block's
+            read = WAITFORCODE(FLASH_READ_CODE, uint32_t(busAddress), FLASH_READ_ANSWER_MS, true, answer) &&
+                   answer[6] == packet[10] && answer[7] == packet[11];
+        }
+        if (!read)
+            return false;
+        std::memcpy(buffer.data() + k * blockSize, answer.data() + 9, size_t(blockSize));
+        gaugeProgress((k + 1) * blockSize);
+        gaugeRepaint();
+        if (stopRequested()) {
+            std::memcpy(data, buffer.data(), size_t(size));
+            return false;
+        }
+    }
+    std::memcpy(data, buffer.data(), size_t(size));
+    return true;
+}
+
+int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,
+                    int32_t blockSize, int32_t answerCode, const void *data)
+{
+    CLEARFTERROR();
+    gaugeProgress(0);
+    gaugeMaximum(progressMaximum);
+    gaugeProgress(progressBase);
+    gaugeRepaint();
+
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    int32_t done = 0;
+    const int32_t lastBlock = (size - 1) / blockSize;
+    for (int32_t k = 0; k <= lastBlock; ++k) {
+        const int32_t count = std::min(blockSize, size - k * blockSize);
+        TPOLE packet{};
+        flashRequest(packet, busAddress, 255, 0, FLASH_WRITE_COMMAND, start + k * blockSize, uint8_t(count));
+        std::memcpy(packet.data() + 13, bytes + k * blockSize, size_t(count));
+        PREPARESTDPAKET(packet.data(), 0, count + 10);
+        TPOLE answer{};
+        bool written = false;
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !written; ++attempt) {
+            ZAPISFTPOLE(packet);
+            written = WAITFORCODE(uint32_t(answerCode), uint32_t(busAddress), FLASH_WRITE_ANSWER_MS, true, answer);
+        }
+        if (!written)
+            return done;
+        done += count;
+        gaugeProgress(done + progressBase);
+        gaugeRepaint();
+        if (stopRequested())
+            return done;
+    }
+    return done;
+}
+
+bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId, int32_t answerCode, int32_t start)
+{
+    CLEARFTERROR();
+    TPOLE packet{};
+    packet[0] = 1;
+    packet[1] = 14;
+    packet[2] = 5;
+    packet[3] = 0;
+    flashRequest(packet, busAddress, sourceAddress, 0, FLASH_WRITE_COMMAND, start, 0);
+    packet[7] = 10;
+    TPOLE answer{};
+    for (uint8_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
+        packet[8] = attempt;
+        packet[13] = checksumOf(packet.data() + 4, 9);
+        ZAPISFTPOLE(packet);
+        if (WAITFORCODE(uint32_t(answerCode), uint32_t(deviceId), FLASH_WRITE_ANSWER_MS, true, answer))
+            return true;
+    }
+    return false;
+}

@@ -1,1 +1,132 @@
 #pragma once
+// The device link: the serial line to the reader, the Venkor bus frames that cross it, the reader's
+// commands and the FLASH transfer. Plain C++ and POSIX; nothing here knows of windows.
+//
+// Every frame crosses the line as "Message:" followed by the frame's bytes in upper-case hexadecimal.
+// A bus frame is: message type, destination, source (255 = the PC), length L (whole frame), payload,
+// checksum (low byte of the sum of the bytes before it).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// ---- Types and port state ------------------------------------------------------------------------------
+
+// One packet: an outer header of four bytes (1, frame length + 4, 5, packet type; never sent) followed by
+// the bus frame from index 4. A received frame is stored from index 0.
+using TPOLE = std::array<uint8_t, 1024>;
+using PPOLE = uint8_t *;
+
+// The open serial port (a file descriptor); NO_PORT when none is open.
+constexpr int32_t NO_PORT = -1;
+extern int32_t SERIALUSB;
+// The text of the last failed write; empty when the last command wrote everything.
+extern std::string FTERROR;
+// The reader's bus address: every command of the program goes there.
+constexpr int32_t UART_DEVID = 1;
+
+// The two guard bytes the reader requires in the enter-configuration-mode frame.
+constexpr std::array<uint8_t, 2> CONFIG_GUARD_BYTES = {0x4B, 0xA5};
+
+// ---- Seams towards the program -----------------------------------------------------------------------
+
+// Called by the waits while nothing has arrived, so the GUI stays alive. Default: does nothing.
+extern std::function<void()> ProcessMessagesHook;
+// Message boxes raised inside the link (the device probe). Error = error box with one Abort button,
+// Information = information box with one OK button. Default: does nothing.
+enum class TLinkMessageType { Error, Information };
+extern std::function<void(TLinkMessageType type, const std::string &text)> MessageBoxHook;
+// The progress window as the FLASH transfers see it; the app's progress window implements it (it picks
+// Gauge2 when that is visible, otherwise Gauge1, at each call). Null: no progress, never stops early.
+class TFlashProgress {
+public:
+    virtual ~TFlashProgress() = default;
+    virtual void SetMaxValue(int32_t value) = 0;
+    virtual void SetProgress(int32_t value) = 0;
+    virtual void Repaint() = 0;
+    virtual bool Visible() const = 0; // false: the user pressed "Stop"
+};
+extern TFlashProgress *FlashProgress;
+
+// ---- Serial line and bus frame -------------------------------------------------------------------------
+
+// Discards everything in the port's receive and transmit queues.
+void CLEARFTBUFFERS();
+// Closes the port; SERIALUSB becomes NO_PORT.
+void CLOSEFTDI();
+void CLEARFTERROR();
+// A port is open and the last write went through.
+bool FTREADY();
+// A port is open (the two names serve different callers and give the same answer).
+bool FTASSIGNED();
+bool UARTCONFIGURED();
+
+// Fills the outer header, frame byte 3 (the length) and the checksum of a packet whose frame bytes 0..2
+// and payload the caller has set.
+void PREPARESTDPAKET(PPOLE packet, int32_t packetType, int32_t frameLength);
+// Sends the frame at index 4 (its length is frame byte 3) as line text in one write; sets FTERROR when
+// the port takes fewer characters than asked.
+void ZAPISFTPOLE(TPOLE packet);
+// The value 0..255 of two upper-case hexadecimal digits (high nibble first); -1 for anything else.
+int32_t HEXTOBYTE(char high, char low);
+// Reads up to count characters within timeoutMs (below 1: 1 ms); returns timeoutMs minus the
+// milliseconds that passed (negative when the read overran). A short read leaves the rest of the buffer.
+int32_t READFTTIMED(char *buffer, int32_t count, int32_t timeoutMs);
+// The line primitive under READFTTIMED: the number of characters read within timeoutMs.
+int32_t READFTRAW(char *buffer, int32_t count, int32_t timeoutMs);
+// Reads one frame into frame (from index 0) within 200 ms: 5 for a complete, well-formed frame whose
+// checksum holds, -1 otherwise.
+int32_t READMESSAGE(TPOLE &frame);
+
+// Waits for a frame of the given type (0: any type but busy, 10) and copies it into buffer.
+bool WAITFORMESSAGE(uint32_t type, uint32_t address, uint32_t timeoutMs, TPOLE &buffer);
+// Waits for a configuration answer (type 7) whose byte 5 is code and copies it into buffer.
+bool WAITFORCODE(uint32_t code, uint32_t address, uint32_t timeoutMs, bool flag, TPOLE &buffer);
+// Waits for the acknowledgement (type 2) of the frame just sent (sentFrame points at its byte 0).
+bool WAITFORACK(int32_t timeoutMs, const uint8_t *sentFrame);
+
+// ---- Reader commands -----------------------------------------------------------------------------------
+
+// Results of the integer commands.
+constexpr int32_t LINK_DONE = 0;
+constexpr int32_t LINK_PORT_NOT_READY = -1;
+constexpr int32_t LINK_NO_ANSWER = -2;
+constexpr int32_t LINK_NO_VERSION = -4;
+
+// The reader's device type on the bus.
+constexpr int32_t KARDIMO_PN512_DEVICE_TYPE = 57;
+constexpr int32_t DEVICE_TYPE_COUNT = 62;
+// Type identifiers and the names shown to the user, by bus device-type code.
+extern const std::array<std::string, DEVICE_TYPE_COUNT> DEVTYPEPOLE;
+extern const std::array<std::string, DEVICE_TYPE_COUNT> NAZVYZARIZENIPOLE;
+
+// Enter configuration mode, leave it, restore the factory configuration: 0, -1 or -2.
+int32_t INITCONFIG(int32_t address);
+int32_t STOPCONFIG(int32_t address);
+int32_t DEFAULTCONFIG(int32_t address);
+// The device type (0..65535) or -2.
+int32_t GETDEVTYPE(int32_t address);
+// 0 (the three numbers written), -2 or -4 (the reader has no version).
+int32_t GETVERSION(int32_t address, int32_t &first, int32_t &second, int32_t &third);
+// Probes a bus device and tells the user what was found (MessageBoxHook); true when it has the expected
+// type and a version.
+bool VENKORDEVICEEXISTS(int32_t address, int32_t expectedType, const std::string &name);
+// The name of a device type; outside the table its code as four upper-case hexadecimal digits.
+std::string NAZEVZARIZENI(int32_t deviceType);
+// Sends the short command (b1, b2) and waits for its acknowledgement; up to 5 tries.
+bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2);
+
+// ---- FLASH transfer ------------------------------------------------------------------------------------
+
+// Reads size bytes of the reader's FLASH from start in blocks into data; each block up to 5 tries.
+// False when a block went unanswered (data untouched) or the progress window was hidden (data holds the
+// blocks read so far and zeros behind them).
+bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize,
+                void *data);
+// Writes size bytes from data to the FLASH from start in blocks; returns the bytes the reader
+// acknowledged (size when complete). The gauge runs from progressBase within progressMaximum.
+int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,
+                    int32_t blockSize, int32_t answerCode, const void *data);
+// Closes a write; up to 5 tries. The device ID is handed to the answer wait, which does not use it.
+bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId, int32_t answerCode, int32_t start);

@@ -1,1 +1,737 @@
 #include "sim/ReaderSim.h"
+
+#include "link/crypt.h"
+#include "link/hardware.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr char PREFIX[] = "Message:";
+constexpr size_t PREFIX_LENGTH = 8;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1; // the reader takes upper case only
+}
+
+void makeRaw(int fd)
+{
+    termios attributes{};
+    if (tcgetattr(fd, &attributes) != 0)
+        return;
+    cfmakeraw(&attributes);
+    attributes.c_cc[VMIN] = 0;
+    attributes.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &attributes);
+}
+
+} // namespace
+
+ReaderSim::ReaderSim() = default;
+
+ReaderSim::~ReaderSim()
+{
+    stop();
+}
+
+bool ReaderSim::start()
+{
+    std::lock_guard lock(mutex_);
+    if (running_)
+        return true;
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        error_ = std::string("pseudo-terminal: ") + std::strerror(errno);
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
+        return false;
+    }
+    char name[128] = {};
+    if (ptsname_r(master_, name, sizeof name) != 0) {
+        error_ = std::string("ptsname: ") + std::strerror(errno);
+        close(master_);
+        master_ = -1;
+        return false;
+    }
+    slavePath_ = name;
+    // Our own slave descriptor keeps the line up while the program closes and reopens its port; raw mode
+    // from the start keeps the terminal from echoing or line-editing anything.
+    slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ >= 0)
+        makeRaw(slave_);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error_ = std::string("pipe: ") + std::strerror(errno);
+        close(master_);
+        master_ = -1;
+        return false;
+    }
+    wakeRead_ = pipeEnds[0];
+    wakeWrite_ = pipeEnds[1];
+    stopping_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void ReaderSim::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_)
+            return;
+        stopping_ = true;
+    }
+    wake();
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    for (int *fd : {&master_, &slave_, &wakeRead_, &wakeWrite_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+std::string ReaderSim::slavePath() const
+{
+    std::lock_guard lock(mutex_);
+    return slavePath_;
+}
+
+std::string ReaderSim::errorText() const
+{
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+uint8_t ReaderSim::checksum(const uint8_t *bytes, size_t count)
+{
+    unsigned sum = 0;
+    for (size_t k = 0; k < count; ++k)
+        sum += bytes[k];
+    return uint8_t(sum);
+}
+
+ReaderSim::Frame ReaderSim::makeFrame(uint8_t type, const std::vector<uint8_t> &payload, uint8_t destination,
+                                      uint8_t source)
+{
+    Frame frame(payload.size() + 5);
+    frame[0] = type;
+    frame[1] = destination;
+    frame[2] = source;
+    frame[3] = uint8_t(frame.size());
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
+    frame.back() = checksum(frame.data(), frame.size() - 1);
+    return frame;
+}
+
+std::string ReaderSim::lineText(const Frame &frame)
+{
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string text = PREFIX;
+    for (uint8_t byte : frame) {
+        text += DIGITS[byte >> 4];
+        text += DIGITS[byte & 15];
+    }
+    return text;
+}
+
+// ---- Record ----
+
+std::vector<ReaderSim::Frame> ReaderSim::receivedFrames() const
+{
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+size_t ReaderSim::receivedCount() const
+{
+    std::lock_guard lock(mutex_);
+    return received_.size();
+}
+
+bool ReaderSim::waitForReceived(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return receivedChanged_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+}
+
+void ReaderSim::clearReceived()
+{
+    std::lock_guard lock(mutex_);
+    received_.clear();
+    rxText_.clear();
+}
+
+std::string ReaderSim::receivedText() const
+{
+    std::lock_guard lock(mutex_);
+    return rxText_;
+}
+
+uint64_t ReaderSim::charactersReceived() const
+{
+    std::lock_guard lock(mutex_);
+    return rxCount_;
+}
+
+uint64_t ReaderSim::charactersSent() const
+{
+    std::lock_guard lock(mutex_);
+    return txCount_;
+}
+
+// ---- Sending and knobs ----
+
+void ReaderSim::sendText(const std::string &text, int delayMs)
+{
+    {
+        std::lock_guard lock(mutex_);
+        schedule(Clock::now() + std::chrono::milliseconds(delayMs), text);
+    }
+    wake();
+}
+
+void ReaderSim::sendFrame(const Frame &frame, int delayMs)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (log_)
+            log_('t', frame);
+    }
+    sendText(lineText(frame), delayMs);
+}
+
+void ReaderSim::dropAnswers(int count)
+{
+    std::lock_guard lock(mutex_);
+    dropAnswers_ = count;
+}
+
+void ReaderSim::setGarbageBeforeAnswers(const std::string &text)
+{
+    std::lock_guard lock(mutex_);
+    garbage_ = text;
+}
+
+void ReaderSim::corruptChecksums(int count)
+{
+    std::lock_guard lock(mutex_);
+    corruptChecksums_ = count;
+}
+
+void ReaderSim::setAnswerDelay(int ms)
+{
+    std::lock_guard lock(mutex_);
+    answerDelayMs_ = std::max(0, ms);
+}
+
+void ReaderSim::setBusy(uint8_t busyMs, int intervalMs)
+{
+    std::lock_guard lock(mutex_);
+    busyMs_ = busyMs;
+    busyIntervalMs_ = std::max(1, intervalMs);
+}
+
+void ReaderSim::setBaudRate(int baud)
+{
+    std::lock_guard lock(mutex_);
+    baud_ = std::max(0, baud);
+}
+
+void ReaderSim::hangUp()
+{
+    std::lock_guard lock(mutex_);
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+    outgoing_.clear();
+    wire_.clear();
+}
+
+void ReaderSim::setResponder(Responder responder)
+{
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+void ReaderSim::setFrameLog(FrameLog log)
+{
+    std::lock_guard lock(mutex_);
+    log_ = std::move(log);
+}
+
+void ReaderSim::setDeviceType(uint16_t type)
+{
+    std::lock_guard lock(mutex_);
+    deviceType_ = type;
+}
+
+void ReaderSim::setVersion(int first, int second, int third)
+{
+    std::lock_guard lock(mutex_);
+    version_[0] = first;
+    version_[1] = second;
+    version_[2] = third;
+}
+
+void ReaderSim::setHasVersion(bool hasVersion)
+{
+    std::lock_guard lock(mutex_);
+    hasVersion_ = hasVersion;
+}
+
+void ReaderSim::setFlash(const Flash &image)
+{
+    std::lock_guard lock(mutex_);
+    flash_ = image;
+}
+
+ReaderSim::Flash ReaderSim::flash() const
+{
+    std::lock_guard lock(mutex_);
+    return flash_;
+}
+
+void ReaderSim::setCodeTable(const CodeTable &table)
+{
+    std::lock_guard lock(mutex_);
+    std::copy(table.begin(), table.end(), flash_.begin());
+}
+
+void ReaderSim::setPassword(const std::string &password)
+{
+    std::lock_guard lock(mutex_);
+    for (size_t k = 0; k < PASSWORD_SIZE; ++k)
+        flash_[PASSWORD_OFFSET + k] = k < password.size() ? uint8_t(password[k]) : 0;
+}
+
+void ReaderSim::setAccessLevel(uint8_t level)
+{
+    std::lock_guard lock(mutex_);
+    accessLevel_ = level;
+}
+
+void ReaderSim::setRecoveryJumper(bool set)
+{
+    std::lock_guard lock(mutex_);
+    jumper_ = set;
+}
+
+bool ReaderSim::inConfigurationMode() const
+{
+    std::lock_guard lock(mutex_);
+    return configMode_;
+}
+
+uint8_t ReaderSim::sessionLevel() const
+{
+    std::lock_guard lock(mutex_);
+    return sessionLevel_;
+}
+
+ReaderSim::Flash ReaderSim::factoryFlash()
+{
+    Flash image{};
+    image[256] = 1; // device ID
+    return image;
+}
+
+ReaderSim::CodeTable ReaderSim::codeTable() const
+{
+    CodeTable table;
+    std::copy(flash_.begin(), flash_.begin() + 256, table.begin());
+    return table;
+}
+
+// ---- The thread ----
+
+void ReaderSim::wake()
+{
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = wakeWrite_;
+    }
+    if (fd >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t ignored = write(fd, &byte, 1);
+    }
+}
+
+std::chrono::nanoseconds ReaderSim::characterTime() const
+{
+    if (baud_ <= 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::nanoseconds(10'000'000'000LL / baud_);
+}
+
+void ReaderSim::schedule(Clock::time_point due, std::string text)
+{
+    // Kept in order of due time; equal times keep the order they were scheduled in.
+    auto at = std::upper_bound(outgoing_.begin(), outgoing_.end(), due,
+                               [](Clock::time_point t, const Pending &p) { return t < p.due; });
+    outgoing_.insert(at, Pending{due, std::move(text)});
+}
+
+void ReaderSim::run()
+{
+    for (;;) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        timespec limit{0, 100'000'000};
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            fds[count++] = pollfd{wakeRead_, POLLIN, 0};
+            if (master_ >= 0)
+                fds[count++] = pollfd{master_, short(POLLIN | (!wire_.empty() && baud_ == 0 ? POLLOUT : 0)), 0};
+            auto next = Clock::time_point::max();
+            if (!outgoing_.empty())
+                next = outgoing_.front().due;
+            if (!wire_.empty() && baud_ > 0)
+                next = std::min(next, txNextChar_);
+            if (next != Clock::time_point::max()) {
+                const auto wait = std::max(std::chrono::nanoseconds(0), next - Clock::now());
+                if (wait < std::chrono::milliseconds(100))
+                    limit = timespec{0, long(wait.count())};
+            }
+        }
+        ppoll(fds, count, &limit, nullptr);
+        if (fds[0].revents & POLLIN) {
+            char sink[64];
+            while (read(wakeRead_, sink, sizeof sink) > 0) {
+            }
+        }
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        if (master_ >= 0 && count > 1 && (fds[1].revents & POLLIN))
+            readFromLine();
+        writeDue();
+    }
+}
+
+void ReaderSim::readFromLine()
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(master_, chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        const auto now = Clock::now();
+        rxCount_ += uint64_t(got);
+        rxText_.append(chunk, size_t(got));
+        rxBuffer_.append(chunk, size_t(got));
+        // On a throttled line the characters are only all there once their wire time has passed.
+        rxLineFree_ = std::max(rxLineFree_, now) + characterTime() * got;
+    }
+    parseReceived();
+}
+
+void ReaderSim::parseReceived()
+{
+    for (;;) {
+        const size_t at = rxBuffer_.find(PREFIX);
+        if (at == std::string::npos) {
+            // Keep what could still become the start of a prefix.
+            if (rxBuffer_.size() > PREFIX_LENGTH - 1)
+                rxBuffer_.erase(0, rxBuffer_.size() - (PREFIX_LENGTH - 1));
+            return;
+        }
+        rxBuffer_.erase(0, at);
+        const size_t digits = rxBuffer_.size() - PREFIX_LENGTH;
+        // Every character after the prefix must be a hexadecimal digit; resynchronise at the first that
+        // is not.
+        bool bad = false;
+        size_t needed = 8;
+        for (size_t k = 0; k < digits && k < needed; ++k) {
+            if (hexValue(rxBuffer_[PREFIX_LENGTH + k]) < 0) {
+                bad = true;
+                break;
+            }
+            if (k == 7) {
+                const int length = hexValue(rxBuffer_[PREFIX_LENGTH + 6]) * 16 + hexValue(rxBuffer_[PREFIX_LENGTH + 7]);
+                if (length < 5) {
+                    bad = true;
+                    break;
+                }
+                needed = size_t(2 * length);
+            }
+        }
+        if (bad) {
+            rxBuffer_.erase(0, 1);
+            continue;
+        }
+        if (digits < needed)
+            return; // wait for the rest
+        Frame frame(needed / 2);
+        for (size_t k = 0; k < frame.size(); ++k)
+            frame[k] = uint8_t(hexValue(rxBuffer_[PREFIX_LENGTH + 2 * k]) * 16 +
+                               hexValue(rxBuffer_[PREFIX_LENGTH + 2 * k + 1]));
+        rxBuffer_.erase(0, PREFIX_LENGTH + needed);
+        handleFrame(frame, rxLineFree_);
+    }
+}
+
+void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
+{
+    received_.push_back(frame);
+    receivedChanged_.notify_all();
+    if (log_)
+        log_('r', frame);
+    if (frame.back() != checksum(frame.data(), frame.size() - 1))
+        return; // the reader ignores a damaged frame
+
+    std::vector<Frame> answers;
+    std::optional<std::vector<Frame>> custom;
+    if (responder_)
+        custom = responder_(frame);
+    answers = custom ? *custom : answerFromModel(frame);
+    if (answers.empty())
+        return;
+    if (dropAnswers_ > 0) {
+        --dropAnswers_;
+        return;
+    }
+    if (corruptChecksums_ > 0) {
+        --corruptChecksums_;
+        for (Frame &answer : answers)
+            answer.back() = uint8_t(answer.back() ^ 0x5A);
+    }
+    const auto due = std::max(arrived, Clock::now()) + std::chrono::milliseconds(answerDelayMs_);
+    if (busyMs_ > 0 && answerDelayMs_ > 0) {
+        const Frame busy = makeFrame(10, {0, busyMs_});
+        for (int t = 0; t < answerDelayMs_; t += busyIntervalMs_) {
+            if (log_)
+                log_('t', busy);
+            schedule(std::max(arrived, Clock::now()) + std::chrono::milliseconds(t), lineText(busy));
+        }
+    }
+    std::string text = garbage_;
+    for (const Frame &answer : answers) {
+        if (log_)
+            log_('t', answer);
+        text += lineText(answer);
+        text += garbage_;
+    }
+    schedule(due, std::move(text));
+}
+
+// ---- The model ----
+// Answers go to the PC (255) from the reader's bus address (1). Configuration answers are type 7 with the
+// request's counter in byte 4 and the answer code in byte 5.
+
+std::vector<ReaderSim::Frame> ReaderSim::answerFromModel(const Frame &frame)
+{
+    if (frame.size() < 5)
+        return {};
+    switch (frame[0]) {
+    case 1:
+        return configurationAnswer(frame);
+    case 3:
+        return shortCommandAnswer(frame);
+    case 4:
+        return dataFrameAnswer(frame);
+    default:
+        return {};
+    }
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::configurationAnswer(const Frame &frame)
+{
+    if (frame.size() < 7)
+        return {};
+    const uint8_t counter = frame[4];
+    const Frame done = makeFrame(7, {counter, 7});
+    switch (frame[5]) {
+    case 1: // enter configuration mode: only with the guard bytes
+        if (frame.size() != 9 || frame[6] != CONFIG_GUARD_BYTES[0] || frame[7] != CONFIG_GUARD_BYTES[1])
+            return {};
+        configMode_ = true;
+        return {done};
+    case 2:
+        configMode_ = false;
+        staged_.reset();
+        return {done};
+    case 46: // factory configuration: in configuration mode with the jumper set
+        if (!configMode_ || !jumper_)
+            return {};
+        flash_ = factoryFlash();
+        staged_.reset();
+        sessionLevel_ = 0;
+        return {done};
+    case 9:
+        return {makeFrame(7, {counter, 10, uint8_t(deviceType_ & 255), uint8_t(deviceType_ >> 8)})};
+    case 20:
+        if (!hasVersion_)
+            return {makeFrame(7, {counter, 0})};
+        return {makeFrame(7, {counter, 21, 0, uint8_t(version_[2] - 2000), uint8_t(version_[1]),
+                              uint8_t(version_[0])})};
+    case 15:
+        return flashRead(frame);
+    case 14:
+        if (frame.size() > 10)
+            return flashWrite(frame);
+        return flashComplete(frame);
+    default:
+        return {};
+    }
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
+{
+    // Every short command is acknowledged with the frame's type and checksum, before any answer to it.
+    std::vector<Frame> answers{makeFrame(2, {0, frame[0], frame.back()})};
+    if (frame.size() < 8 || frame[4] != frame[5])
+        return answers;
+    if (frame[4] == 3) { // login challenge: a fresh key
+        static std::random_device source;
+        std::array<uint8_t, 8> key;
+        for (uint8_t &byte : key)
+            byte = uint8_t(source());
+        challenge_ = key;
+        sessionLevel_ = 0;
+        Frame challenge(11);
+        challenge[1] = 9; // inner length: the command and 8 bytes
+        challenge[2] = 3;
+        std::copy(key.begin(), key.end(), challenge.begin() + 3);
+        answers.push_back(makeFrame(4, challenge));
+    }
+    return answers;
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::dataFrameAnswer(const Frame &frame)
+{
+    if (frame.size() >= 7 && frame[6] == 5)
+        return loginVerdict(frame);
+    return {};
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::loginVerdict(const Frame &frame)
+{
+    const Frame refused = makeFrame(3, {5, 0, 0});
+    if (frame.size() != 24 || !challenge_)
+        return {refused};
+    std::array<uint8_t, 16> block;
+    std::copy(frame.begin() + 7, frame.begin() + 23, block.begin());
+    decryptHkx(codeTable(), challenge_->data(), block.data(), 8, 16, 160);
+    const std::array<uint8_t, 8> key = *challenge_;
+    challenge_.reset(); // one login per challenge
+
+    auto text = [](const uint8_t *bytes) {
+        size_t length = 0;
+        while (length < PASSWORD_SIZE && bytes[length] != 0)
+            ++length;
+        return std::string(reinterpret_cast<const char *>(bytes), length);
+    };
+    if (text(block.data()) != text(flash_.data() + PASSWORD_OFFSET)) {
+        sessionLevel_ = 0;
+        return {refused};
+    }
+    sessionLevel_ = accessLevel_;
+    sessionKey_ = key;
+    return {makeFrame(3, {5, 5, accessLevel_})};
+}
+
+bool ReaderSim::flashAccess() const
+{
+    return configMode_ && sessionLevel_ != 0;
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
+{
+    if (frame.size() != 10 || !flashAccess())
+        return {};
+    const size_t address = frame[6] + 256u * frame[7];
+    const uint8_t count = frame[8];
+    if (count == 0 || count > 245)
+        return {};
+    Frame payload(5 + size_t(count), 0);
+    payload[0] = frame[4];
+    payload[1] = 15;
+    payload[2] = frame[6];
+    payload[3] = frame[7];
+    payload[4] = count;
+    uint8_t *data = payload.data() + 5;
+    for (size_t k = 0; k < count; ++k)
+        if (address + k < FLASH_SIZE)
+            data[k] = flash_[address + k];
+    if (sessionLevel_ == 2)
+        encryptHkx(codeTable(), sessionKey_.data(), data, 8, count, 3 * count);
+    return {makeFrame(7, payload)};
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::flashWrite(const Frame &frame)
+{
+    if (!flashAccess())
+        return {};
+    const size_t address = frame[6] + 256u * frame[7];
+    const uint8_t count = frame[8];
+    if (count == 0 || frame.size() != size_t(count) + 10 || address + count > FLASH_SIZE)
+        return {};
+    Frame data(frame.begin() + 9, frame.begin() + 9 + count);
+    // At level 2 the blocks are deciphered with the table in force when the write began.
+    if (sessionLevel_ == 2)
+        decryptHkx(codeTable(), sessionKey_.data(), data.data(), 8, count, 3 * count);
+    if (!staged_)
+        staged_ = flash_;
+    std::copy(data.begin(), data.end(), staged_->begin() + long(address));
+    return {makeFrame(7, {frame[4], 14, frame[6], frame[7]})};
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::flashComplete(const Frame &frame)
+{
+    if (frame.size() != 10 || !flashAccess())
+        return {};
+    if (staged_) {
+        flash_ = *staged_;
+        staged_.reset();
+    }
+    return {makeFrame(7, {frame[4], 14, frame[6], frame[7]})};
+}
+
+void ReaderSim::writeDue()
+{
+    const auto now = Clock::now();
+    while (!outgoing_.empty() && outgoing_.front().due <= now) {
+        if (wire_.empty() && txNextChar_ < now)
+            txNextChar_ = now;
+        wire_ += outgoing_.front().text;
+        outgoing_.pop_front();
+    }
+    if (wire_.empty() || master_ < 0)
+        return;
+    size_t allowed = wire_.size();
+    if (baud_ > 0) {
+        if (txNextChar_ > now)
+            return;
+        allowed = std::min(allowed, size_t((now - txNextChar_) / characterTime()) + 1);
+    }
+    const ssize_t written = write(master_, wire_.data(), allowed);
+    if (written > 0) {
+        txCount_ += uint64_t(written);
+        wire_.erase(0, size_t(written));
+        if (baud_ > 0)
+            txNextChar_ += characterTime() * written;
+    }
+}

@@ -1,1 +1,187 @@
 #pragma once
+// The reader simulator: stands in for the Kardimo PN512 behind its USB serial adapter. It owns the master
+// side of a pseudo-terminal; the program opens the slave path as it would open the adapter. It parses the
+// "Message:" frames it receives, records them, answers them from its model of the reader and offers fault
+// knobs (lost answers, busy frames, garbage, wrong checksums, delays, a throttled line, hang-up).
+//
+//     ReaderSim sim;
+//     sim.start();                 // runs on its own thread
+//     openSimulatorPort(sim);      // SimPort.h: the slave opened as the program opens a port
+//
+// All members may be called from any thread while the simulator runs.
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ReaderSim
+{
+public:
+    using Frame = std::vector<uint8_t>;
+    // Answers a received frame in place of the model: nullopt lets the model answer.
+    using Responder = std::function<std::optional<std::vector<Frame>>(const Frame &received)>;
+    // Told of every frame as it is received ('r') or sent ('t'); called on the simulator's thread with its
+    // lock held, so it must not call back into the simulator.
+    using FrameLog = std::function<void(char direction, const Frame &frame)>;
+
+    static constexpr uint8_t PC_ADDRESS = 255;
+    static constexpr size_t FLASH_SIZE = 480;
+    static constexpr size_t PASSWORD_OFFSET = 392;
+    static constexpr size_t PASSWORD_SIZE = 16;
+
+    ReaderSim();
+    ~ReaderSim();
+    ReaderSim(const ReaderSim &) = delete;
+    ReaderSim &operator=(const ReaderSim &) = delete;
+
+    // Opens the pseudo-terminal and starts the thread; false (with errorText()) when the pty cannot be had.
+    bool start();
+    void stop();
+    std::string slavePath() const;
+    std::string errorText() const;
+
+    // A complete frame: type, destination, source, length, payload, checksum.
+    static Frame makeFrame(uint8_t type, const std::vector<uint8_t> &payload, uint8_t destination = PC_ADDRESS,
+                           uint8_t source = 1);
+    static std::string lineText(const Frame &frame);
+    static uint8_t checksum(const uint8_t *bytes, size_t count);
+
+    // ---- What it received ----
+    std::vector<Frame> receivedFrames() const;
+    size_t receivedCount() const;
+    // Blocks until at least count frames have been received in all, or the time is up.
+    bool waitForReceived(size_t count, std::chrono::milliseconds timeout) const;
+    void clearReceived();
+    // Every character received since start (or the last clearReceived).
+    std::string receivedText() const;
+    // Characters that crossed the line, both directions.
+    uint64_t charactersReceived() const;
+    uint64_t charactersSent() const;
+
+    // ---- Sending on its own (delayMs from now) ----
+    void sendText(const std::string &text, int delayMs = 0);
+    void sendFrame(const Frame &frame, int delayMs = 0);
+
+    // ---- Fault knobs ----
+    // Drops everything the next count answered frames would get back.
+    void dropAnswers(int count);
+    // Sent before every answer until cleared with an empty text.
+    void setGarbageBeforeAnswers(const std::string &text);
+    // The next count answers carry a wrong checksum.
+    void corruptChecksums(int count);
+    // Answers leave this long after the frame they answer arrived.
+    void setAnswerDelay(int ms);
+    // While an answer is held back by the delay, a busy frame asking for busyMs goes out every intervalMs
+    // (the first at once). busyMs 0 turns them off.
+    void setBusy(uint8_t busyMs, int intervalMs);
+    // Throttles both directions to baud (10 bits a character); 0: as fast as the pty goes.
+    void setBaudRate(int baud);
+    // Closes the master side: the program's port sees the line hang up.
+    void hangUp();
+    void setResponder(Responder responder);
+    void setFrameLog(FrameLog log);
+
+    // ---- The model of the reader ----
+    using Flash = std::array<uint8_t, FLASH_SIZE>;
+    using CodeTable = std::array<uint8_t, 256>;
+
+    void setDeviceType(uint16_t type);
+    void setVersion(int first, int second, int third);
+    // false: the version request is answered with code 0 (no version).
+    void setHasVersion(bool hasVersion);
+    // The whole FLASH image; its bytes 0..255 are the reader's code table, 392..407 its password.
+    void setFlash(const Flash &image);
+    Flash flash() const;
+    void setCodeTable(const CodeTable &table);
+    // At most 16 bytes are kept (zero-padded in the image).
+    void setPassword(const std::string &password);
+    // The access level a correct password gets (default 1; 2: enciphered transfers).
+    void setAccessLevel(uint8_t level);
+    // The jumper that allows the factory configuration (default set).
+    void setRecoveryJumper(bool set);
+    bool inConfigurationMode() const;
+    // The access level of the last login verdict (0 after a refusal or before any login).
+    uint8_t sessionLevel() const;
+    // The image the reader starts with and restores on a factory configuration: all zero, device ID 1.
+    static Flash factoryFlash();
+
+private:
+    struct Pending
+    {
+        std::chrono::steady_clock::time_point due;
+        std::string text;
+    };
+
+    void run();
+    void wake();
+    void readFromLine();
+    void parseReceived();
+    void handleFrame(const Frame &frame, std::chrono::steady_clock::time_point arrived);
+    std::vector<Frame> answerFromModel(const Frame &frame);
+    void schedule(std::chrono::steady_clock::time_point due, std::string text);
+    void writeDue();
+    std::chrono::nanoseconds characterTime() const;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable receivedChanged_;
+    std::thread thread_;
+    bool running_ = false;
+    bool stopping_ = false;
+    int master_ = -1;
+    int slave_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::string slavePath_;
+    std::string error_;
+
+    std::string rxBuffer_;
+    std::string rxText_;
+    std::vector<Frame> received_;
+    uint64_t rxCount_ = 0;
+    uint64_t txCount_ = 0;
+    std::chrono::steady_clock::time_point rxLineFree_{};
+    std::chrono::steady_clock::time_point txNextChar_{};
+
+    std::deque<Pending> outgoing_;
+    std::string wire_;
+
+    int dropAnswers_ = 0;
+    std::string garbage_;
+    int corruptChecksums_ = 0;
+    int answerDelayMs_ = 0;
+    uint8_t busyMs_ = 0;
+    int busyIntervalMs_ = 0;
+    int baud_ = 0;
+    Responder responder_;
+    FrameLog log_;
+
+    std::vector<Frame> configurationAnswer(const Frame &frame);
+    std::vector<Frame> shortCommandAnswer(const Frame &frame);
+    std::vector<Frame> dataFrameAnswer(const Frame &frame);
+    std::vector<Frame> loginVerdict(const Frame &frame);
+    std::vector<Frame> flashRead(const Frame &frame);
+    std::vector<Frame> flashWrite(const Frame &frame);
+    std::vector<Frame> flashComplete(const Frame &frame);
+    bool flashAccess() const;
+    CodeTable codeTable() const;
+
+    uint16_t deviceType_ = 57;
+    int version_[3] = {1, 3, 2016};
+    bool hasVersion_ = true;
+    Flash flash_ = factoryFlash();
+    std::optional<Flash> staged_; // a write in progress, committed by the completion frame
+    uint8_t accessLevel_ = 1;
+    bool jumper_ = true;
+    bool configMode_ = false;
+    std::optional<std::array<uint8_t, 8>> challenge_;
+    uint8_t sessionLevel_ = 0;
+    std::array<uint8_t, 8> sessionKey_{};
+};

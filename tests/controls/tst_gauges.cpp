@@ -61,8 +61,8 @@ private slots:
         QStringList names;
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
             names << QString::fromLatin1(meta->property(i).name());
-        QCOMPARE(names, QStringList({"Color", "Progress", "MaxValue", "MinValue", "TextVisible", "ForeColor",
-                                     "BackColor"}));
+        QCOMPARE(names,
+                 QStringList({"Color", "Progress", "MaxValue", "MinValue", "TextVisible", "ForeColor", "BackColor"}));
     }
 
     void bar_data()

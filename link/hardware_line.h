@@ -1,0 +1,17 @@
+#pragma once
+// The few line operations in which the platforms differ; hardware.cpp builds everything else on them.
+// hardware_posix.cpp implements them for Linux.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hardware_line {
+
+// Writes the whole text to the port in one write; on a short write sets FTERROR and returns false.
+bool writeText(const char *text, size_t length);
+// Reads up to count characters within timeoutMs (at least 1); returns how many arrived.
+int32_t readTimed(char *buffer, int32_t count, int32_t timeoutMs);
+// The pause after each pass of a wait that did not end it.
+void pauseBetweenWaitPasses();
+
+} // namespace hardware_line
