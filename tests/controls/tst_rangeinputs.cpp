@@ -71,6 +71,15 @@ private slots:
                  QStringList({"Caption", "EmbeddedLabel", "EmbeddedEdit", "LabelPosition", "LabelSpacing", "EditWidth",
                               "Decimals", "MinRange", "MaxRange", "RangeColor", "NormalColor", "ErrColor", "Value",
                               "IntValue", "IsOK", "Text", "ShowHint", "Hint"}));
+        // The position is an enumeration a property editor can offer by name.
+        const QMetaObject *meta = &TRangeInput::staticMetaObject;
+        const QMetaProperty position = meta->property(meta->indexOfProperty("LabelPosition"));
+        QVERIFY(position.isEnumType());
+        QCOMPARE(QString::fromLatin1(position.enumerator().valueToKey(LabelledRangeInput::lpLeft)),
+                 QStringLiteral("lpLeft"));
+        TFloatRangeInput input;
+        QVERIFY(input.setProperty("LabelPosition", QStringLiteral("lpRight")));
+        QCOMPARE(input.LabelPosition(), LabelledRangeInput::lpRight);
     }
 
     void layouts_data()
