@@ -72,14 +72,6 @@ bool clipSegment(QPointF a, QPointF b, const QRectF &box, double &t0, double &t1
     return true;
 }
 
-int64_t floorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 // A line from a towards b that, as a move-to/line-to pair does, leaves out the end point. Only the
 // part that can reach the clip box is rasterised, so far-away points cost nothing.
 void lineTo(QPainter &painter, QPoint a, QPoint b, const QColor &colour, int width, const QRect &clip)
@@ -109,8 +101,17 @@ void lineTo(QPainter &painter, QPoint a, QPoint b, const QColor &colour, int wid
     const int64_t last = std::min<int64_t>(n, int64_t(std::ceil(t1 * double(n))) + 2);
     std::vector<QPoint> points;
     points.reserve(size_t(std::max<int64_t>(0, last - first)));
+    // The products reach beyond 64 bits for the longest lines of 32-bit coordinates.
+    auto step = [n](int64_t k, int64_t d) {
+        const __int128 numerator = __int128(2) * k * d + n;
+        const __int128 denominator = __int128(2) * n;
+        __int128 q = numerator / denominator;
+        if (numerator % denominator != 0 && numerator < 0)
+            --q;
+        return int64_t(q);
+    };
     for (int64_t k = first; k < last; ++k)
-        points.emplace_back(int(a.x() + floorDiv(2 * k * dx + n, 2 * n)), int(a.y() + floorDiv(2 * k * dy + n, 2 * n)));
+        points.emplace_back(int(a.x() + step(k, dx)), int(a.y() + step(k, dy)));
     painter.setPen(QPen(colour, 1));
     painter.drawPoints(points.data(), int(points.size()));
 }
@@ -341,9 +342,9 @@ void TAnalogMeter::SetBackground(const QColor &value)
 void TAnalogMeter::SetBevelWidth(int32_t value)
 {
     FBevelWidth = value;
-    if (2 * FBevelWidth + 20 > width())
+    if (2 * int64_t(FBevelWidth) + 20 > width())
         FBevelWidth = (width() - 20) / 2;
-    if (2 * FBevelWidth + 20 > height())
+    if (2 * int64_t(FBevelWidth) + 20 > height())
         FBevelWidth = (height() - 20) / 2;
     if (FBevelWidth < 0)
         FBevelWidth = 0;

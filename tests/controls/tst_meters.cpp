@@ -265,6 +265,7 @@ private slots:
         QTest::newRow("BevelWidth too wide") << "BevelWidth" << QVariant(200) << QVariant(42);
         QTest::newRow("BevelWidth too high") << "BevelWidth" << QVariant(45) << QVariant(42);
         QTest::newRow("BevelWidth fits") << "BevelWidth" << QVariant(42) << QVariant(42);
+        QTest::newRow("BevelWidth largest") << "BevelWidth" << QVariant(2147483647) << QVariant(42);
     }
 
     void accessorLimits()
@@ -368,6 +369,9 @@ private slots:
         meter.SetNumDistance(-1000000000);
         meter.SetAngle(90);
         QVERIFY(meter.ScaleRadius() > 100000000);
+        placed.image();
+        meter.SetNeedleWidth(3);
+        meter.SetPosition(4);
         placed.image();
     }
 
