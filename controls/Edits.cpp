@@ -261,11 +261,19 @@ std::optional<int32_t> TRangeEdit::parse() const
     return edits::readInteger(text);
 }
 
+// Text set while a form builds the edit, before it is first polished, is the stored text being
+// loaded: it does not count as the first change.
+static bool changeCounts(const QWidget &edit)
+{
+    return edit.testAttribute(Qt::WA_WState_Polished);
+}
+
 void TRangeEdit::Change()
 {
     UpdateColor();
     emit OnChange();
-    FNotYetChanged = false;
+    if (changeCounts(*this))
+        FNotYetChanged = false;
 }
 
 void TRangeEdit::UpdateColor()
@@ -373,7 +381,8 @@ void TFloatRangeEdit::Change()
 {
     emit OnChange();
     UpdateColor();
-    FNotYetChanged = false;
+    if (changeCounts(*this))
+        FNotYetChanged = false;
 }
 
 void TFloatRangeEdit::UpdateColor()

@@ -215,6 +215,7 @@ private slots:
     {
         InDesigner designer;
         TRangeEdit integer;
+        integer.ensurePolished();
         integer.SetValue(5);
         QVERIFY(integer.text().isEmpty());
         QVERIFY(!integer.Color().isValid());
@@ -223,6 +224,7 @@ private slots:
         QCOMPARE(integer.text(), QStringLiteral("5"));
 
         TFloatRangeEdit real;
+        real.ensurePolished();
         real.SetValue(2.5);
         real.SetIntValue(7);
         real.SetDecimals(3);
@@ -232,6 +234,42 @@ private slots:
         real.setText(QStringLiteral("2.5"));
         real.SetDecimals(2);
         QCOMPARE(real.text(), QStringLiteral("2.50"));
+    }
+
+    // A form opened in the designer sets the stored text before the edit is polished: that is no
+    // change of the user's, so the stored Value, IsHex and Decimals leave the text as stored.
+    void designerLoadKeepsTheStoredText()
+    {
+        InDesigner designer;
+        TRangeEdit integer;
+        integer.setText(QStringLiteral("0A"));
+        integer.SetValue(10);
+        integer.SetIsHex(true);
+        QCOMPARE(integer.text(), QStringLiteral("0A"));
+        QCOMPARE(integer.Value(), 10);
+        QCOMPARE(integer.Color(), integer.NormalColor());
+        integer.ensurePolished();
+        integer.setText(QStringLiteral("0B"));
+        integer.SetValue(12);
+        QCOMPARE(integer.text(), QStringLiteral("0C"));
+
+        TFloatRangeEdit real;
+        real.setText(QStringLiteral("1.5"));
+        real.SetDecimals(3);
+        real.SetValue(1.5);
+        QCOMPARE(real.text(), QStringLiteral("1.5"));
+        QCOMPARE(real.Color(), real.NormalColor());
+    }
+
+    void outsideTheDesignerEveryWriteFormats()
+    {
+        TRangeEdit integer;
+        integer.setText(QStringLiteral("0A"));
+        integer.SetValue(10);
+        integer.SetIsHex(true);
+        // As a stored hexadecimal edit comes up in a running program: decimal digits read as hex.
+        QCOMPARE(integer.text(), QStringLiteral("10"));
+        QCOMPARE(integer.Value(), 16);
     }
 
     void realReading_data()
