@@ -87,6 +87,9 @@ void OstrikCollection::RegisterSwitches()
 void OstrikCollection::RegisterGauges()
 {
     registerClass<TGauge>("TGauge", "controls/Gauges.h", "Progress bar with a percentage");
+    registerClass<TGauge3D>("TGauge3D", "controls/Gauges.h", "Shaded progress bar");
+    registerClass<TLED>("TLED", "controls/Gauges.h", "Round lamp");
+    registerClass<TLEDLabel>("TLEDLabel", "controls/Gauges.h", "Round lamp with a caption");
 }
 
 void OstrikCollection::RegisterEdits()

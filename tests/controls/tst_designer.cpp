@@ -38,7 +38,8 @@ private slots:
             QCOMPARE(widget->group(), QStringLiteral("Samples"));
             QVERIFY(!widget->isContainer());
         }
-        QCOMPARE(names, QStringList({"TImageSwitch", "TLeverSwitch", "TPushPullSwitch", "TGauge"}));
+        QCOMPARE(names, QStringList({"TImageSwitch", "TLeverSwitch", "TPushPullSwitch", "TGauge", "TGauge3D", "TLED",
+                                     "TLEDLabel"}));
         QVERIFY(!names.contains(QStringLiteral("TAniSwitch")));
         QVERIFY(!names.contains(QStringLiteral("TArea")));
     }
