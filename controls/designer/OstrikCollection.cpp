@@ -7,6 +7,8 @@
 #include "controls/Meters.h"
 #include "controls/Switches.h"
 
+#include <memory>
+
 
 namespace {
 
@@ -28,6 +30,24 @@ OstrikWidget::OstrikWidget(const QString &className, const QString &includeFile,
     , FIcon(classIcon(className))
     , FFactory(std::move(factory))
 {
+}
+
+QString OstrikWidget::domXml() const
+{
+    const std::unique_ptr<QWidget> probe(FFactory(nullptr));
+    QString objectName = FName.mid(1);
+    if (!objectName.isEmpty())
+        objectName[0] = objectName[0].toLower();
+    return QStringLiteral("<ui language=\"c++\">\n"
+                          " <widget class=\"%1\" name=\"%2\">\n"
+                          "  <property name=\"geometry\">\n"
+                          "   <rect><x>0</x><y>0</y><width>%3</width><height>%4</height></rect>\n"
+                          "  </property>\n"
+                          " </widget>\n"
+                          "</ui>\n")
+        .arg(FName, objectName)
+        .arg(probe->width())
+        .arg(probe->height());
 }
 
 QString OstrikWidget::group() const

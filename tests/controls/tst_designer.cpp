@@ -53,7 +53,13 @@ private slots:
             std::unique_ptr<QWidget> created(widget->createWidget(nullptr));
             QVERIFY2(created, qPrintable(name));
             QCOMPARE(QString::fromLatin1(created->metaObject()->className()), name);
-            QVERIFY(widget->domXml().contains(QStringLiteral("class=\"%1\"").arg(name)));
+            // A new control comes with the size its class gives it.
+            const QString xml = widget->domXml();
+            QVERIFY2(xml.contains(QStringLiteral("class=\"%1\"").arg(name)), qPrintable(xml));
+            QVERIFY2(xml.contains(QStringLiteral("<width>%1</width><height>%2</height>")
+                                      .arg(created->width())
+                                      .arg(created->height())),
+                     qPrintable(xml));
         }
     }
 
