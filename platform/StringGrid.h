@@ -14,7 +14,7 @@ class StringGrid : public QTableWidget
     Q_PROPERTY(QStringList columnTitles READ columnTitles WRITE setColumnTitles)
     Q_PROPERTY(QString columnWidthList READ columnWidthList WRITE setColumnWidthList)
     Q_PROPERTY(int checkBoxColumn READ checkBoxColumn WRITE setCheckBoxColumn)
-    Q_PROPERTY(int gridRowCount READ RowCount WRITE SetRowCount)
+    Q_PROPERTY(int gridRowCount READ RowCount WRITE setGridRowCount)
 
 public:
     static constexpr const char *CheckedValue = "1";
@@ -29,6 +29,7 @@ public:
     int RowCount() const { return rowCount() + 1; }
     void SetRowCount(int rows);
     int ColCount() const { return columnCount(); }
+    void setGridRowCount(int rows) { SetRowCount(rows); }
 
     QStringList columnTitles() const;
     void setColumnTitles(const QStringList &titles);
