@@ -91,6 +91,8 @@ void OstrikCollection::RegisterOstrikUnits()
 
 void OstrikCollection::RegisterHexControls()
 {
+    registerClass<THexEdit>("THexEdit", "controls/HexControls.h", "Hexadecimal editor with offsets and text");
+    registerClass<THexLine>("THexLine", "controls/HexControls.h", "Hexadecimal line with its text");
 }
 
 void OstrikCollection::RegisterMeters()
@@ -115,4 +117,8 @@ void OstrikCollection::RegisterGauges()
 void OstrikCollection::RegisterEdits()
 {
     // The four icons of this unit are registered with the plugin itself (edits_icons.qrc).
+    registerClass<TRangeEdit>("TRangeEdit", "controls/Edits.h", "Whole-number edit with a range");
+    registerClass<TFloatRangeEdit>("TFloatRangeEdit", "controls/Edits.h", "Real-number edit with a range");
+    registerClass<TRangeInput>("TRangeInput", "controls/Edits.h", "Whole-number range edit with a caption");
+    registerClass<TFloatRangeInput>("TFloatRangeInput", "controls/Edits.h", "Real-number range edit with a caption");
 }

@@ -38,8 +38,9 @@ private slots:
             QCOMPARE(widget->group(), QStringLiteral("Samples"));
             QVERIFY(!widget->isContainer());
         }
-        QCOMPARE(names, QStringList({"TImageSwitch", "TLeverSwitch", "TPushPullSwitch", "TGauge", "TGauge3D", "TLED",
-                                     "TLEDLabel"}));
+        QCOMPARE(names, QStringList({"THexEdit", "THexLine", "TImageSwitch", "TLeverSwitch", "TPushPullSwitch",
+                                     "TGauge", "TGauge3D", "TLED", "TLEDLabel", "TRangeEdit", "TFloatRangeEdit",
+                                     "TRangeInput", "TFloatRangeInput"}));
         QVERIFY(!names.contains(QStringLiteral("TAniSwitch")));
         QVERIFY(!names.contains(QStringLiteral("TArea")));
     }
