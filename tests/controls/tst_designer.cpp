@@ -1,3 +1,5 @@
+#include "controls/Edits.h"
+
 #include <QFile>
 #include <QIcon>
 #include <QPluginLoader>
@@ -62,6 +64,25 @@ private slots:
                                       .arg(created->height())),
                      qPrintable(xml));
         }
+    }
+
+    // Controls made by the plugin know they are in the designer: a labelled input there takes its
+    // caption from its object name, as a designer user names it.
+    void controlsKnowTheyAreInTheDesigner()
+    {
+        for (QDesignerCustomWidgetInterface *widget : collection->customWidgets()) {
+            if (widget->name() != QLatin1String("TRangeInput"))
+                continue;
+            std::unique_ptr<QWidget> created(widget->createWidget(nullptr));
+            created->setObjectName(QStringLiteral("speedInput"));
+            QCOMPARE(created->property("Caption").toString(), QStringLiteral("speedInput"));
+            // Outside the designer the same class keeps its caption.
+            TRangeInput plain;
+            plain.setObjectName(QStringLiteral("speedInput"));
+            QVERIFY(plain.Caption() != QStringLiteral("speedInput"));
+            return;
+        }
+        QFAIL("TRangeInput is not registered");
     }
 
     // Loading the plugin adds the four icons of Edits to the ten every program has.
