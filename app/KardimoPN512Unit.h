@@ -83,6 +83,22 @@ public:
 
     void ServisBtnClick();
 
+    // Each concern of the window keeps its declarations in its own block below (one source file each).
+
+    // ---- Port list and opening (KardimoPN512Ports.cpp) ----
+
+    // ---- Login and access recovery (KardimoPN512Login.cpp) ----
+
+    // ---- Field readers, display methods and memo handlers (KardimoPN512Fields.cpp) ----
+
+    // ---- Configuration record, check, read and write (KardimoPN512Config.cpp) ----
+
+    // ---- Configuration, code-table and permission files, weekday picker, help (KardimoPN512Files.cpp) ----
+
+    // ---- Chip data, command start and answers (KardimoPN512Chip.cpp) ----
+
+    // ---- Last-card reports (KardimoPN512LastCard.cpp) ----
+
 signals:
     // The window has closed; the program ends.
     void Closed();

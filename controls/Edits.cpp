@@ -6,10 +6,8 @@
 #include <QApplication>
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
+#include <system_error>
 #include <vector>
 
 namespace edits {
@@ -47,14 +45,46 @@ bool equalsIgnoringCase(const std::string &text, size_t from, const char *word)
     return i == text.size();
 }
 
-// strtod under the "C" numeric rules, whatever locale the process runs in.
-double toDoubleInCLocale(const std::string &text)
+// The value of a text the real reader accepted (sign, digits, point, exponent), read with the
+// locale-free conversion. Beyond the range of a double it is an infinity, below it a zero.
+double toDouble(const std::string &text)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const locale_t previous = uselocale(cLocale);
-    const double value = std::strtod(text.c_str(), nullptr);
-    uselocale(previous);
-    return value;
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Out of range either way: the decimal place of the first non-zero digit, shifted by the
+        // exponent, tells an overflow from an underflow.
+        const size_t n = text.size();
+        size_t i = start;
+        long long integerDigits = 0;
+        long long fractionZeros = 0;
+        bool nonZeroInteger = false;
+        for (; i < n && isDigit(text[i]); ++i) {
+            nonZeroInteger = nonZeroInteger || text[i] != '0';
+            if (nonZeroInteger)
+                ++integerDigits;
+        }
+        if (i < n && text[i] == '.') {
+            for (++i; i < n && text[i] == '0'; ++i)
+                ++fractionZeros;
+            while (i < n && isDigit(text[i]))
+                ++i;
+        }
+        long long exponent = 0;
+        if (i < n) {
+            const bool negativeExponent = text[i + 1] == '-';
+            for (size_t j = i + 1; j < n; ++j)
+                if (isDigit(text[j]) && exponent < 100000000)
+                    exponent = exponent * 10 + (text[j] - '0');
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+        const long long place = nonZeroInteger ? integerDigits : -fractionZeros;
+        value = place + exponent > 0 ? HUGE_VAL : 0.0;
+    }
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -152,7 +182,7 @@ std::optional<double> readReal(const std::string &text)
     }
     if (i != n)
         return std::nullopt;
-    return toDoubleInCLocale(text);
+    return toDouble(text);
 }
 
 QString formatFixed(long double value, int32_t decimals)
@@ -231,11 +261,19 @@ std::optional<int32_t> TRangeEdit::parse() const
     return edits::readInteger(text);
 }
 
+// Text set while a form builds the edit, before it is first polished, is the stored text being
+// loaded: it does not count as the first change.
+static bool changeCounts(const QWidget &edit)
+{
+    return edit.testAttribute(Qt::WA_WState_Polished);
+}
+
 void TRangeEdit::Change()
 {
     UpdateColor();
     emit OnChange();
-    FNotYetChanged = false;
+    if (changeCounts(*this))
+        FNotYetChanged = false;
 }
 
 void TRangeEdit::UpdateColor()
@@ -343,7 +381,8 @@ void TFloatRangeEdit::Change()
 {
     emit OnChange();
     UpdateColor();
-    FNotYetChanged = false;
+    if (changeCounts(*this))
+        FNotYetChanged = false;
 }
 
 void TFloatRangeEdit::UpdateColor()

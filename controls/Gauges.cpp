@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 TGauge::TGauge(QWidget *parent)
@@ -256,7 +257,7 @@ int boxAngle16(const QRect &box, QPointF point)
     const double rx = std::max(1.0, (box.width() + 1) / 2.0);
     const double ry = std::max(1.0, (box.height() + 1) / 2.0);
     const double a = std::atan2(-(point.y() - cy) / ry, (point.x() - cx) / rx);
-    return int(std::lround(a * 180.0 / M_PI * 16.0));
+    return int(std::lround(a * 180.0 / std::numbers::pi * 16.0));
 }
 
 // A wedge of the ellipse in box, counter-clockwise from the ray through start to the ray through end.
