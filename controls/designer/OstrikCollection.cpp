@@ -97,6 +97,7 @@ void OstrikCollection::RegisterHexControls()
 
 void OstrikCollection::RegisterMeters()
 {
+    registerClass<TAnalogMeter>("TAnalogMeter", "controls/Meters.h", "Analog meter with a scale and a needle");
 }
 
 void OstrikCollection::RegisterSwitches()

@@ -31,7 +31,7 @@ private slots:
         QVERIFY(collection);
     }
 
-    // The classes on the page "Samples", unit by unit in the order the pack registers them.
+    // The fourteen classes on the page "Samples", unit by unit in the order the pack registers them.
     void classesInOrder()
     {
         QStringList names;
@@ -40,9 +40,10 @@ private slots:
             QCOMPARE(widget->group(), QStringLiteral("Samples"));
             QVERIFY(!widget->isContainer());
         }
-        QCOMPARE(names, QStringList({"THexEdit", "THexLine", "TImageSwitch", "TLeverSwitch", "TPushPullSwitch",
-                                     "TGauge", "TGauge3D", "TLED", "TLEDLabel", "TRangeEdit", "TFloatRangeEdit",
-                                     "TRangeInput", "TFloatRangeInput"}));
+        QCOMPARE(names.size(), 14);
+        QCOMPARE(names, QStringList({"THexEdit", "THexLine", "TAnalogMeter", "TImageSwitch", "TLeverSwitch",
+                                     "TPushPullSwitch", "TGauge", "TGauge3D", "TLED", "TLEDLabel", "TRangeEdit",
+                                     "TFloatRangeEdit", "TRangeInput", "TFloatRangeInput"}));
         QVERIFY(!names.contains(QStringLiteral("TAniSwitch")));
         QVERIFY(!names.contains(QStringLiteral("TArea")));
     }
