@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/SimChip.h"
+
 class ReaderSim
 {
 public:
@@ -113,6 +115,25 @@ public:
     // The image the reader starts with and restores on a factory configuration: all zero, device ID 1.
     static Flash factoryFlash();
 
+    // ---- The chip on the reader ----
+    // A pending chip command runs as soon as a chip is put on.
+    void putChip(const SimChip &chip);
+    // Takes the chip off; the reader still reports it as the last chip.
+    void removeChip();
+    // The chip on the reader as the commands left it.
+    std::optional<SimChip> chip() const;
+    // The code of the chip command waiting for a chip (0: none).
+    uint8_t pendingChipCommand() const;
+    // The form of the last-card report (short command 14).
+    enum class LastCardReport : uint8_t {
+        Card = 0x88,             // type not given, the ID plain
+        Confirmation = 0x99,     // type and ID plain
+        Enciphered = 0x97,       // type and ID enciphered with a salt
+        DoublyEnciphered = 0x98, // enciphered with the login key, then with a salt
+        KeyExpired = 0x03        // the key-expired frame instead of a report
+    };
+    void setLastCardReport(LastCardReport form);
+
 private:
     struct Pending
     {
@@ -171,6 +192,10 @@ private:
     std::vector<Frame> flashWrite(const Frame &frame);
     std::vector<Frame> flashComplete(const Frame &frame);
     bool flashAccess() const;
+    std::vector<Frame> loadChipData(const Frame &frame);
+    std::vector<Frame> runPendingChipCommand();
+    std::vector<Frame> lastCardReport();
+    void scheduleAnswers(const std::vector<Frame> &answers);
     CodeTable codeTable() const;
 
     uint16_t deviceType_ = 57;
@@ -184,4 +209,10 @@ private:
     std::optional<std::array<uint8_t, 8>> challenge_;
     uint8_t sessionLevel_ = 0;
     std::array<uint8_t, 8> sessionKey_{};
+
+    std::optional<SimChip> chip_;
+    std::optional<SimChip> lastChip_;
+    SimChipData chipData_;
+    uint8_t pendingChip_ = 0;
+    LastCardReport reportForm_ = LastCardReport::Card;
 };
