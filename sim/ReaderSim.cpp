@@ -441,6 +441,20 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
 {
     const uint8_t code = pendingChip_;
     pendingChip_ = 0;
+    if (code == 1) {
+        // Identify: [.., 44, 1, 0, 0 or 2, type, ID length, 16 bytes of ID (enciphered at level 2)].
+        std::array<uint8_t, 16> id{};
+        const size_t length = std::min<size_t>(chip_->id.size(), id.size());
+        std::copy_n(chip_->id.begin(), length, id.begin());
+        const bool enciphered = sessionLevel_ == 2;
+        if (enciphered)
+            encryptHkx(codeTable(), sessionKey_.data(), id.data(), 8, 16, 48);
+        Frame payload = {0, 22, 44, 1, 0, uint8_t(enciphered ? 2 : 0), chip_->type, uint8_t(length)};
+        payload.resize(payload.size() + id.size());
+        std::copy(id.begin(), id.end(), payload.begin() + 8);
+        lastChip_ = chip_;
+        return {makeFrame(4, payload)};
+    }
     const SimChipAnswer result = runChipCommand(*chip_, code, chipData_);
     lastChip_ = chip_;
     if (result.status != 0 || (code != 187 && code != 176))

@@ -83,6 +83,7 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
         chip.applications.clear();
         return status(OK);
     case 51: // new card key
+    case 52: // the same, as the one-click flow asks for it
         if (!sameKey(openingKey, chip.cardKey))
             return status(AUTHENTICATION_ERROR);
         chip.cardKey = toKey(data.kind(5));

@@ -250,6 +250,30 @@ private slots:
         QCOMPARE(command(252)[8], uint8_t(255)); // formatting is for DESFire
     }
 
+    void identify_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("plain") << 1;
+        QTest::newRow("enciphered") << 2;
+    }
+    void identify()
+    {
+        QFETCH(int, level);
+        SimLine line;
+        line->setAccessLevel(uint8_t(level));
+        QCOMPARE(logIn(""), level);
+        line->putChip(SimChip::mifare({0xDE, 0xAD, 0xBE, 0xEF}, 4));
+        Frame answer = command(1);
+        QCOMPARE(answer.size(), size_t(29));
+        QCOMPARE(answer[8], uint8_t(0));
+        QCOMPARE(answer[10], uint8_t(4));
+        QCOMPARE(answer[11], uint8_t(4));
+        QCOMPARE(answer[9], uint8_t(level == 2 ? 2 : 0));
+        if (answer[9] == 2)
+            DECRYPTHKX(KLIC.data(), answer.data() + 12, 8, 16, 48);
+        QCOMPARE(hexOf(Frame(answer.begin() + 12, answer.begin() + 16)), QByteArray("DE AD BE EF"));
+    }
+
     void noChipNoAnswerUntilOneIsPutOn()
     {
         SimLine line;
