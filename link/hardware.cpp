@@ -62,6 +62,7 @@ bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
     int64_t limit = timeoutMs;
     TPOLE frame{};
     while (elapsedMs(start) < limit) {
+        frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = READMESSAGE(frame);
         if (result == 5 && accept(frame)) {
             if (copyTo)

@@ -259,12 +259,15 @@ void ReaderSim::setBaudRate(int baud)
 
 void ReaderSim::hangUp()
 {
-    std::lock_guard lock(mutex_);
-    if (master_ >= 0)
-        close(master_);
-    master_ = -1;
-    outgoing_.clear();
-    wire_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
+        outgoing_.clear();
+        wire_.clear();
+    }
+    wake();
 }
 
 void ReaderSim::setResponder(Responder responder)
