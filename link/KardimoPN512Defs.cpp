@@ -15,6 +15,7 @@ std::string hex(uint32_t value, size_t minimumDigits)
 
 } // namespace
 
+// clang-format off
 std::string GETPN512ERROR(int32_t code)
 {
     switch (code) {
@@ -61,6 +62,7 @@ std::string HWTYPKARTY(int32_t code)
     default: return "? (" + hex(uint32_t(code), 2) + ")";
     }
 }
+// clang-format on
 
 int32_t chipIdLength(int32_t type)
 {

@@ -748,8 +748,8 @@ std::vector<ReaderSim::Frame> ReaderSim::configurationAnswer(const Frame &frame)
     case 20:
         if (!hasVersion_)
             return {makeFrame(7, {counter, 0})};
-        return {makeFrame(7, {counter, 21, 0, uint8_t(version_[2] - 2000), uint8_t(version_[1]),
-                              uint8_t(version_[0])})};
+        return {
+            makeFrame(7, {counter, 21, 0, uint8_t(version_[2] - 2000), uint8_t(version_[1]), uint8_t(version_[0])})};
     case 15:
         return flashRead(frame);
     case 14:

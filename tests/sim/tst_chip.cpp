@@ -171,8 +171,9 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(nameFrame.data() + 8)), QByteArray("Novák"));
 
         // The DES key doubled opens it too; another key does not.
-        QVERIFY(loadAll({{1, 0, key({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x11, 0x22, 0x33, 0x44, 0x55,
-                                     0x66, 0x77, 0x88})}}));
+        QVERIFY(loadAll(
+            {{1, 0,
+              key({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}));
         QCOMPARE(command(187)[8], uint8_t(0));
         WAITFORMESSAGE(4, 1, 200, nameFrame);
         QVERIFY(loadAll({{1, 0, key({0x12})}}));

@@ -72,8 +72,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray() << 1 << 1;
         QTest::newRow("empty sent") << QByteArray("x") << QByteArray() << 1 << 0;
         QTest::newRow("16 bytes") << QByteArray("0123456789ABCDEF") << QByteArray("0123456789ABCDEF") << 1 << 1;
-        QTest::newRow("20 sent, 16 count") << QByteArray("0123456789ABCDEF") << QByteArray("0123456789ABCDEFGHIJ")
-                                           << 1 << 1;
+        QTest::newRow("20 sent, 16 count")
+            << QByteArray("0123456789ABCDEF") << QByteArray("0123456789ABCDEFGHIJ") << 1 << 1;
         QTest::newRow("UTF-8") << QByteArray("heslíčko") << QByteArray("heslíčko") << 2 << 2;
     }
     void verdict()

@@ -106,7 +106,8 @@ private slots:
         TPOLE report{};
         QVERIFY(WAITFORMESSAGE(4, UART_DEVID, 500, report));
         QCOMPARE(report[6], uint8_t(0x88));
-        QCOMPARE(hexOf(std::vector<uint8_t>(report.begin() + 7, report.begin() + 14)), QByteArray("04 A1 B2 C3 D4 E5 F6"));
+        QCOMPARE(hexOf(std::vector<uint8_t>(report.begin() + 7, report.begin() + 14)),
+                 QByteArray("04 A1 B2 C3 D4 E5 F6"));
         CLOSEFTDI();
         kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(5000));
