@@ -333,6 +333,12 @@ void ReaderSim::setAccessLevel(uint8_t level)
     accessLevel_ = level;
 }
 
+void ReaderSim::setFixedChallenge(std::optional<std::array<uint8_t, 8>> challenge)
+{
+    std::lock_guard lock(mutex_);
+    fixedChallenge_ = challenge;
+}
+
 void ReaderSim::setRecoveryJumper(bool set)
 {
     std::lock_guard lock(mutex_);
@@ -508,10 +514,9 @@ std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
         std::array<uint8_t, 16> block{};
         block[0] = lastChip_->type;
         std::copy_n(id.begin(), std::min<size_t>(id.size(), 15), block.begin() + 1);
-        static std::random_device source;
         std::array<uint8_t, 8> salt;
         for (uint8_t &b : salt)
-            b = uint8_t(source());
+            b = uint8_t(random_());
         if (reportForm_ == LastCardReport::DoublyEnciphered)
             encryptHkx(codeTable(), sessionKey_.data(), block.data(), 8, 16, 48);
         encryptHkx(codeTable(), salt.data(), block.data(), 8, 16, 48);
@@ -787,10 +792,11 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
         break;
     }
     if (frame[4] == 3) { // login challenge: a fresh key
-        static std::random_device source;
         std::array<uint8_t, 8> key;
         for (uint8_t &byte : key)
-            byte = uint8_t(source());
+            byte = uint8_t(random_());
+        if (fixedChallenge_)
+            key = *fixedChallenge_;
         challenge_ = key;
         sessionLevel_ = 0;
         Frame challenge(11);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     static uint8_t checksum(const uint8_t *bytes, size_t count);
 
     // ---- What it received ----
+    // Every frame received in order, damaged ones included (the reader answers only frames whose
+    // checksum holds).
     std::vector<Frame> receivedFrames() const;
     size_t receivedCount() const;
     // Blocks until at least count frames have been received in all, or the time is up.
@@ -107,6 +110,9 @@ public:
     void setPassword(const std::string &password);
     // The access level a correct password gets (default 1; 2: enciphered transfers).
     void setAccessLevel(uint8_t level);
+    // The login challenge's 8 bytes: fixed ones for repeatable tests; nullopt (the default): fresh random
+    // bytes for each challenge.
+    void setFixedChallenge(std::optional<std::array<uint8_t, 8>> challenge);
     // The jumper that allows the factory configuration (default set).
     void setRecoveryJumper(bool set);
     bool inConfigurationMode() const;
@@ -207,8 +213,11 @@ private:
     bool jumper_ = true;
     bool configMode_ = false;
     std::optional<std::array<uint8_t, 8>> challenge_;
+    std::optional<std::array<uint8_t, 8>> fixedChallenge_;
     uint8_t sessionLevel_ = 0;
     std::array<uint8_t, 8> sessionKey_{};
+
+    std::random_device random_; // the operating system's generator
 
     std::optional<SimChip> chip_;
     std::optional<SimChip> lastChip_;

@@ -59,6 +59,17 @@ private slots:
         QVERIFY(first != second);
     }
 
+    void fixedChallenge()
+    {
+        SimLine line;
+        line->setFixedChallenge(std::array<uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8});
+        const Frame first = challenge();
+        QCOMPARE(hexOf(Frame(first.begin() + 7, first.begin() + 15)), QByteArray("01 02 03 04 05 06 07 08"));
+        QCOMPARE(challenge(), first);
+        line->setFixedChallenge(std::nullopt);
+        QVERIFY(challenge() != first);
+    }
+
     void verdict_data()
     {
         QTest::addColumn<QByteArray>("stored");
