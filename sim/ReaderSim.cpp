@@ -351,10 +351,10 @@ bool ReaderSim::inConfigurationMode() const
     return configMode_;
 }
 
-uint8_t ReaderSim::sessionLevel() const
+uint8_t ReaderSim::grantedLevel() const
 {
     std::lock_guard lock(mutex_);
-    return sessionLevel_;
+    return grantedLevel_;
 }
 
 ReaderSim::Flash ReaderSim::factoryFlash()
@@ -436,7 +436,7 @@ std::vector<ReaderSim::Frame> ReaderSim::loadChipData(const Frame &frame)
         std::array<uint8_t, 8> salt;
         std::copy_n(frame.begin() + 10 + long(count), 8, salt.begin());
         decryptHkx(codeTable(), salt.data(), data.data(), 8, int32_t(count), int32_t(3 * count));
-        decryptHkx(codeTable(), sessionKey_.data(), data.data(), 8, int32_t(count), int32_t(3 * count));
+        decryptHkx(codeTable(), loginKey_.data(), data.data(), 8, int32_t(count), int32_t(3 * count));
     }
     if (!chipData_.load(frame[7], frame[9], data))
         return {makeFrame(3, {45, 0, 0})};
@@ -455,9 +455,9 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
         std::array<uint8_t, 16> id{};
         const size_t length = std::min<size_t>(chip_->id.size(), id.size());
         std::copy_n(chip_->id.begin(), length, id.begin());
-        const bool enciphered = sessionLevel_ == 2;
+        const bool enciphered = grantedLevel_ == 2;
         if (enciphered)
-            encryptHkx(codeTable(), sessionKey_.data(), id.data(), 8, 16, 48);
+            encryptHkx(codeTable(), loginKey_.data(), id.data(), 8, 16, 48);
         Frame payload = {0, 22, 44, 1, 0, uint8_t(enciphered ? 2 : 0), chip_->type, uint8_t(length)};
         payload.resize(payload.size() + id.size());
         std::copy(id.begin(), id.end(), payload.begin() + 8);
@@ -475,9 +475,9 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
         return {makeFrame(4, payload)};
     }
     std::vector<uint8_t> record = result.record;
-    const bool enciphered = sessionLevel_ == 2;
+    const bool enciphered = grantedLevel_ == 2;
     if (enciphered)
-        encryptHkx(codeTable(), sessionKey_.data(), record.data(), 8, int32_t(record.size()),
+        encryptHkx(codeTable(), loginKey_.data(), record.data(), 8, int32_t(record.size()),
                    int32_t(3 * record.size()));
     Frame payload = {0, uint8_t(4 + record.size()), 44, code, 0, uint8_t(enciphered ? 2 : 0)};
     payload.resize(6 + record.size());
@@ -518,7 +518,7 @@ std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
         for (uint8_t &b : salt)
             b = uint8_t(random_());
         if (reportForm_ == LastCardReport::DoublyEnciphered)
-            encryptHkx(codeTable(), sessionKey_.data(), block.data(), 8, 16, 48);
+            encryptHkx(codeTable(), loginKey_.data(), block.data(), 8, 16, 48);
         encryptHkx(codeTable(), salt.data(), block.data(), 8, 16, 48);
         Frame payload(29, 0);
         payload[1] = 27; // bytes 6..32
@@ -746,7 +746,7 @@ std::vector<ReaderSim::Frame> ReaderSim::configurationAnswer(const Frame &frame)
             return {};
         flash_ = factoryFlash();
         staged_.reset();
-        sessionLevel_ = 0;
+        grantedLevel_ = 0;
         return {done};
     case 9:
         return {makeFrame(7, {counter, 10, uint8_t(deviceType_ & 255), uint8_t(deviceType_ >> 8)})};
@@ -798,7 +798,7 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
         if (fixedChallenge_)
             key = *fixedChallenge_;
         challenge_ = key;
-        sessionLevel_ = 0;
+        grantedLevel_ = 0;
         Frame challenge(11);
         challenge[1] = 9; // inner length: the command and 8 bytes
         challenge[2] = 3;
@@ -835,17 +835,17 @@ std::vector<ReaderSim::Frame> ReaderSim::loginVerdict(const Frame &frame)
         return std::string(reinterpret_cast<const char *>(bytes), length);
     };
     if (text(block.data()) != text(flash_.data() + PASSWORD_OFFSET)) {
-        sessionLevel_ = 0;
+        grantedLevel_ = 0;
         return {refused};
     }
-    sessionLevel_ = accessLevel_;
-    sessionKey_ = key;
+    grantedLevel_ = accessLevel_;
+    loginKey_ = key;
     return {makeFrame(3, {5, 5, accessLevel_})};
 }
 
 bool ReaderSim::flashAccess() const
 {
-    return configMode_ && sessionLevel_ != 0;
+    return configMode_ && grantedLevel_ != 0;
 }
 
 std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
@@ -866,8 +866,8 @@ std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
     for (size_t k = 0; k < count; ++k)
         if (address + k < FLASH_SIZE)
             data[k] = flash_[address + k];
-    if (sessionLevel_ == 2)
-        encryptHkx(codeTable(), sessionKey_.data(), data, 8, count, 3 * count);
+    if (grantedLevel_ == 2)
+        encryptHkx(codeTable(), loginKey_.data(), data, 8, count, 3 * count);
     return {makeFrame(7, payload)};
 }
 
@@ -881,8 +881,8 @@ std::vector<ReaderSim::Frame> ReaderSim::flashWrite(const Frame &frame)
         return {};
     Frame data(frame.begin() + 9, frame.begin() + 9 + count);
     // At level 2 the blocks are deciphered with the table in force when the write began.
-    if (sessionLevel_ == 2)
-        decryptHkx(codeTable(), sessionKey_.data(), data.data(), 8, count, 3 * count);
+    if (grantedLevel_ == 2)
+        decryptHkx(codeTable(), loginKey_.data(), data.data(), 8, count, 3 * count);
     if (!staged_)
         staged_ = flash_;
     std::copy(data.begin(), data.end(), staged_->begin() + long(address));

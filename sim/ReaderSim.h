@@ -117,7 +117,7 @@ public:
     void setRecoveryJumper(bool set);
     bool inConfigurationMode() const;
     // The access level of the last login verdict (0 after a refusal or before any login).
-    uint8_t sessionLevel() const;
+    uint8_t grantedLevel() const;
     // The image the reader starts with and restores on a factory configuration: all zero, device ID 1.
     static Flash factoryFlash();
 
@@ -214,8 +214,8 @@ private:
     bool configMode_ = false;
     std::optional<std::array<uint8_t, 8>> challenge_;
     std::optional<std::array<uint8_t, 8>> fixedChallenge_;
-    uint8_t sessionLevel_ = 0;
-    std::array<uint8_t, 8> sessionKey_{};
+    uint8_t grantedLevel_ = 0;
+    std::array<uint8_t, 8> loginKey_{};
 
     std::random_device random_; // the operating system's generator
 

@@ -100,7 +100,7 @@ private slots:
         line->setPassword(stored.toStdString());
         line->setAccessLevel(uint8_t(level));
         QCOMPARE(logIn(sent.toStdString()), granted);
-        QCOMPARE(int(line->sessionLevel()), granted);
+        QCOMPARE(int(line->grantedLevel()), granted);
         // The exchange: short command (3, 0), then the 24-byte login frame.
         const auto frames = line->receivedFrames();
         QCOMPARE(frames.size(), size_t(2));
