@@ -103,6 +103,8 @@ public:
     // false: the version request is answered with code 0 (no version).
     void setHasVersion(bool hasVersion);
     // The whole FLASH image; its bytes 0..255 are the reader's code table, 392..407 its password.
+    // FLASH requests are answered only in configuration mode after a granted login; written blocks are
+    // kept aside (deciphered at level 2 with the table in force) until the completion frame commits them.
     void setFlash(const Flash &image);
     Flash flash() const;
     void setCodeTable(const CodeTable &table);
@@ -116,7 +118,7 @@ public:
     // The jumper that allows the factory configuration (default set).
     void setRecoveryJumper(bool set);
     bool inConfigurationMode() const;
-    // The access level of the last login verdict (0 after a refusal or before any login).
+    // The access level of the last login verdict (0 after a refusal, a new challenge or before any login).
     uint8_t grantedLevel() const;
     // The image the reader starts with and restores on a factory configuration: all zero, device ID 1.
     static Flash factoryFlash();
