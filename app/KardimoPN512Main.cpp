@@ -1,13 +1,35 @@
+// The configurator: creates its five windows, shows the main one and runs until it closes.
 #include "KardimoPN512Unit.h"
+#include "ProgressUnit.h"
+#include "SeznamCipuUnit.h"
+#include "VyberDnuUnit.h"
+#include "Zalvirek.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("KardimoPN512"));
+    // The program ends with its main window, also while another of its windows is shown.
+    application.setQuitOnLastWindowClosed(false);
+
+    // All five windows live for the whole run; the first one created is the main window.
     KardimoPN512Form = new TKardimoPN512Form;
+    ProgressForm = new TProgressForm;
+    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
+    VyberDnuForm = new TVyberDnuForm;
+    SeznamCipuForm = new TSeznamCipuForm;
+    QObject::connect(KardimoPN512Form, &TKardimoPN512Form::Closed, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
     KardimoPN512Form->show();
     const int result = application.exec();
+
+    delete SeznamCipuForm;
+    delete VyberDnuForm;
+    delete PruvodceVytvorenimKartyForm;
+    delete ProgressForm;
     delete KardimoPN512Form;
     return result;
 }

@@ -1,17 +1,151 @@
+// The main window's frame: its components, creation and closing.
 #include "KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 
+#include "platform/FileDialogs.h"
+#include "platform/RadioGroup.h"
+#include "platform/StringGrid.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QTimer>
+
 TKardimoPN512Form *KardimoPN512Form = nullptr;
+
+namespace {
+
+platform::FileDialog *makeDialog(QObject *owner, const char *name, platform::FileDialog::Kind kind,
+                                 const QString &title, const QString &defaultExt, const QString &filter)
+{
+    auto *dialog = new platform::FileDialog(kind, owner);
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->Title = title;
+    dialog->DefaultExt = defaultExt;
+    dialog->Filter = filter;
+    dialog->OverwritePrompt = true;
+    dialog->FileMustExist = true;
+    return dialog;
+}
+
+QTimer *makeTimer(QObject *owner, const char *name, int interval)
+{
+    auto *timer = new QTimer(owner);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
 
 TKardimoPN512Form::TKardimoPN512Form(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::TKardimoPN512Form)
 {
     ui->setupUi(this);
+    move(386, 159);
+    createComponents();
+    connectHandlers();
+    FormCreate();
 }
 
 TKardimoPN512Form::~TKardimoPN512Form()
 {
     delete ui;
+}
+
+void TKardimoPN512Form::createComponents()
+{
+    using Kind = platform::FileDialog::Kind;
+    const QString configExt = QStringLiteral(".Kardimo");
+    const QString configFilter = QStringLiteral("Soubory čtečky|*.Kardimo");
+    OpenDialog1 = makeDialog(this, "OpenDialog1", Kind::Open, QString(), configExt, configFilter);
+    SaveDialog1 = makeDialog(this, "SaveDialog1", Kind::Save, QString(), configExt, configFilter);
+    const QString tableExt = QStringLiteral(".CodeTable");
+    const QString tableFilter = QStringLiteral("Šifrovací tabulka|*.CodeTable");
+    OpenDialog2 = makeDialog(this, "OpenDialog2", Kind::Open, QStringLiteral("Načíst šifrovací tabulku"), tableExt, tableFilter);
+    SaveDialog2 = makeDialog(this, "SaveDialog2", Kind::Save, QStringLiteral("Uložit šifrovací tabulku"), tableExt, tableFilter);
+    const QString namesExt = QStringLiteral(".txt");
+    const QString namesFilter = QStringLiteral("Textový soubor|*.txt");
+    OpenDialog3 = makeDialog(this, "OpenDialog3", Kind::Open, QStringLiteral("Načíst jména povolení"), namesExt, namesFilter);
+    SaveDialog3 = makeDialog(this, "SaveDialog3", Kind::Save, QStringLiteral("Uložit jména povolení"), namesExt, namesFilter);
+
+    Timer1 = makeTimer(this, "Timer1", 200);
+    Timer2 = makeTimer(this, "Timer2", 200);
+    DeviceListTimer = makeTimer(this, "DeviceListTimer", 1000);
+    DeviceListTimer->start();
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    ZrusitVechnaPovoleniMI = PopupMenu1->addAction(QStringLiteral("Zrušit vše"));
+    ZrusitVechnaPovoleniMI->setObjectName(QStringLiteral("ZrusitVechnaPovoleniMI"));
+    PovolitVsechnaPovoleniMI = PopupMenu1->addAction(QStringLiteral("Povolit vše"));
+    PovolitVsechnaPovoleniMI->setObjectName(QStringLiteral("PovolitVsechnaPovoleniMI"));
+    for (StringGrid *grid : {ui->PovoleniSG, ui->MaskaSG}) {
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
+            PopupComponent = grid;
+            PopupMenu1->popup(grid->viewport()->mapToGlobal(at));
+        });
+    }
+}
+
+void TKardimoPN512Form::connectHandlers()
+{
+    connect(ui->ServisBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ServisBtnClick);
+}
+
+void TKardimoPN512Form::FormCreate()
+{
+    // Both grids are numbered by the row count of the permission grid; every mask row starts allowed.
+    for (int r = 1; r < ui->PovoleniSG->RowCount(); ++r) {
+        ui->PovoleniSG->SetCells(0, r, QString::number(r));
+        ui->MaskaSG->SetCells(0, r, QString::number(r));
+        ui->MaskaSG->SetCells(1, r, QString::fromLatin1(StringGrid::CheckedValue));
+    }
+
+    ui->PevnaCipMemo->setPlainText(QString());
+    ui->OdHodEdit->setText(QStringLiteral("0"));
+    ui->OdMinEdit->setText(QStringLiteral("0"));
+    ui->DoHodEdit->setText(QStringLiteral("23"));
+    ui->DoMinEdit->setText(QStringLiteral("59"));
+    ui->JmenoUzivateleEdit->setText(QString());
+    ui->CipKlicMemo->setPlainText(QString());
+    ui->AppKlicMemo->setPlainText(QString());
+    ui->NovyKlicMemo->setPlainText(QString());
+    ui->RozsahOdEdit->setText(QStringLiteral("0"));
+    ui->RozsahDoEdit->setText(QStringLiteral("65535"));
+    ui->PovoleneDnyEdit->setText(QStringLiteral("1234567"));
+    ui->CipAddressEdit->setText(QStringLiteral("0"));
+    ui->CisloAplikaceEdit->setText(QStringLiteral("1"));
+    ui->FileCipEdit->setText(QStringLiteral("1"));
+    ui->KeyCipEdit->setText(QStringLiteral("0"));
+    ui->PocetKlicuCipEdit->setText(QStringLiteral("1"));
+    ui->MeneneCisloKliceEdit->setText(QStringLiteral("0"));
+
+#ifdef _WIN32
+    // The Windows widgetset draws a caption-less radio group's frame lower: move such groups up and
+    // make them taller so their items sit as designed.
+    for (RadioGroup *group : findChildren<RadioGroup *>()) {
+        if (group->title().isEmpty()) {
+            group->move(group->x(), group->y() - 10);
+            group->resize(group->width(), group->height() + 10);
+        }
+    }
+#endif
+}
+
+void TKardimoPN512Form::FormClose()
+{
+}
+
+void TKardimoPN512Form::ServisBtnClick()
+{
+}
+
+void TKardimoPN512Form::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+    emit Closed();
 }

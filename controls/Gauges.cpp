@@ -3,10 +3,14 @@
 #include "controls/LclColor.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 
-TGauge::TGauge(QWidget *parent)
+TCustomGauge::TCustomGauge(QWidget *parent)
     : QWidget(parent)
 {
     FMaxValue = 100;
@@ -20,47 +24,51 @@ TGauge::TGauge(QWidget *parent)
     resize(200, 40);
 }
 
-void TGauge::SetProgress(int32_t value)
+void TCustomGauge::SetProgress(int32_t value)
 {
     FProgress = value;
     update();
 }
 
-void TGauge::SetMaxValue(int32_t value)
+void TCustomGauge::SetMaxValue(int32_t value)
 {
     FMaxValue = value;
     update();
 }
 
-void TGauge::SetMinValue(int32_t value)
+void TCustomGauge::SetMinValue(int32_t value)
 {
     FMinValue = value;
     update();
 }
 
-void TGauge::SetTextVisible(bool value)
+void TCustomGauge::SetTextVisible(bool value)
 {
     FTextVisible = value;
     update();
 }
 
-void TGauge::SetForeColor(const QColor &value)
+void TCustomGauge::SetForeColor(const QColor &value)
 {
     FForeColor = value;
     update();
 }
 
-void TGauge::SetBackColor(const QColor &value)
+void TCustomGauge::SetBackColor(const QColor &value)
 {
     FBackColor = value;
     update();
 }
 
-void TGauge::SetColor(const QColor &value)
+void TCustomGauge::SetColor(const QColor &value)
 {
     FColor = value;
     update();
 }
+
+TGauge::TGauge(QWidget *parent)
+    : TCustomGauge(parent)
+{}
 
 void TGauge::paintEvent(QPaintEvent *)
 {
@@ -109,5 +117,423 @@ void TGauge::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(x, y, textWidth, textHeight), FBrushColor);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(x, y, textWidth, textHeight), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour arithmetic
+
+namespace gauges {
+
+namespace {
+
+constexpr int Hue000 = 0;
+constexpr int Hue060 = 43;
+constexpr int Hue120 = 85;
+constexpr int Hue180 = 128;
+constexpr int Hue240 = 170;
+
+uint8_t hueToChannel(uint8_t n1, uint8_t n2, int hue)
+{
+    if (hue > 255)
+        hue -= 255;
+    else if (hue < 0)
+        hue += 255;
+    if (hue < Hue060)
+        return uint8_t(n1 + (n2 - n1) * hue / Hue060);
+    if (hue < Hue180)
+        return n2;
+    if (hue < Hue240)
+        return uint8_t(n1 + (n2 - n1) * (Hue240 - hue) / Hue060);
+    return n1;
+}
+
+} // namespace
+
+HlsColor colorToHls(uint32_t color)
+{
+    const int r = int(color & 0xFF);
+    const int g = int((color >> 8) & 0xFF);
+    const int b = int((color >> 16) & 0xFF);
+    const int cMax = std::max({r, g, b});
+    const int cMin = std::min({r, g, b});
+    const int diff = cMax - cMin;
+    HlsColor hls;
+    hls.luminance = uint8_t((cMax + cMin + 1) / 2);
+    if (diff == 0)
+        return hls;
+    if (hls.luminance <= 128)
+        hls.saturation = uint8_t(diff * 255 / (cMax + cMin));
+    else
+        hls.saturation = uint8_t(diff * 255 / (510 - cMax - cMin));
+    const int rDelta = cMax - r;
+    const int gDelta = cMax - g;
+    const int bDelta = cMax - b;
+    if (r == cMax)
+        hls.hue = uint8_t((Hue000 + (bDelta - gDelta) * Hue060 / diff) & 0xFF);
+    else if (g == cMax)
+        hls.hue = uint8_t(Hue120 + (rDelta - bDelta) * Hue060 / diff);
+    else
+        hls.hue = uint8_t(Hue240 + (gDelta - rDelta) * Hue060 / diff);
+    return hls;
+}
+
+uint32_t hlsToColor(HlsColor hls)
+{
+    const int l = hls.luminance;
+    const int s = hls.saturation;
+    if (s == 0)
+        return uint32_t(l) | (uint32_t(l) << 8) | (uint32_t(l) << 16);
+    int n1;
+    int n2;
+    if (l < 128) {
+        n2 = l + l * s / 255;
+        n1 = 2 * l - n2;
+    } else {
+        n2 = s + l - l * s / 255;
+        n1 = 2 * l - n2 - 1;
+    }
+    const uint8_t r = hueToChannel(uint8_t(n1), uint8_t(n2), hls.hue + Hue120);
+    const uint8_t g = hueToChannel(uint8_t(n1), uint8_t(n2), hls.hue);
+    const uint8_t b = hueToChannel(uint8_t(n1), uint8_t(n2), hls.hue - Hue120);
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+}
+
+uint32_t highlightColor(uint32_t color, int32_t delta)
+{
+    HlsColor hls = colorToHls(color);
+    hls.luminance = uint8_t(uint32_t(hls.luminance) + uint32_t(delta));
+    return hlsToColor(hls);
+}
+
+} // namespace gauges
+
+uint32_t ShiftLuminance(uint32_t color, int32_t delta)
+{
+    gauges::HlsColor hls = gauges::colorToHls(color);
+    int64_t l = int64_t(hls.luminance) + delta;
+    if (l > 255)
+        l = 255;
+    if (l < 0)
+        l = 0;
+    hls.luminance = uint8_t(l);
+    return gauges::hlsToColor(hls);
+}
+
+QColor ShiftLuminance(const QColor &color, int32_t delta)
+{
+    return lcl::toQColor(ShiftLuminance(lcl::fromQColor(color), delta));
+}
+
+namespace {
+
+// Fills the rectangle (left, top)-(right, bottom), right and bottom exclusive, row by row with the
+// pen, from start at the top towards stop at the bottom.
+void verticalGradient(QPainter &painter, int left, int top, int right, int bottom, uint32_t start, uint32_t stop)
+{
+    if (right <= left || bottom <= top)
+        return;
+    const int rStart = int(start & 0xFF), gStart = int((start >> 8) & 0xFF), bStart = int((start >> 16) & 0xFF);
+    const int rDiff = int(stop & 0xFF) - rStart;
+    const int gDiff = int((stop >> 8) & 0xFF) - gStart;
+    const int bDiff = int((stop >> 16) & 0xFF) - bStart;
+    const int count = bottom - top;
+    for (int i = 0; i < count; ++i) {
+        painter.setPen(
+            QColor(rStart + (i * rDiff) / count, gStart + (i * gDiff) / count, bStart + (i * bDiff) / count));
+        painter.drawLine(left, top + i, right - 1, top + i);
+    }
+}
+
+// The rectangle whose outline covers the pixels left..right-1, top..bottom-1 with a one-pixel pen.
+QRect outlineBox(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left - 1, bottom - top - 1);
+}
+
+// Angle in 1/16 degree, counter-clockwise from three o'clock, of the ray from the centre of the
+// box through the point, in the parametric form the painter's arcs use.
+int boxAngle16(const QRect &box, QPointF point)
+{
+    const double cx = box.left() + (box.width() + 1) / 2.0;
+    const double cy = box.top() + (box.height() + 1) / 2.0;
+    const double rx = std::max(1.0, (box.width() + 1) / 2.0);
+    const double ry = std::max(1.0, (box.height() + 1) / 2.0);
+    const double a = std::atan2(-(point.y() - cy) / ry, (point.x() - cx) / rx);
+    return int(std::lround(a * 180.0 / std::numbers::pi * 16.0));
+}
+
+// A wedge of the ellipse in box, counter-clockwise from the ray through start to the ray through end.
+void drawPieBetween(QPainter &painter, const QRect &box, QPointF start, QPointF end)
+{
+    const int a0 = boxAngle16(box, start);
+    int span = boxAngle16(box, end) - a0;
+    while (span <= 0)
+        span += 360 * 16;
+    painter.drawPie(box, a0, span);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TGauge3D
+
+TGauge3D::TGauge3D(QWidget *parent)
+    : TCustomGauge(parent)
+{}
+
+void TGauge3D::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    emit OnPaint(painter);
+
+    const int w = width();
+    const int h = height();
+
+    painter.setPen(QPen(FColor, 1));
+    painter.setBrush(FBrushColor);
+    painter.drawRect(QRect(0, 0, w - 1, h - 1));
+    painter.setBrush(Qt::NoBrush);
+
+    const int64_t innerWidth = w - 2;
+    if (FMaxValue == FMinValue)
+        FMaxValue = FMinValue + 1;
+    int64_t p = FProgress;
+    if (p < FMinValue)
+        p = FMinValue;
+    if (p > FMaxValue)
+        p = FMaxValue;
+    const int64_t range = int64_t(FMaxValue) - int64_t(FMinValue);
+    const int bar = int(((p - FMinValue) * innerWidth) / range);
+    const int middle = h / 2;
+
+    const uint32_t fore = lcl::fromQColor(FForeColor);
+    if (bar > 0) {
+        if (bar > 5) {
+            verticalGradient(painter, 1, 1, bar - 4, middle, fore, ShiftLuminance(fore, 50));
+            verticalGradient(painter, 1, middle, bar - 4, h - 1, ShiftLuminance(fore, 50), ShiftLuminance(fore, -50));
+        }
+        // The rounded end: five columns, each five units of luminance darker than the one before.
+        for (int i = 1; i <= 5; ++i) {
+            const int x = bar + i - 5;
+            if (x < 1)
+                continue;
+            verticalGradient(painter, x, 1, x + 1, middle, ShiftLuminance(fore, -5 * i),
+                             ShiftLuminance(fore, 50 - 5 * i));
+            verticalGradient(painter, x, middle, x + 1, h - 1, ShiftLuminance(fore, 50 - 5 * i),
+                             ShiftLuminance(fore, -50 - 5 * i));
+        }
+    }
+
+    if (w > bar + 3) {
+        const uint32_t back = lcl::fromQColor(FBackColor);
+        verticalGradient(painter, bar + 1, 1, w - 1, h - 1, back, gauges::highlightColor(back, 50));
+    }
+
+    const int64_t percent = ((int64_t(FProgress) - FMinValue) * 100) / range;
+    const QString text = QString::fromStdString(std::to_string(percent) + "%");
+
+    if (FTextVisible) {
+        // Opaque text flag and copy mode are set and stay set; with the brush cleared the text
+        // itself is drawn without a background box.
+        FTextOpaque = true;
+        FCopyMode = SrcInvert;
+        const QFontMetrics metrics(font());
+        const int x = w / 2 - metrics.horizontalAdvance(text) / 2;
+        const int y = h / 2 - metrics.height() / 2;
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         text);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TLED
+
+TLED::TLED(QWidget *parent)
+    : QWidget(parent)
+{
+    FOffColor = lcl::toQColor(lcl::clGreen);
+    FOnColor = lcl::toQColor(lcl::clLime);
+    FLit = false;
+    resize(20, 20);
+}
+
+void TLED::SetLit(bool value)
+{
+    FLit = value;
+    update();
+}
+
+void TLED::SetOnColor(const QColor &value)
+{
+    FOnColor = value;
+    update();
+}
+
+void TLED::SetOffColor(const QColor &value)
+{
+    FOffColor = value;
+    update();
+}
+
+void TLED::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit OnClick();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TLED::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    emit OnPaint(painter);
+    drawLamp(painter, 0, 0, width(), height());
+}
+
+void TLED::drawLamp(QPainter &painter, int x0, int y0, int wd, int ht) const
+{
+    const QColor black = lcl::toQColor(lcl::clBlack);
+    const QRect box = outlineBox(x0, y0, x0 + wd, y0 + ht);
+
+    painter.setPen(black);
+    painter.setBrush(lcl::toQColor(lcl::clWhite));
+    painter.drawEllipse(box);
+
+    const QColor silver = lcl::toQColor(lcl::clSilver);
+    painter.setPen(silver);
+    painter.setBrush(silver);
+    drawPieBetween(painter, box, QPointF(x0 + wd, y0 + 3), QPointF(x0 + 3, y0 + ht));
+
+    const QColor gray = lcl::toQColor(lcl::clGray);
+    painter.setPen(gray);
+    painter.setBrush(gray);
+    drawPieBetween(painter, box, QPointF(x0 + wd - 3, y0), QPointF(x0, y0 + ht - 3));
+
+    painter.setPen(black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box);
+
+    const uint32_t c = lcl::fromQColor(currentColor());
+    painter.setBrush(lcl::toQColor(c));
+    painter.setPen(lcl::toQColor(ShiftLuminance(c, -20)));
+    painter.drawEllipse(outlineBox(x0 + 3, y0 + 3, x0 + wd - 3, y0 + ht - 3));
+
+    // A box of width 0 has no rings (their offsets divide by the width).
+    if (wd <= 0)
+        return;
+    const int64_t l = gauges::colorToHls(c).luminance;
+    const int64_t k = (l * 400) >> 6;
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i <= wd / 10; ++i) {
+        painter.setPen(lcl::toQColor(ShiftLuminance(c, int32_t((i * k) / wd))));
+        const int growLeft = x0 + (3 * wd) / 7 - i;
+        const int growTop = y0 + (3 * ht) / 7 - int((int64_t(ht) * i) / wd);
+        const int growRight = x0 + (4 * wd) / 7 + i;
+        const int growBottom = y0 + int((int64_t(ht) * i) / wd) + (4 * ht) / 7;
+        painter.drawArc(outlineBox(growLeft, growTop, growRight, growBottom), 720, 3000);
+        const int shrinkLeft = x0 + (3 * wd) / 7 - wd / 5 + i;
+        const int shrinkTop = y0 + int((int64_t(i - wd / 5) * ht) / wd) + (3 * ht) / 7;
+        const int shrinkRight = x0 + (4 * wd) / 7 + wd / 5 - i;
+        const int shrinkBottom = y0 + int((int64_t(wd / 5 - i) * ht) / wd) + (4 * ht) / 7;
+        painter.drawArc(outlineBox(shrinkLeft, shrinkTop, shrinkRight, shrinkBottom), 720, 3000);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TLEDLabel
+
+TLEDLabel::TLEDLabel(QWidget *parent)
+    : TLED(parent)
+{
+    FCaption = objectName();
+    resize(width(), 20);
+    resize(100, height());
+    FLabelPosition = lpRight;
+    FTransparent = false;
+}
+
+void TLEDLabel::SetColor(const QColor &value)
+{
+    FColor = value;
+    update();
+}
+
+void TLEDLabel::SetLabelPosition(TLabelPosition value)
+{
+    if (value == FLabelPosition)
+        return;
+    FLabelPosition = value;
+    const QFontMetrics metrics(font());
+    const int th = metrics.height();
+    const int tw = metrics.horizontalAdvance(FCaption);
+    if (value == lpAbove || value == lpBelow)
+        resize(tw, 2 * th + 5);
+    else
+        resize(tw + th + 5, th);
+    update();
+}
+
+void TLEDLabel::SetTransparent(bool value)
+{
+    FTransparent = value;
+    update();
+}
+
+void TLEDLabel::SetCaption(const QString &value)
+{
+    FCaption = value;
+    update();
+}
+
+void TLEDLabel::DrawLED(QPainter &painter, int x, int y, int size)
+{
+    if (size < 8)
+        return;
+    FBrushClear = false;
+    drawLamp(painter, x, y, size, size);
+}
+
+void TLEDLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    const QColor brush = FColor.isValid() ? FColor : palette().color(QPalette::Window);
+    if (FTransparent)
+        FBrushClear = true;
+    else if (!FBrushClear)
+        painter.fillRect(QRect(0, 0, w, h), brush);
+
+    const QFontMetrics metrics(font());
+    const int th = metrics.height();
+    const int tw = metrics.horizontalAdvance(FCaption);
+    auto textOut = [&](int x, int y) {
+        if (!FBrushClear)
+            painter.fillRect(QRect(x, y, tw, th), brush);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(x, y, tw, th), Qt::AlignLeft | Qt::AlignTop, FCaption);
+    };
+
+    switch (FLabelPosition) {
+    case lpAbove:
+        textOut((w - tw) / 2, 0);
+        DrawLED(painter, (th + w - h + 5) / 2, th + 5, h - th - 5);
+        break;
+    case lpBelow:
+        textOut((w - tw) / 2, h - th);
+        DrawLED(painter, (th + w - h + 5) / 2, 0, h - th - 5);
+        break;
+    case lpLeft:
+        textOut(0, (h - th) / 2);
+        // Covers a caption that runs into the lamp's place.
+        if (!FBrushClear)
+            painter.fillRect(QRect(w - h - 5, 0, h + 5, h), brush);
+        DrawLED(painter, w - h, 0, h);
+        break;
+    case lpRight:
+        textOut(h + 5, (h - th) / 2);
+        DrawLED(painter, 0, 0, h);
+        break;
     }
 }

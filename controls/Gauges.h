@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <cstdint>
 
-// Horizontal progress bar: a one-pixel frame, a bar filling the inside from the left in proportion
-// to Progress within MinValue..MaxValue, the rest in BackColor, and the percentage in the middle.
-class TGauge : public QWidget
+// What the plain and the shaded gauge share: the six properties (after the frame colour, Color), their
+// accessors and the paint hook. Every write stores the value unconditionally and asks for a repaint.
+class TCustomGauge : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -18,8 +18,6 @@ class TGauge : public QWidget
     Q_PROPERTY(QColor BackColor READ BackColor WRITE SetBackColor)
 
 public:
-    explicit TGauge(QWidget *parent = nullptr);
-
     int32_t Progress() const { return FProgress; }
     int32_t MaxValue() const { return FMaxValue; }
     int32_t MinValue() const { return FMinValue; }
@@ -45,9 +43,8 @@ signals:
     void OnPaint(QPainter &painter);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    explicit TCustomGauge(QWidget *parent);
 
-private:
     int32_t FProgress = 0;
     int32_t FMaxValue = 100;
     int32_t FMinValue = 0;
@@ -57,4 +54,147 @@ private:
     QColor FColor;
     // The canvas brush outlives a paint: the frame of the next paint is filled with what this one left.
     QColor FBrushColor;
+};
+
+// Horizontal progress bar: a one-pixel frame, a bar filling the inside from the left in proportion
+// to Progress within MinValue..MaxValue, the rest in BackColor, and the percentage in the middle.
+class TGauge : public TCustomGauge
+{
+    Q_OBJECT
+
+public:
+    explicit TGauge(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Colour arithmetic on the hue/luminance/saturation scale 0..255 that the lamps and the shaded
+// bar use. Colours are $00BBGGRR values.
+namespace gauges {
+
+struct HlsColor
+{
+    uint8_t hue = 0;
+    uint8_t luminance = 0;
+    uint8_t saturation = 0;
+};
+
+HlsColor colorToHls(uint32_t color);
+uint32_t hlsToColor(HlsColor hls);
+
+// The colour with its luminance raised by delta modulo 256 (a light colour wraps to a dark one).
+uint32_t highlightColor(uint32_t color, int32_t delta);
+
+} // namespace gauges
+
+// The colour made lighter (delta > 0) or darker (delta < 0); the luminance is clamped to 0..255,
+// hue and saturation are kept.
+uint32_t ShiftLuminance(uint32_t color, int32_t delta);
+QColor ShiftLuminance(const QColor &color, int32_t delta);
+
+// ---------------------------------------------------------------------------------------------
+// TGauge's twin whose bar is shaded as a cylinder with a rounded end and whose rest is a gradient.
+class TGauge3D : public TCustomGauge
+{
+    Q_OBJECT
+
+public:
+    // The raster operation source XOR destination, as the text paint leaves it on the surface.
+    static constexpr uint32_t SrcInvert = 0x00660046;
+
+    explicit TGauge3D(QWidget *parent = nullptr);
+
+    // State of the drawing surface that outlives a paint (the text paint sets both and leaves them).
+    uint32_t CanvasCopyMode() const { return FCopyMode; }
+    bool CanvasTextOpaque() const { return FTextOpaque; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    uint32_t FCopyMode = 0x00CC0020; // source copy
+    bool FTextOpaque = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A circular indicator lamp with a bezel and highlight rings, lit in OnColor, dark in OffColor.
+class TLED : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Lit READ Lit WRITE SetLit)
+    Q_PROPERTY(QColor OnColor READ OnColor WRITE SetOnColor)
+    Q_PROPERTY(QColor OffColor READ OffColor WRITE SetOffColor)
+
+public:
+    explicit TLED(QWidget *parent = nullptr);
+
+    bool Lit() const { return FLit; }
+    QColor OnColor() const { return FOnColor; }
+    QColor OffColor() const { return FOffColor; }
+
+    void SetLit(bool value);
+    void SetOnColor(const QColor &value);
+    void SetOffColor(const QColor &value);
+
+signals:
+    void OnPaint(QPainter &painter);
+    void OnClick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    // The lamp in the box (x0, y0, wd, ht): bezel, lamp body in the current colour, highlight rings.
+    void drawLamp(QPainter &painter, int x0, int y0, int wd, int ht) const;
+    QColor currentColor() const { return FLit ? FOnColor : FOffColor; }
+
+private:
+    bool FLit = false;
+    QColor FOnColor;
+    QColor FOffColor;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A lamp with a caption beside, above or below it.
+class TLEDLabel : public TLED
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+
+public:
+    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    Q_ENUM(TLabelPosition)
+
+    explicit TLEDLabel(QWidget *parent = nullptr);
+
+    // Background colour; an invalid colour stands for the default (the window background).
+    QColor Color() const { return FColor; }
+    TLabelPosition LabelPosition() const { return FLabelPosition; }
+    bool Transparent() const { return FTransparent; }
+    QString Caption() const { return FCaption; }
+
+    void SetColor(const QColor &value);
+    // A new position sizes the control to its caption; the same position again does nothing.
+    void SetLabelPosition(TLabelPosition value);
+    void SetTransparent(bool value);
+    // Repaints without resizing.
+    void SetCaption(const QString &value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void DrawLED(QPainter &painter, int x, int y, int size);
+
+    QColor FColor;
+    TLabelPosition FLabelPosition = lpRight;
+    bool FTransparent = false;
+    QString FCaption;
+    // The brush style outlives a paint: a transparent paint leaves it clear unless a lamp is drawn.
+    bool FBrushClear = false;
 };

@@ -1,1 +1,72 @@
 #include "platform/FileDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QStringList>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+FileDialogHandler &currentHandler()
+{
+    static FileDialogHandler handler;
+    return handler;
+}
+
+std::optional<QString> runRealDialog(const FileDialog &spec, QWidget *parent)
+{
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), spec.Title);
+    dialog.setNameFilter(FileDialog::qtFilter(spec.Filter));
+    QString suffix = spec.DefaultExt;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (spec.kind() == FileDialog::Kind::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.OverwritePrompt);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(spec.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    if (!spec.FileName.isEmpty())
+        dialog.selectFile(spec.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+FileDialog::FileDialog(Kind kind, QObject *owner)
+    : QObject(owner)
+    , FKind(kind)
+{
+}
+
+bool FileDialog::Execute(QWidget *parent)
+{
+    const std::optional<QString> chosen = currentHandler() ? currentHandler()(*this) : runRealDialog(*this, parent);
+    if (!chosen)
+        return false;
+    FileName = *chosen;
+    return true;
+}
+
+QString FileDialog::qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    return entries.join(QStringLiteral(";;"));
+}
+
+FileDialogHandler setFileDialogHandler(FileDialogHandler handler)
+{
+    return std::exchange(currentHandler(), std::move(handler));
+}
+
+} // namespace platform

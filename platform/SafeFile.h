@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+// A file operation that failed; what() is the system's message with the file's name.
+class EFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces the file with the data: the data goes into a temporary file beside it, which is flushed to disk
+// and renamed over the target only when complete, so a failure never leaves a half-written file.
+// ownerOnly: the file is readable and writable by its owner only (for files that hold secrets); otherwise an
+// existing file keeps its permissions and a new one gets the usual ones. Throws EFileError.
+void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly);
+
+// Reads the whole file. Throws EFileError.
+QByteArray ReadWholeFile(const QString &fileName);

@@ -1,0 +1,35 @@
+#include "AppFixture.h"
+
+#include "KardimoPN512Unit.h"
+#include "ProgressUnit.h"
+#include "SeznamCipuUnit.h"
+#include "VyberDnuUnit.h"
+#include "Zalvirek.h"
+
+AppFixture::AppFixture()
+{
+    previousHandler = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
+        boxes << request;
+        return answers.isEmpty() ? platform::ModalResult::OK : answers.takeFirst();
+    });
+    KardimoPN512Form = new TKardimoPN512Form;
+    ProgressForm = new TProgressForm;
+    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
+    VyberDnuForm = new TVyberDnuForm;
+    SeznamCipuForm = new TSeznamCipuForm;
+}
+
+AppFixture::~AppFixture()
+{
+    delete SeznamCipuForm;
+    delete VyberDnuForm;
+    delete PruvodceVytvorenimKartyForm;
+    delete ProgressForm;
+    delete KardimoPN512Form;
+    SeznamCipuForm = nullptr;
+    VyberDnuForm = nullptr;
+    PruvodceVytvorenimKartyForm = nullptr;
+    ProgressForm = nullptr;
+    KardimoPN512Form = nullptr;
+    platform::setMessageBoxHandler(previousHandler);
+}

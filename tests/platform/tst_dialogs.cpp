@@ -1,0 +1,94 @@
+#include "platform/FileDialogs.h"
+#include "platform/MessageDialogs.h"
+
+#include <QTest>
+#include <vector>
+
+using namespace platform;
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        setMessageBoxHandler({});
+        setFileDialogHandler({});
+    }
+
+    void messageBoxGoesThroughTheHandler()
+    {
+        std::vector<MessageBoxRequest> seen;
+        setMessageBoxHandler([&](const MessageBoxRequest &request) {
+            seen.push_back(request);
+            return ModalResult::Yes;
+        });
+        QCOMPARE(MessageDlg(QStringLiteral("Zpřístupnit"), QStringLiteral("Opravdu?"), MsgDlgType::Warning, mbYes | mbNo),
+                 ModalResult::Yes);
+        QCOMPARE(MessageDlg(QStringLiteral("Přístup zamítnut"), MsgDlgType::Error, mbAbort), ModalResult::Yes);
+        ShowMessage(QStringLiteral("Není soubor"));
+        QCOMPARE(seen.size(), size_t(3));
+        QCOMPARE(seen[0].caption, QStringLiteral("Zpřístupnit"));
+        QCOMPARE(seen[0].text, QStringLiteral("Opravdu?"));
+        QCOMPARE(seen[0].type, MsgDlgType::Warning);
+        QCOMPARE(seen[0].buttons, MsgDlgButtons(mbYes | mbNo));
+        QCOMPARE(seen[1].caption, QStringLiteral("Chyba"));
+        QCOMPARE(seen[1].buttons, MsgDlgButtons(mbAbort));
+        QCOMPARE(seen[2].type, MsgDlgType::Custom);
+        QCOMPARE(seen[2].buttons, MsgDlgButtons(mbOK));
+    }
+
+    void handlerIsReplacedAndRestored()
+    {
+        int first = 0;
+        setMessageBoxHandler([&](const MessageBoxRequest &) { ++first; return ModalResult::OK; });
+        MessageBoxHandler previous = setMessageBoxHandler([](const MessageBoxRequest &) { return ModalResult::No; });
+        QCOMPARE(MessageDlg(QStringLiteral("x"), MsgDlgType::Confirmation, mbYes | mbNo), ModalResult::No);
+        setMessageBoxHandler(previous);
+        QCOMPARE(MessageDlg(QStringLiteral("x"), MsgDlgType::Information, mbOK), ModalResult::OK);
+        QCOMPARE(first, 1);
+    }
+
+    void fileDialogAnsweredByTheHandler()
+    {
+        FileDialog dialog(FileDialog::Kind::Save);
+        dialog.Title = QStringLiteral("Uložit šifrovací tabulku");
+        dialog.Filter = QStringLiteral("Šifrovací tabulka|*.CodeTable");
+        dialog.DefaultExt = QStringLiteral(".CodeTable");
+        const FileDialog *asked = nullptr;
+        setFileDialogHandler([&](const FileDialog &spec) -> std::optional<QString> {
+            asked = &spec;
+            return QStringLiteral("/tmp/a.CodeTable");
+        });
+        QVERIFY(dialog.Execute());
+        QCOMPARE(asked, &dialog);
+        QCOMPARE(dialog.FileName, QStringLiteral("/tmp/a.CodeTable"));
+        QCOMPARE(asked->kind(), FileDialog::Kind::Save);
+
+        // Cancel leaves the previous name.
+        setFileDialogHandler([](const FileDialog &) -> std::optional<QString> { return std::nullopt; });
+        QVERIFY(!dialog.Execute());
+        QCOMPARE(dialog.FileName, QStringLiteral("/tmp/a.CodeTable"));
+    }
+
+    void filterInQtForm_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << QStringLiteral("Soubory čtečky|*.Kardimo") << QStringLiteral("Soubory čtečky (*.Kardimo)");
+        QTest::newRow("two") << QStringLiteral("Text|*.txt|Vše|*.*") << QStringLiteral("Text (*.txt);;Vše (*.*)");
+        QTest::newRow("several patterns") << QStringLiteral("Obrázky|*.png;*.bmp") << QStringLiteral("Obrázky (*.png *.bmp)");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void filterInQtForm()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        QCOMPARE(FileDialog::qtFilter(filter), expected);
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
