@@ -3,11 +3,17 @@
 
 #include "ui_KardimoPN512Unit.h"
 
+#include "ProgressUnit.h"
+
+#include "link/hardware.h"
+#include "platform/MessageDialogs.h"
+
 #include "platform/FileDialogs.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QTimer>
@@ -93,6 +99,10 @@ void TKardimoPN512Form::createComponents()
 void TKardimoPN512Form::connectHandlers()
 {
     connect(ui->ServisBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ServisBtnClick);
+    connect(DeviceListTimer, &QTimer::timeout, this, &TKardimoPN512Form::DeviceListTimerTimer);
+    attachDeviceSelectChange();
+    connect(ui->RefreshUARTBtn, &QPushButton::clicked, this, &TKardimoPN512Form::RefreshUARTBtnClick);
+    connect(ui->ExistButton, &QPushButton::clicked, this, &TKardimoPN512Form::ExistButtonClick);
 }
 
 void TKardimoPN512Form::FormCreate()
@@ -137,6 +147,8 @@ void TKardimoPN512Form::FormCreate()
 
 void TKardimoPN512Form::FormClose()
 {
+    if (FTASSIGNED())
+        CLOSEFTDI();
 }
 
 void TKardimoPN512Form::ServisBtnClick()
@@ -148,4 +160,17 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     FormClose();
     event->accept();
     emit Closed();
+}
+
+void ConnectLinkToWindows()
+{
+    ProcessMessagesHook = [] { QCoreApplication::processEvents(); };
+    MessageBoxHook = [](TLinkMessageType type, const std::string &text) {
+        const QString message = QString::fromStdString(text);
+        if (type == TLinkMessageType::Error)
+            platform::MessageDlg(message, platform::MsgDlgType::Error, platform::mbAbort);
+        else
+            platform::MessageDlg(message, platform::MsgDlgType::Information, platform::mbOK);
+    };
+    FlashProgress = ProgressForm;
 }

@@ -83,6 +83,15 @@ public:
 
     void ServisBtnClick();
 
+    // Serial port page (KardimoPN512Ports.cpp).
+    void DeviceListTimerTimer();
+    void DeviceSelectChange();
+    void RefreshUARTBtnClick();
+    void ExistButtonClick();
+    void ZJISTIINFO();
+    // The number of a process that holds the device open, or -1.
+    int32_t ISDEVICEUSED(const QString &path) const;
+
 signals:
     // The window has closed; the program ends.
     void Closed();
@@ -93,6 +102,21 @@ protected:
 private:
     void createComponents();
     void connectHandlers();
+    void attachDeviceSelectChange();
+    void detachDeviceSelectChange();
+
+    QMetaObject::Connection DeviceSelectChangeConnection;
 };
 
 extern TKardimoPN512Form *KardimoPN512Form;
+
+// Where the port list looks for adapters and for processes that hold them: the kernel's device folder,
+// the USB serial devices of sysfs and the process table. Tests point them at a tree of their own.
+extern QString DeviceFolder;
+extern QString UsbSerialDevicesFolder;
+extern QString ProcessFolder;
+
+// Connects the link to the program's windows: its waits process the GUI's events, its message boxes go
+// through the program's message box and its FLASH transfers report to ProgressForm. Run once the windows
+// exist.
+void ConnectLinkToWindows();
