@@ -1,1 +1,685 @@
 #include "controls/Edits.h"
+
+#include "controls/DesignMode.h"
+#include "controls/LclColor.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <vector>
+
+namespace edits {
+
+namespace {
+
+int digitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool equalsIgnoringCase(const std::string &text, size_t from, const char *word)
+{
+    size_t i = from;
+    for (; *word; ++word, ++i) {
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != *word)
+            return false;
+    }
+    return i == text.size();
+}
+
+// strtod under the "C" numeric rules, whatever locale the process runs in.
+double toDoubleInCLocale(const std::string &text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t previous = uselocale(cLocale);
+    const double value = std::strtod(text.c_str(), nullptr);
+    uselocale(previous);
+    return value;
+}
+
+} // namespace
+
+std::optional<int32_t> readInteger(const std::string &text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n && text[i] == '\t')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n) {
+        switch (text[i]) {
+        case '$':
+        case 'x':
+        case 'X':
+            base = 16;
+            ++i;
+            break;
+        case '%':
+            base = 2;
+            ++i;
+            break;
+        case '&':
+            base = 8;
+            ++i;
+            break;
+        case '0':
+            if (i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+                base = 16;
+                i += 2;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (i >= n)
+        return std::nullopt;
+    const uint64_t limit = base != 10 ? UINT64_MAX : negative ? (uint64_t(1) << 63) : (uint64_t(1) << 63) - 1;
+    uint64_t value = 0;
+    for (; i < n; ++i) {
+        const int digit = digitValue(text[i]);
+        if (digit >= base)
+            return std::nullopt;
+        if (value > (limit - uint64_t(digit)) / uint64_t(base))
+            return std::nullopt;
+        value = value * uint64_t(base) + uint64_t(digit);
+    }
+    if (negative)
+        value = 0 - value;
+    return int32_t(uint32_t(value & 0xFFFFFFFFu));
+}
+
+std::optional<double> readReal(const std::string &text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (equalsIgnoringCase(text, i, "inf"))
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    if (equalsIgnoringCase(text, i, "nan"))
+        return std::nan("");
+    bool digits = false;
+    while (i < n && isDigit(text[i])) {
+        digits = true;
+        ++i;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && isDigit(text[i])) {
+            digits = true;
+            ++i;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (i >= n || !isDigit(text[i]))
+            return std::nullopt;
+        while (i < n && isDigit(text[i]))
+            ++i;
+    }
+    if (i != n)
+        return std::nullopt;
+    return toDoubleInCLocale(text);
+}
+
+QString formatFixed(long double value, int32_t decimals)
+{
+    if (std::isnan(value))
+        return QStringLiteral("Nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
+    if (decimals < 0) {
+        // Exponent form: one digit, the point, fifteen digits, "E", a signed four-digit exponent.
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::scientific, 15);
+        std::string text(buffer, result.ptr);
+        const size_t e = text.find('e');
+        std::string mantissa = text.substr(0, e);
+        const char sign = text[e + 1];
+        std::string exponent = text.substr(e + 2);
+        while (exponent.size() < 4)
+            exponent.insert(exponent.begin(), '0');
+        return QString::fromStdString(mantissa + "E" + sign + exponent);
+    }
+    decimals = std::min(decimals, 216);
+    std::vector<char> buffer(5200 + 220);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                                      int(decimals));
+    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+}
+
+std::string readableText(const QString &text)
+{
+    std::string bytes = text.toStdString();
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+    if (bytes.size() > 255)
+        bytes.resize(255);
+    return bytes;
+}
+
+} // namespace edits
+
+namespace {
+
+constexpr uint32_t DefaultErrColor = 0xB9B9FF;
+constexpr uint32_t DefaultRangeColor = 0x88FFFF;
+
+void applyBackground(QLineEdit &edit, const QColor &colour)
+{
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Base, colour.isValid() ? colour : QApplication::palette(&edit).color(QPalette::Base));
+    edit.setPalette(palette);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TRangeEdit
+
+TRangeEdit::TRangeEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    FMaxRange = 2147483647;
+    FMinRange = -2147483647;
+    FNormalColor = QColor();
+    FErrColor = lcl::toQColor(DefaultErrColor);
+    FRangeColor = lcl::toQColor(DefaultRangeColor);
+    FIsHex = false;
+    FNotYetChanged = true;
+    HexDigits = 2;
+    connect(this, &QLineEdit::textChanged, this, &TRangeEdit::Change);
+}
+
+std::optional<int32_t> TRangeEdit::parse() const
+{
+    std::string text = edits::readableText(this->text());
+    if (FIsHex)
+        text.insert(text.begin(), '$');
+    return edits::readInteger(text);
+}
+
+void TRangeEdit::Change()
+{
+    UpdateColor();
+    emit OnChange();
+    FNotYetChanged = false;
+}
+
+void TRangeEdit::UpdateColor()
+{
+    const std::optional<int32_t> value = parse();
+    if (!value)
+        SetColor(FErrColor);
+    else if (*value < FMinRange || *value > FMaxRange)
+        SetColor(FRangeColor);
+    else
+        SetColor(FNormalColor);
+}
+
+void TRangeEdit::SetColor(const QColor &value)
+{
+    FColor = value;
+    applyBackground(*this, value);
+}
+
+void TRangeEdit::SetMinRange(int32_t value)
+{
+    FMinRange = value;
+    UpdateColor();
+}
+
+void TRangeEdit::SetMaxRange(int32_t value)
+{
+    FMaxRange = value;
+    UpdateColor();
+}
+
+void TRangeEdit::SetRangeColor(const QColor &value)
+{
+    FRangeColor = value;
+    UpdateColor();
+}
+
+void TRangeEdit::SetNormalColor(const QColor &value)
+{
+    FNormalColor = value;
+    UpdateColor();
+}
+
+void TRangeEdit::SetErrColor(const QColor &value)
+{
+    FErrColor = value;
+    UpdateColor();
+}
+
+void TRangeEdit::SetIsHex(bool value)
+{
+    FIsHex = value;
+    UpdateColor();
+}
+
+int32_t TRangeEdit::Value() const
+{
+    return parse().value_or(0);
+}
+
+void TRangeEdit::SetValue(int32_t value)
+{
+    if (ostrik::inFormDesigner() && FNotYetChanged)
+        return;
+    if (FIsHex)
+        setText(QString::number(uint32_t(value), 16).toUpper().rightJustified(HexDigits, QLatin1Char('0')));
+    else
+        setText(QString::number(value));
+    UpdateColor();
+}
+
+bool TRangeEdit::IsOK() const
+{
+    const std::optional<int32_t> value = parse();
+    return value && *value >= FMinRange && *value <= FMaxRange;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFloatRangeEdit
+
+TFloatRangeEdit::TFloatRangeEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    FNotYetChanged = true;
+    FMaxRange = 1000.0;
+    FMinRange = -1000.0;
+    FNormalColor = QColor();
+    FErrColor = lcl::toQColor(DefaultErrColor);
+    FRangeColor = lcl::toQColor(DefaultRangeColor);
+    FDecimals = 1;
+    connect(this, &QLineEdit::textChanged, this, &TFloatRangeEdit::Change);
+}
+
+std::optional<double> TFloatRangeEdit::parse() const
+{
+    return edits::readReal(edits::readableText(text()));
+}
+
+bool TFloatRangeEdit::writesSkipped() const
+{
+    return ostrik::inFormDesigner() && FNotYetChanged;
+}
+
+void TFloatRangeEdit::Change()
+{
+    emit OnChange();
+    UpdateColor();
+    FNotYetChanged = false;
+}
+
+void TFloatRangeEdit::UpdateColor()
+{
+    const std::optional<double> value = parse();
+    if (!value)
+        SetColor(FErrColor);
+    else if (*value < FMinRange)
+        SetColor(FRangeColor);
+    else if (*value > FMaxRange)
+        SetColor(FRangeColor);
+    else
+        SetColor(FNormalColor);
+}
+
+void TFloatRangeEdit::SetColor(const QColor &value)
+{
+    FColor = value;
+    applyBackground(*this, value);
+}
+
+void TFloatRangeEdit::SetDecimals(int32_t value)
+{
+    FDecimals = value;
+    if (writesSkipped())
+        return;
+    if (const std::optional<double> parsed = parse())
+        setText(edits::formatFixed(*parsed, FDecimals));
+    UpdateColor();
+}
+
+void TFloatRangeEdit::SetMinRange(double value)
+{
+    FMinRange = value;
+    UpdateColor();
+}
+
+void TFloatRangeEdit::SetMaxRange(double value)
+{
+    FMaxRange = value;
+    UpdateColor();
+}
+
+void TFloatRangeEdit::SetRangeColor(const QColor &value)
+{
+    FRangeColor = value;
+    UpdateColor();
+}
+
+void TFloatRangeEdit::SetNormalColor(const QColor &value)
+{
+    FNormalColor = value;
+    UpdateColor();
+}
+
+void TFloatRangeEdit::SetErrColor(const QColor &value)
+{
+    FErrColor = value;
+    UpdateColor();
+}
+
+double TFloatRangeEdit::Value() const
+{
+    return parse().value_or(0.0);
+}
+
+void TFloatRangeEdit::SetValue(double value)
+{
+    if (writesSkipped())
+        return;
+    setText(edits::formatFixed(value, FDecimals));
+    UpdateColor();
+}
+
+namespace {
+
+long double powerOfTen(int32_t exponent)
+{
+    return std::pow(10.0L, (long double)exponent);
+}
+
+} // namespace
+
+int32_t TFloatRangeEdit::IntValue() const
+{
+    const std::optional<double> parsed = parse();
+    if (!parsed)
+        return 0;
+    const long double scaled = std::nearbyint((long double)*parsed * powerOfTen(FDecimals));
+    // Infinity and NaN have no integer: they read as 0 rather than failing.
+    if (!std::isfinite(scaled))
+        return 0;
+    const long double low = std::fmod(scaled, 4294967296.0L);
+    return int32_t(uint32_t(int64_t(low < 0 ? low + 4294967296.0L : low)));
+}
+
+void TFloatRangeEdit::SetIntValue(int32_t value)
+{
+    if (writesSkipped())
+        return;
+    setText(edits::formatFixed((long double)value / powerOfTen(FDecimals), FDecimals));
+    UpdateColor();
+}
+
+bool TFloatRangeEdit::IsOK() const
+{
+    const std::optional<double> value = parse();
+    return value && !(*value < FMinRange) && !(*value > FMaxRange);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LabelledRangeInput
+
+LabelledRangeInput::LabelledRangeInput(QWidget *parent)
+    : QWidget(parent)
+{
+    resize(75, 50);
+    FLabelSpacing = 2;
+    FEditWidth = 100;
+    FLabelPosition = lpAbove;
+    FName = objectName();
+    FLabel = new QLabel(objectName(), this);
+    FLabel->installEventFilter(this);
+    FLabel->resize(labelSize());
+    connect(this, &QObject::objectNameChanged, this, &LabelledRangeInput::nameChanged);
+}
+
+void LabelledRangeInput::attachEdit(QLineEdit *edit)
+{
+    FEdit = edit;
+    // The edit sizes its height to its font; its width starts at the usual edit width.
+    FEdit->resize(80, FEdit->sizeHint().height());
+    FEdit->installEventFilter(this);
+    // Placed on a parent at creation: bind the pair as a new parent does.
+    if (parentWidget())
+        UpdateLayout();
+}
+
+QString LabelledRangeInput::Caption() const
+{
+    return FLabel->text();
+}
+
+void LabelledRangeInput::SetCaption(const QString &value)
+{
+    FLabel->setText(value);
+    placeChildren();
+}
+
+void LabelledRangeInput::SetLabelPosition(TLabelPosition value)
+{
+    if (value == FLabelPosition)
+        return;
+    FLabelPosition = value;
+    UpdateLayout();
+}
+
+void LabelledRangeInput::SetLabelSpacing(int32_t value)
+{
+    if (value == FLabelSpacing)
+        return;
+    FLabelSpacing = value;
+    UpdateLayout();
+}
+
+void LabelledRangeInput::SetEditWidth(int32_t value)
+{
+    if (value == FEditWidth)
+        return;
+    FEditWidth = value;
+    UpdateLayout();
+}
+
+QString LabelledRangeInput::Text() const
+{
+    return FEdit->text();
+}
+
+void LabelledRangeInput::SetText(const QString &value)
+{
+    FEdit->setText(value);
+}
+
+void LabelledRangeInput::SetShowHint(bool value)
+{
+    FShowHint = value;
+}
+
+QString LabelledRangeInput::Hint() const
+{
+    return FLabel->toolTip();
+}
+
+void LabelledRangeInput::SetHint(const QString &value)
+{
+    FLabel->setToolTip(value);
+}
+
+void LabelledRangeInput::nameChanged(const QString &name)
+{
+    if (ostrik::inFormDesigner()) {
+        const QString caption = FLabel->text();
+        if (caption.isEmpty() || caption.compare(FName, Qt::CaseInsensitive) == 0) {
+            FLabel->setText(name);
+            UpdateLayout();
+        }
+    }
+    FName = name;
+}
+
+QSize LabelledRangeInput::labelSize() const
+{
+    // A label sizes itself to its caption.
+    const QFontMetrics metrics = FLabel->fontMetrics();
+    return QSize(metrics.horizontalAdvance(FLabel->text()), metrics.height());
+}
+
+void LabelledRangeInput::UpdateLayout()
+{
+    if (!FLabel || !FEdit)
+        return;
+    FBound = true;
+    if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
+        FEdit->resize(FEditWidth, FEdit->height());
+    placeChildren();
+    if (FLabelPosition == lpAbove)
+        resize(width(), FEdit->y() + FEdit->height());
+    else if (FLabelPosition == lpBelow)
+        resize(width(), FLabel->y() + FLabel->height());
+}
+
+void LabelledRangeInput::placeChildren()
+{
+    if (!FLabel || !FEdit || FPlacing)
+        return;
+    FPlacing = true;
+    const QSize label = labelSize();
+    if (!FBound) {
+        FLabel->resize(label);
+        FPlacing = false;
+        return;
+    }
+    const int w = width();
+    const QRect edit = FEdit->geometry();
+    // A label centred on the edit, as the edit stands now.
+    auto centredOnEdit = [this](int labelHeight) { return FEdit->y() + (FEdit->height() - labelHeight) / 2; };
+    switch (FLabelPosition) {
+    case lpAbove:
+        FLabel->setGeometry(0, 0, label.width(), label.height());
+        FEdit->setGeometry(0, label.height() + FLabelSpacing, w, edit.height());
+        break;
+    case lpBelow:
+        FEdit->setGeometry(0, 0, edit.width(), edit.height());
+        FLabel->setGeometry(0, edit.height() + FLabelSpacing, w, label.height());
+        break;
+    case lpLeft:
+        // Only the edit's right side is bound: its top stays where it was.
+        FEdit->setGeometry(w - edit.width(), edit.y(), edit.width(), edit.height());
+        FLabel->setGeometry(0, centredOnEdit(label.height()), label.width(), label.height());
+        break;
+    case lpRight:
+        FEdit->setGeometry(0, 0, edit.width(), edit.height());
+        FLabel->setGeometry(edit.width() + FLabelSpacing, centredOnEdit(label.height()), label.width(),
+                            label.height());
+        break;
+    }
+    FPlacing = false;
+}
+
+int LabelledRangeInput::designerHeight() const
+{
+    switch (FLabelPosition) {
+    case lpAbove:
+        return FEdit->y() + FEdit->height();
+    case lpBelow:
+        return FLabel->y() + FLabel->height();
+    default:
+        return std::max(FLabel->height(), FEdit->height());
+    }
+}
+
+void LabelledRangeInput::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+    // In the form designer the height always fits the pair.
+    if (ostrik::inFormDesigner() && FLabel && FEdit) {
+        const int h = designerHeight();
+        if (h != height())
+            resize(width(), h);
+    }
+}
+
+bool LabelledRangeInput::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        UpdateLayout();
+        break;
+    case QEvent::Polish:
+        // First polish: the form has set every property, so the pair is laid out once more.
+        UpdateLayout();
+        break;
+    case QEvent::FontChange:
+        if (FEdit)
+            FEdit->resize(FEdit->width(), FEdit->sizeHint().height());
+        placeChildren();
+        break;
+    case QEvent::LayoutRequest:
+        placeChildren();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool LabelledRangeInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FLabel && event->type() == QEvent::ToolTip && !FShowHint)
+        return true;
+    if ((watched == FEdit || watched == FLabel) && event->type() == QEvent::Resize)
+        placeChildren();
+    return QWidget::eventFilter(watched, event);
+}
+
+TRangeInput::TRangeInput(QWidget *parent)
+    : LabelledRangeInput(parent)
+    , FEdit(new TRangeEdit(this))
+{
+    attachEdit(FEdit);
+}
+
+TFloatRangeInput::TFloatRangeInput(QWidget *parent)
+    : LabelledRangeInput(parent)
+    , FEdit(new TFloatRangeEdit(this))
+{
+    attachEdit(FEdit);
+}

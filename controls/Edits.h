@@ -1,1 +1,322 @@
 #pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Text-to-number rules of the range edits. They are locale-free: a point is the only decimal
+// separator.
+namespace edits {
+
+// The integer reader: optional leading tabs, an optional sign, an optional base prefix ("$", "x",
+// "X", "0x", "0X" for 16, "%" for 2, "&" for 8), then one or more digits of that base and nothing
+// else. A number beyond 64 bits (signed for decimal, unsigned for the other bases) is an error; a
+// number that fits in 64 bits is kept to its low 32 bits, read as signed.
+std::optional<int32_t> readInteger(const std::string &text);
+
+// The real reader: an optional sign, decimal digits with an optional fraction after "." and an
+// optional exponent, or the words "Inf" and "Nan" in any letter case.
+std::optional<double> readReal(const std::string &text);
+
+// value in fixed-point form with the given number of digits after the point (at most 216), no
+// leading blanks; a negative count gives an exponent form. Infinities and NaN read "+Inf", "-Inf"
+// and "Nan".
+QString formatFixed(long double value, int32_t decimals);
+
+// The text as the readers see it: every space removed, at most its first 255 bytes (UTF-8).
+std::string readableText(const QString &text);
+
+} // namespace edits
+
+// An edit for a 32-bit integer, decimal or hexadecimal, that colours its background by whether
+// its text is a number and whether the number lies within MinRange..MaxRange.
+class TRangeEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(int MinRange READ MinRange WRITE SetMinRange)
+    Q_PROPERTY(int MaxRange READ MaxRange WRITE SetMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
+    Q_PROPERTY(int Value READ Value WRITE SetValue)
+    Q_PROPERTY(bool IsHex READ IsHex WRITE SetIsHex)
+    Q_PROPERTY(int HexDigits MEMBER HexDigits)
+    Q_PROPERTY(bool IsOK READ IsOK)
+
+public:
+    explicit TRangeEdit(QWidget *parent = nullptr);
+
+    int32_t MinRange() const { return FMinRange; }
+    int32_t MaxRange() const { return FMaxRange; }
+    QColor RangeColor() const { return FRangeColor; }
+    // An invalid colour stands for the edit's default background.
+    QColor NormalColor() const { return FNormalColor; }
+    QColor ErrColor() const { return FErrColor; }
+    bool IsHex() const { return FIsHex; }
+
+    void SetMinRange(int32_t value);
+    void SetMaxRange(int32_t value);
+    void SetRangeColor(const QColor &value);
+    void SetNormalColor(const QColor &value);
+    void SetErrColor(const QColor &value);
+    // The same digits are read in the new base; the text is not rewritten.
+    void SetIsHex(bool value);
+
+    // The number in the text, read on every call; 0 when the text is not a number.
+    int32_t Value() const;
+    void SetValue(int32_t value);
+    bool IsOK() const;
+
+    // The background the edit shows (invalid: the default one).
+    QColor Color() const { return FColor; }
+
+    // Minimum number of digits when Value is written in hexadecimal (a plain field).
+    int32_t HexDigits = 2;
+
+signals:
+    // Runs after each change of the text, with the colour already updated.
+    void OnChange();
+
+private:
+    std::optional<int32_t> parse() const;
+    void Change();
+    void UpdateColor();
+    void SetColor(const QColor &value);
+
+    int32_t FMinRange = -2147483647;
+    int32_t FMaxRange = 2147483647;
+    QColor FRangeColor;
+    QColor FNormalColor;
+    QColor FErrColor;
+    bool FIsHex = false;
+    bool FNotYetChanged = true;
+    QColor FColor;
+};
+
+// An edit for a real number with a fixed number of decimals, coloured like TRangeEdit.
+class TFloatRangeEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
+    Q_PROPERTY(double MinRange READ MinRange WRITE SetMinRange)
+    Q_PROPERTY(double MaxRange READ MaxRange WRITE SetMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
+    Q_PROPERTY(double Value READ Value WRITE SetValue)
+    Q_PROPERTY(int IntValue READ IntValue WRITE SetIntValue)
+    Q_PROPERTY(bool IsOK READ IsOK)
+
+public:
+    explicit TFloatRangeEdit(QWidget *parent = nullptr);
+
+    int32_t Decimals() const { return FDecimals; }
+    double MinRange() const { return FMinRange; }
+    double MaxRange() const { return FMaxRange; }
+    QColor RangeColor() const { return FRangeColor; }
+    QColor NormalColor() const { return FNormalColor; }
+    QColor ErrColor() const { return FErrColor; }
+
+    // Stores the count and writes a readable text again with it.
+    void SetDecimals(int32_t value);
+    void SetMinRange(double value);
+    void SetMaxRange(double value);
+    void SetRangeColor(const QColor &value);
+    void SetNormalColor(const QColor &value);
+    void SetErrColor(const QColor &value);
+
+    double Value() const;
+    void SetValue(double value);
+    // Value scaled by 10^Decimals, to the nearest integer (ties to even), low 32 bits.
+    int32_t IntValue() const;
+    void SetIntValue(int32_t value);
+    bool IsOK() const;
+
+    QColor Color() const { return FColor; }
+
+signals:
+    // Runs after each change of the text, before the colour is updated.
+    void OnChange();
+
+private:
+    std::optional<double> parse() const;
+    bool writesSkipped() const;
+    void Change();
+    void UpdateColor();
+    void SetColor(const QColor &value);
+
+    bool FNotYetChanged = true;
+    double FMaxRange = 1000.0;
+    double FMinRange = -1000.0;
+    QColor FNormalColor;
+    QColor FErrColor;
+    QColor FRangeColor;
+    int32_t FDecimals = 1;
+    QColor FColor;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A caption label and a range edit kept together in one control, the label above, below, left of
+// or right of the edit. The common part of TRangeInput and TFloatRangeInput.
+class LabelledRangeInput : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    Q_ENUM(TLabelPosition)
+
+    QString Caption() const;
+    // Sets the label's caption; the pair stays bound, no new layout is made.
+    void SetCaption(const QString &value);
+    QLabel *EmbeddedLabel() const { return FLabel; }
+    TLabelPosition LabelPosition() const { return FLabelPosition; }
+    void SetLabelPosition(TLabelPosition value);
+    int32_t LabelSpacing() const { return FLabelSpacing; }
+    void SetLabelSpacing(int32_t value);
+    int32_t EditWidth() const { return FEditWidth; }
+    void SetEditWidth(int32_t value);
+    QString Text() const;
+    void SetText(const QString &value);
+    // Whether the label shows its hint.
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool value);
+    // The hint is the label's; the control keeps none of its own.
+    QString Hint() const;
+    void SetHint(const QString &value);
+
+    // Binds the label and the edit by LabelPosition and, above and below, fits the control's
+    // height to the pair. Does nothing while either of them is missing.
+    virtual void UpdateLayout();
+
+protected:
+    explicit LabelledRangeInput(QWidget *parent);
+    // Called once by the subclass constructor with its edit.
+    void attachEdit(QLineEdit *edit);
+
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void nameChanged(const QString &name);
+    QSize labelSize() const;
+    // Places the pair by the bindings of the last layout; unbound sides keep their place.
+    void placeChildren();
+    int designerHeight() const;
+
+    QLabel *FLabel = nullptr;
+    QLineEdit *FEdit = nullptr;
+    int32_t FLabelSpacing = 2;
+    int32_t FEditWidth = 100;
+    TLabelPosition FLabelPosition = lpAbove;
+    bool FBound = false;
+    bool FPlacing = false;
+    bool FShowHint = true;
+    QString FName;
+};
+
+// A labelled TRangeEdit.
+class TRangeInput : public LabelledRangeInput
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
+    Q_PROPERTY(TRangeEdit *EmbeddedEdit READ EmbeddedEdit)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
+    Q_PROPERTY(int MinRange READ MinRange WRITE SetMinRange)
+    Q_PROPERTY(int MaxRange READ MaxRange WRITE SetMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
+    Q_PROPERTY(int Value READ Value WRITE SetValue)
+    Q_PROPERTY(bool IsHex READ IsHex WRITE SetIsHex)
+    Q_PROPERTY(int HexDigits READ HexDigits WRITE SetHexDigits)
+    Q_PROPERTY(bool IsOK READ IsOK)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+
+public:
+    explicit TRangeInput(QWidget *parent = nullptr);
+
+    TRangeEdit *EmbeddedEdit() const { return FEdit; }
+
+    int32_t MinRange() const { return FEdit->MinRange(); }
+    void SetMinRange(int32_t value) { FEdit->SetMinRange(value); }
+    int32_t MaxRange() const { return FEdit->MaxRange(); }
+    void SetMaxRange(int32_t value) { FEdit->SetMaxRange(value); }
+    QColor RangeColor() const { return FEdit->RangeColor(); }
+    void SetRangeColor(const QColor &value) { FEdit->SetRangeColor(value); }
+    QColor NormalColor() const { return FEdit->NormalColor(); }
+    void SetNormalColor(const QColor &value) { FEdit->SetNormalColor(value); }
+    QColor ErrColor() const { return FEdit->ErrColor(); }
+    void SetErrColor(const QColor &value) { FEdit->SetErrColor(value); }
+    int32_t Value() const { return FEdit->Value(); }
+    void SetValue(int32_t value) { FEdit->SetValue(value); }
+    bool IsHex() const { return FEdit->IsHex(); }
+    void SetIsHex(bool value) { FEdit->SetIsHex(value); }
+    // The edit's plain field: a write does not reformat the text.
+    int32_t HexDigits() const { return FEdit->HexDigits; }
+    void SetHexDigits(int32_t value) { FEdit->HexDigits = value; }
+    bool IsOK() const { return FEdit->IsOK(); }
+
+private:
+    TRangeEdit *FEdit;
+};
+
+// A labelled TFloatRangeEdit.
+class TFloatRangeInput : public LabelledRangeInput
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
+    Q_PROPERTY(TFloatRangeEdit *EmbeddedEdit READ EmbeddedEdit)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
+    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
+    Q_PROPERTY(double MinRange READ MinRange WRITE SetMinRange)
+    Q_PROPERTY(double MaxRange READ MaxRange WRITE SetMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
+    Q_PROPERTY(double Value READ Value WRITE SetValue)
+    Q_PROPERTY(int IntValue READ IntValue WRITE SetIntValue)
+    Q_PROPERTY(bool IsOK READ IsOK)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+
+public:
+    explicit TFloatRangeInput(QWidget *parent = nullptr);
+
+    TFloatRangeEdit *EmbeddedEdit() const { return FEdit; }
+
+    int32_t Decimals() const { return FEdit->Decimals(); }
+    void SetDecimals(int32_t value) { FEdit->SetDecimals(value); }
+    double MinRange() const { return FEdit->MinRange(); }
+    void SetMinRange(double value) { FEdit->SetMinRange(value); }
+    double MaxRange() const { return FEdit->MaxRange(); }
+    void SetMaxRange(double value) { FEdit->SetMaxRange(value); }
+    QColor RangeColor() const { return FEdit->RangeColor(); }
+    void SetRangeColor(const QColor &value) { FEdit->SetRangeColor(value); }
+    QColor NormalColor() const { return FEdit->NormalColor(); }
+    void SetNormalColor(const QColor &value) { FEdit->SetNormalColor(value); }
+    QColor ErrColor() const { return FEdit->ErrColor(); }
+    void SetErrColor(const QColor &value) { FEdit->SetErrColor(value); }
+    double Value() const { return FEdit->Value(); }
+    void SetValue(double value) { FEdit->SetValue(value); }
+    int32_t IntValue() const { return FEdit->IntValue(); }
+    void SetIntValue(int32_t value) { FEdit->SetIntValue(value); }
+    bool IsOK() const { return FEdit->IsOK(); }
+
+private:
+    TFloatRangeEdit *FEdit;
+};

@@ -1,1 +1,322 @@
 #pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QGroupBox>
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+
+// Hex editor view of a byte string. Each row shows an offset label, the bytes as pairs of hexadecimal
+// digits in groups and the same bytes as characters in a text column. A cursor moves through the bytes;
+// hexadecimal digits are typed in the hexadecimal area, characters in the text column, in insert or
+// overwrite mode; bytes are selected and exchanged with the clipboard. Two child scroll bars scroll the view.
+//
+// Drawing: the editor draws on a canvas of its own that keeps its pixels from one paint to the next, as a
+// window does. Paint() draws on it at once and shows it; a paint event only puts it on the screen (and draws
+// it first when it is not up to date, for example after a resize or a change of colour or font). Paint()
+// paints cell by cell and clears stale pixels only when FFullRepaint is set, so a cursor movement redraws
+// over the old picture and erases the old underline by drawing it again in the background colour.
+//
+// Positions are 1-based byte positions (1 .. L, L the length of Text); the cursor is the digit column
+// FCursorCol within the row FCursorRow, and its byte position is FCursorRow * N + FCursorCol / 2 + 1 with N
+// the bytes per row. The selection runs from FSelAnchor for FSelLength bytes (negative: before the anchor).
+// Bytes from 128 up are shown and exchanged with the clipboard as Latin-1 characters, one character a byte.
+class THexEdit : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor Color READ Color WRITE setColor RESET resetColor)
+    Q_PROPERTY(QByteArray Text READ Text WRITE setText RESET resetText)
+    Q_PROPERTY(int Columns READ Columns WRITE setColumns RESET resetColumns)
+    Q_PROPERTY(int InColumns READ InColumns WRITE setInColumns RESET resetInColumns)
+    Q_PROPERTY(QColor OfsetColor READ OfsetColor WRITE setOfsetColor RESET resetOfsetColor)
+    Q_PROPERTY(QColor NumColor READ NumColor WRITE setNumColor RESET resetNumColor)
+    Q_PROPERTY(QColor TextColor READ TextColor WRITE setTextColor RESET resetTextColor)
+    Q_PROPERTY(QColor CursorIColor READ CursorIColor WRITE setCursorIColor RESET resetCursorIColor)
+    Q_PROPERTY(QColor CursorOColor READ CursorOColor WRITE setCursorOColor RESET resetCursorOColor)
+    Q_PROPERTY(QColor SelectBkCol READ SelectBkCol WRITE setSelectBkCol RESET resetSelectBkCol)
+    Q_PROPERTY(QColor SelectTextCol READ SelectTextCol WRITE setSelectTextCol RESET resetSelectTextCol)
+    Q_PROPERTY(TEditMode EditMode READ EditMode WRITE setEditMode)
+    Q_PROPERTY(QChar NullChar READ NullChar WRITE setNullChar RESET resetNullChar)
+    Q_PROPERTY(bool AutoClear READ AutoClear WRITE setAutoClear RESET resetAutoClear)
+    Q_PROPERTY(int CursorPosition READ CursorPosition WRITE setCursorPosition)
+
+public:
+    enum TEditMode {
+        EdInsertMode = 0, // typing inserts bytes
+        EdOverMode = 1,   // typing replaces bytes
+    };
+    Q_ENUM(TEditMode)
+
+    // The cursor underline drawn by the last paint: from (X1, Y) to (X2, Y).
+    struct TCursorLine
+    {
+        int32_t X1 = 0;
+        int32_t Y = 0;
+        int32_t X2 = 0;
+    };
+
+    explicit THexEdit(QWidget *parent = nullptr);
+    ~THexEdit() override;
+
+    // Published properties. Every write that paints calls Paint() at once; none compares with the old value.
+    QColor Color() const { return FColor; }
+    void setColor(const QColor &value);
+    QByteArray Text() const { return FText; }
+    void setText(const QByteArray &value);
+    int32_t Columns() const { return FColumns; }
+    void setColumns(int32_t value);
+    int32_t InColumns() const { return FInColumns; }
+    void setInColumns(int32_t value);
+    QColor OfsetColor() const { return FOfsetColor; }
+    void setOfsetColor(const QColor &value);
+    QColor NumColor() const { return FNumColor; }
+    void setNumColor(const QColor &value);
+    QColor TextColor() const { return FTextColor; }
+    void setTextColor(const QColor &value);
+    QColor CursorIColor() const { return FCursorIColor; }
+    void setCursorIColor(const QColor &value);
+    QColor CursorOColor() const { return FCursorOColor; }
+    void setCursorOColor(const QColor &value);
+    QColor SelectBkCol() const { return FSelectBkCol; }
+    void setSelectBkCol(const QColor &value);
+    QColor SelectTextCol() const { return FSelectTextCol; }
+    void setSelectTextCol(const QColor &value);
+    TEditMode EditMode() const { return FEditMode; }
+    void setEditMode(TEditMode value);
+    QChar NullChar() const { return QChar::fromLatin1(char(FNullChar)); }
+    void setNullChar(QChar value);
+    bool AutoClear() const { return FAutoClear; }
+    void setAutoClear(bool value);
+    int32_t CursorPosition() const;
+    void setCursorPosition(int32_t value);
+    // Back to the value the editor is created with (the value a form does not store).
+    void resetColor();
+    void resetText();
+    void resetColumns();
+    void resetInColumns();
+    void resetOfsetColor();
+    void resetNumColor();
+    void resetTextColor();
+    void resetCursorIColor();
+    void resetCursorOColor();
+    void resetSelectBkCol();
+    void resetSelectTextCol();
+    void resetNullChar();
+    void resetAutoClear();
+
+    // Geometry and view.
+    void UpdateMetrics();
+    void UpdateScrollBars();
+    void ScrollToCursor();
+    // Draws the whole picture on the canvas at once and shows it. Does nothing while the editor has no parent
+    // and is not a shown window (there is nothing to draw on).
+    void Paint();
+
+    // Input. KeyDown and KeyPress are what a key event of the window system is turned into: the key code
+    // first, then the character it types, if any. The key codes are the usual virtual key codes (Backspace
+    // 8, Tab 9, Page Up 33 .. Down 40, Insert 45, Delete 46, letters 65 .. 90).
+    void KeyDown(int &key, Qt::KeyboardModifiers shift);
+    void KeyPress(char &key);
+    void ProcessKey(int &key, Qt::KeyboardModifiers shift);
+    void UpdateSelection(Qt::KeyboardModifiers shift);
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+
+    // State, for reading.
+    int32_t CursorCol() const { return FCursorCol; }
+    int32_t CursorRow() const { return FCursorRow; }
+    int32_t SelAnchor() const { return FSelAnchor; }
+    int32_t SelLength() const { return FSelLength; }
+    bool HexActive() const { return FHexActive; }
+    bool FullRepaint() const { return FFullRepaint; }
+    int32_t OffsetWidth() const { return FOffsetWidth; }
+    int32_t TextLeft() const { return FTextLeft; }
+    int32_t CharWidth() const { return FCharWidth; }
+    TCursorLine CursorLine() const { return FCursorLine; }
+    // The font's em height as a negative pixel count, and its size in points.
+    int32_t FontHeight() const;
+    int32_t FontSize() const;
+    // Height of one row and the number of whole rows that fit.
+    int32_t RowHeight() const { return 2 - FontHeight(); }
+    int32_t VisibleRows() const;
+
+public slots:
+    // Change handler of both scroll bars.
+    void ScrollBarChange();
+
+signals:
+    // The key events reach these first; a handler that changes the key changes what follows.
+    void OnKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void OnKeyPress(QObject *sender, char &key);
+    void OnKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void OnEnter(QObject *sender);
+    void OnExit(QObject *sender);
+    void OnClick(QObject *sender);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    void Resize();
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+private:
+
+    // Quantities of the layout.
+    int32_t BytesPerRow() const { return FColumns * FInColumns; }
+    int32_t BytePosition() const { return FCursorRow * BytesPerRow() + FCursorCol / 2 + 1; }
+    int32_t HBarHeight() const;
+    int32_t VBarWidth() const;
+    bool HasSelection() const { return FSelLength != 0; }
+    int32_t SelectionStart() const { return FSelLength < 0 ? FSelAnchor + FSelLength : FSelAnchor; }
+    int32_t SelectionCount() const { return FSelLength < 0 ? -FSelLength : FSelLength; }
+
+    // Recurring steps of the input handling.
+    void FinishMove(Qt::KeyboardModifiers shift);
+    void FinishEdit();
+    void ClampToEnd();
+    void CursorToSelectionStart(int32_t start);
+    void StepLeft(Qt::KeyboardModifiers shift);
+    void StepRight(Qt::KeyboardModifiers shift);
+    void DeleteKey();
+    void DeleteSelection();
+    void TypeHexDigit(int value);
+    void TypeCharacter(uint8_t byte);
+    // Typing needs the cursor on the data: a cursor before it moves to the first byte, one after it gets a
+    // zero byte appended and moves onto that (both keeping their digit), so nothing is written outside.
+    void PlaceCursorOnData();
+    void PlaceCursor(int x, int y, bool dragging);
+
+    // The canvas and its scroll bars.
+    bool CanPaint() const;
+    void PrepareCanvas();
+    void AlignScrollBars();
+    void SetBarPosition(QScrollBar *bar, int value);
+
+    int32_t FOffsetWidth = 0;
+    int32_t FTextLeft = 0;
+    int32_t FCharWidth = 0;
+    bool FFullRepaint = true;
+    bool FHexActive = true;
+    bool FAutoClear = true;
+    QColor FBackColor;
+    QColor FCursorIColor;
+    QColor FCursorOColor;
+    QColor FOfsetColor;
+    QColor FSelectBkCol;
+    QColor FSelectTextCol;
+    QColor FNumColor;
+    QColor FTextColor;
+    int32_t FColumns = 8;
+    int32_t FInColumns = 1;
+    QByteArray FText;
+    int32_t FCursorCol = 0;
+    int32_t FCursorRow = 0;
+    int32_t FSelAnchor = 1;
+    int32_t FSelLength = 0;
+    TEditMode FEditMode = EdOverMode;
+    TCursorLine FCursorLine;
+    uint8_t FNullChar = '.';
+    QScrollBar *HScrollBar = nullptr;
+    QScrollBar *VScrollBar = nullptr;
+
+    // Background colour (the inherited Color).
+    QColor FColor;
+    // The pixels the editor has drawn, kept from one paint to the next.
+    QImage FCanvas;
+    bool FCanvasCurrent = false;
+    bool FInPaintEvent = false;
+};
+
+// One byte string edited in two one-line views at once: the label "Hex" over an edit showing the bytes as
+// hexadecimal pairs, each followed by a blank, and the label "Text" over an edit showing the bytes as
+// characters (bytes below 32 as NullChar, bytes from 128 up as Latin-1 characters, one character a byte).
+// Both edits are read-only as far as the edits themselves go: every change is made to Text by the key
+// handlers below and both views are then rebuilt together, with both carets on the current byte.
+class THexLine : public QGroupBox
+{
+    Q_OBJECT
+    Q_PROPERTY(QByteArray Text READ Text WRITE setText)
+    Q_PROPERTY(int Width READ width WRITE setWidth)
+
+public:
+    explicit THexLine(QWidget *parent = nullptr);
+    ~THexLine() override;
+
+    QByteArray Text() const { return FText; }
+    // Stores the data and puts both carets at the first byte, with no selection.
+    void SetText(const QByteArray &value);
+    void setText(const QByteArray &value) { SetText(value); }
+    // Sets the control's width and both edits' widths (20 less).
+    void SetWidth(int value);
+    void setWidth(int value) { SetWidth(value); }
+
+    void UpdateEdits();
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+
+    // State and parts, for reading.
+    int32_t ByteIndex() const { return FByteIndex; }
+    QLineEdit *HexEdit() const { return FHexEdit; }
+    QLineEdit *TextEdit() const { return FTextEdit; }
+    QLabel *HexLabel() const { return FHexLabel; }
+    QLabel *TextLabel() const { return FTextLabel; }
+
+signals:
+    // Called first by the key handlers of both edits, with the edit as the sender; a handler that changes
+    // the key changes what follows.
+    void OnKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void OnKeyPress(QObject *sender, char &key);
+    void OnKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void OnEnter(QObject *sender);
+    void OnExit(QObject *sender);
+    void OnClick(QObject *sender);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void Resize();
+
+private:
+    void TextEditKeyPress(QObject *sender, char &key);
+    void HexEditKeyPress(QObject *sender, char &key);
+    void TextEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void HexEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void TextEditKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void HexEditKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void TextEditMouseUp();
+    void HexEditMouseUp();
+    void EditEnter();
+    void ClipboardKeys(char &key);
+    // The bytes the text edit's selection covers: first 0-based index and count.
+    void SelectedBytes(int32_t &start, int32_t &count) const;
+    QPoint ClientOrigin() const;
+    void SetClientHeight(int value);
+    void FocusChanged(QWidget *old, QWidget *now);
+
+    int32_t FByteIndex = 0;
+    QByteArray FText;
+    uint8_t NullChar = '.';
+    QLineEdit *FHexEdit = nullptr;
+    QLineEdit *FTextEdit = nullptr;
+    QLabel *FHexLabel = nullptr;
+    QLabel *FTextLabel = nullptr;
+};

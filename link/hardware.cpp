@@ -2,7 +2,9 @@
 #include "link/hardware_line.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 int32_t SERIALUSB = NO_PORT;
 std::string FTERROR;
@@ -415,6 +417,148 @@ bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2)
     for (int32_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
         ZAPISFTPOLE(packet);
         if (WAITFORACK(int32_t(ACK_MS), packet.data() + 4))
+            return true;
+    }
+    return false;
+}
+
+// ---- FLASH transfer ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t FLASH_READ_ANSWER_MS = 200;
+constexpr uint32_t FLASH_WRITE_ANSWER_MS = 330;
+constexpr uint8_t FLASH_READ_CODE = 15;
+constexpr uint8_t FLASH_WRITE_COMMAND = 14;
+
+void gaugeMaximum(int32_t value)
+{
+    if (FlashProgress)
+        FlashProgress->SetMaxValue(value);
+}
+
+void gaugeProgress(int32_t value)
+{
+    if (FlashProgress)
+        FlashProgress->SetProgress(value);
+}
+
+void gaugeRepaint()
+{
+    if (FlashProgress)
+        FlashProgress->Repaint();
+}
+
+bool stopRequested()
+{
+    return FlashProgress && !FlashProgress->Visible();
+}
+
+// Frame bytes 0..8 of a FLASH request: [1, bus address, source, -, counter, command, address low,
+// address high, count].
+void flashRequest(TPOLE &packet, int32_t busAddress, int32_t sourceAddress, uint8_t counter, uint8_t command,
+                  int32_t address, uint8_t count)
+{
+    packet[4] = 1;
+    packet[5] = uint8_t(busAddress);
+    packet[6] = uint8_t(sourceAddress);
+    packet[8] = counter;
+    packet[9] = command;
+    packet[10] = uint8_t(address);
+    packet[11] = uint8_t(address / 256);
+    packet[12] = count;
+}
+
+} // namespace
+
+bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize,
+                void *data)
+{
+    CLEARFTERROR();
+    gaugeProgress(0);
+    gaugeMaximum(size);
+    gaugeRepaint();
+
+    std::vector<uint8_t> buffer(size_t((size / blockSize + 1) * blockSize), 0);
+    const int32_t lastBlock = (size - 1) / blockSize;
+    for (int32_t k = 0; k <= lastBlock; ++k) {
+        const int32_t address = start + k * blockSize;
+        TPOLE packet{};
+        flashRequest(packet, busAddress, sourceAddress, uint8_t(k), FLASH_READ_CODE, address, uint8_t(blockSize));
+        PREPARESTDPAKET(packet.data(), 7, 10);
+        TPOLE answer{};
+        bool read = false;
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !read; ++attempt) {
+            ZAPISFTPOLE(packet);
+            answer.fill(0); // bytes an answer does not carry read as zero, never as an earlier block's
+            read = WAITFORCODE(FLASH_READ_CODE, uint32_t(busAddress), FLASH_READ_ANSWER_MS, true, answer) &&
+                   answer[6] == packet[10] && answer[7] == packet[11];
+        }
+        if (!read)
+            return false;
+        std::memcpy(buffer.data() + k * blockSize, answer.data() + 9, size_t(blockSize));
+        gaugeProgress((k + 1) * blockSize);
+        gaugeRepaint();
+        if (stopRequested()) {
+            std::memcpy(data, buffer.data(), size_t(size));
+            return false;
+        }
+    }
+    std::memcpy(data, buffer.data(), size_t(size));
+    return true;
+}
+
+int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,
+                    int32_t blockSize, int32_t answerCode, const void *data)
+{
+    CLEARFTERROR();
+    gaugeProgress(0);
+    gaugeMaximum(progressMaximum);
+    gaugeProgress(progressBase);
+    gaugeRepaint();
+
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    int32_t done = 0;
+    const int32_t lastBlock = (size - 1) / blockSize;
+    for (int32_t k = 0; k <= lastBlock; ++k) {
+        const int32_t count = std::min(blockSize, size - k * blockSize);
+        TPOLE packet{};
+        flashRequest(packet, busAddress, 255, 0, FLASH_WRITE_COMMAND, start + k * blockSize, uint8_t(count));
+        std::memcpy(packet.data() + 13, bytes + k * blockSize, size_t(count));
+        PREPARESTDPAKET(packet.data(), 0, count + 10);
+        TPOLE answer{};
+        bool written = false;
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !written; ++attempt) {
+            ZAPISFTPOLE(packet);
+            written = WAITFORCODE(uint32_t(answerCode), uint32_t(busAddress), FLASH_WRITE_ANSWER_MS, true, answer);
+        }
+        if (!written)
+            return done;
+        done += count;
+        gaugeProgress(done + progressBase);
+        gaugeRepaint();
+        if (stopRequested())
+            return done;
+    }
+    return done;
+}
+
+bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId, int32_t answerCode, int32_t start)
+{
+    CLEARFTERROR();
+    TPOLE packet{};
+    packet[0] = 1;
+    packet[1] = 14;
+    packet[2] = 5;
+    packet[3] = 0;
+    flashRequest(packet, busAddress, sourceAddress, 0, FLASH_WRITE_COMMAND, start, 0);
+    packet[7] = 10;
+    TPOLE answer{};
+    for (uint8_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
+        packet[8] = attempt;
+        packet[13] = checksumOf(packet.data() + 4, 9);
+        ZAPISFTPOLE(packet);
+        if (WAITFORCODE(uint32_t(answerCode), uint32_t(deviceId), FLASH_WRITE_ANSWER_MS, true, answer))
             return true;
     }
     return false;

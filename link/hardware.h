@@ -116,3 +116,17 @@ bool VENKORDEVICEEXISTS(int32_t address, int32_t expectedType, const std::string
 std::string NAZEVZARIZENI(int32_t deviceType);
 // Sends the short command (b1, b2) and waits for its acknowledgement; up to 5 tries.
 bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2);
+
+// ---- FLASH transfer ------------------------------------------------------------------------------------
+
+// Reads size bytes of the reader's FLASH from start in blocks into data; each block up to 5 tries.
+// False when a block went unanswered (data untouched) or the progress window was hidden (data holds the
+// blocks read so far and zeros behind them).
+bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize,
+                void *data);
+// Writes size bytes from data to the FLASH from start in blocks; returns the bytes the reader
+// acknowledged (size when complete). The gauge runs from progressBase within progressMaximum.
+int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,
+                    int32_t blockSize, int32_t answerCode, const void *data);
+// Closes a write; up to 5 tries. The device ID is handed to the answer wait, which does not use it.
+bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId, int32_t answerCode, int32_t start);

@@ -133,6 +133,12 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         found->lines.push_back(Line{key, value, true});
 }
 
+void TIniFile::DeleteKey(const QString &section, const QString &key)
+{
+    if (Section *found = findSection(section))
+        std::erase_if(found->lines, [&key](const Line &line) { return line.hasKey && sameName(line.key, key); });
+}
+
 bool TIniFile::SectionExists(const QString &section) const
 {
     return findSection(section) != nullptr;

@@ -25,6 +25,8 @@ public:
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // Removes the key (every line that carries it) from the section.
+    void DeleteKey(const QString &section, const QString &key);
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
     QStringList Sections() const;

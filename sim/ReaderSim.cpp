@@ -1,8 +1,12 @@
 #include "sim/ReaderSim.h"
 
+#include "link/crypt.h"
+#include "link/hardware.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -289,6 +293,75 @@ void ReaderSim::setVersion(int first, int second, int third)
     version_[2] = third;
 }
 
+void ReaderSim::setHasVersion(bool hasVersion)
+{
+    std::lock_guard lock(mutex_);
+    hasVersion_ = hasVersion;
+}
+
+void ReaderSim::setFlash(const Flash &image)
+{
+    std::lock_guard lock(mutex_);
+    flash_ = image;
+}
+
+ReaderSim::Flash ReaderSim::flash() const
+{
+    std::lock_guard lock(mutex_);
+    return flash_;
+}
+
+void ReaderSim::setCodeTable(const CodeTable &table)
+{
+    std::lock_guard lock(mutex_);
+    std::copy(table.begin(), table.end(), flash_.begin());
+}
+
+void ReaderSim::setPassword(const std::string &password)
+{
+    std::lock_guard lock(mutex_);
+    for (size_t k = 0; k < PASSWORD_SIZE; ++k)
+        flash_[PASSWORD_OFFSET + k] = k < password.size() ? uint8_t(password[k]) : 0;
+}
+
+void ReaderSim::setAccessLevel(uint8_t level)
+{
+    std::lock_guard lock(mutex_);
+    accessLevel_ = level;
+}
+
+void ReaderSim::setRecoveryJumper(bool set)
+{
+    std::lock_guard lock(mutex_);
+    jumper_ = set;
+}
+
+bool ReaderSim::inConfigurationMode() const
+{
+    std::lock_guard lock(mutex_);
+    return configMode_;
+}
+
+uint8_t ReaderSim::sessionLevel() const
+{
+    std::lock_guard lock(mutex_);
+    return sessionLevel_;
+}
+
+ReaderSim::Flash ReaderSim::factoryFlash()
+{
+    Flash image{};
+    image[256] = 1; // device ID
+    return image;
+}
+
+ReaderSim::CodeTable ReaderSim::codeTable() const
+{
+    CodeTable table;
+    std::copy(flash_.begin(), flash_.begin() + 256, table.begin());
+    return table;
+}
+
 // ---- The thread ----
 
 void ReaderSim::wake()
@@ -464,14 +537,177 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
     schedule(due, std::move(text));
 }
 
+// ---- The model ----
+// Answers go to the PC (255) from the reader's bus address (1). Configuration answers are type 7 with the
+// request's counter in byte 4 and the answer code in byte 5.
+
 std::vector<ReaderSim::Frame> ReaderSim::answerFromModel(const Frame &frame)
 {
+    if (frame.size() < 5)
+        return {};
     switch (frame[0]) {
-    case 3: // short command: acknowledged with the frame's type and checksum
-        return {makeFrame(2, {0, frame[0], frame.back()})};
+    case 1:
+        return configurationAnswer(frame);
+    case 3:
+        return shortCommandAnswer(frame);
+    case 4:
+        return dataFrameAnswer(frame);
     default:
         return {};
     }
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::configurationAnswer(const Frame &frame)
+{
+    if (frame.size() < 7)
+        return {};
+    const uint8_t counter = frame[4];
+    const Frame done = makeFrame(7, {counter, 7});
+    switch (frame[5]) {
+    case 1: // enter configuration mode: only with the guard bytes
+        if (frame.size() != 9 || frame[6] != CONFIG_GUARD_BYTES[0] || frame[7] != CONFIG_GUARD_BYTES[1])
+            return {};
+        configMode_ = true;
+        return {done};
+    case 2:
+        configMode_ = false;
+        staged_.reset();
+        return {done};
+    case 46: // factory configuration: in configuration mode with the jumper set
+        if (!configMode_ || !jumper_)
+            return {};
+        flash_ = factoryFlash();
+        staged_.reset();
+        sessionLevel_ = 0;
+        return {done};
+    case 9:
+        return {makeFrame(7, {counter, 10, uint8_t(deviceType_ & 255), uint8_t(deviceType_ >> 8)})};
+    case 20:
+        if (!hasVersion_)
+            return {makeFrame(7, {counter, 0})};
+        return {makeFrame(7, {counter, 21, 0, uint8_t(version_[2] - 2000), uint8_t(version_[1]),
+                              uint8_t(version_[0])})};
+    case 15:
+        return flashRead(frame);
+    case 14:
+        if (frame.size() > 10)
+            return flashWrite(frame);
+        return flashComplete(frame);
+    default:
+        return {};
+    }
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
+{
+    // Every short command is acknowledged with the frame's type and checksum, before any answer to it.
+    std::vector<Frame> answers{makeFrame(2, {0, frame[0], frame.back()})};
+    if (frame.size() < 8 || frame[4] != frame[5])
+        return answers;
+    if (frame[4] == 3) { // login challenge: a fresh key
+        static std::random_device source;
+        std::array<uint8_t, 8> key;
+        for (uint8_t &byte : key)
+            byte = uint8_t(source());
+        challenge_ = key;
+        sessionLevel_ = 0;
+        Frame challenge(11);
+        challenge[1] = 9; // inner length: the command and 8 bytes
+        challenge[2] = 3;
+        std::copy(key.begin(), key.end(), challenge.begin() + 3);
+        answers.push_back(makeFrame(4, challenge));
+    }
+    return answers;
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::dataFrameAnswer(const Frame &frame)
+{
+    if (frame.size() >= 7 && frame[6] == 5)
+        return loginVerdict(frame);
+    return {};
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::loginVerdict(const Frame &frame)
+{
+    const Frame refused = makeFrame(3, {5, 0, 0});
+    if (frame.size() != 24 || !challenge_)
+        return {refused};
+    std::array<uint8_t, 16> block;
+    std::copy(frame.begin() + 7, frame.begin() + 23, block.begin());
+    decryptHkx(codeTable(), challenge_->data(), block.data(), 8, 16, 160);
+    const std::array<uint8_t, 8> key = *challenge_;
+    challenge_.reset(); // one login per challenge
+
+    auto text = [](const uint8_t *bytes) {
+        size_t length = 0;
+        while (length < PASSWORD_SIZE && bytes[length] != 0)
+            ++length;
+        return std::string(reinterpret_cast<const char *>(bytes), length);
+    };
+    if (text(block.data()) != text(flash_.data() + PASSWORD_OFFSET)) {
+        sessionLevel_ = 0;
+        return {refused};
+    }
+    sessionLevel_ = accessLevel_;
+    sessionKey_ = key;
+    return {makeFrame(3, {5, 5, accessLevel_})};
+}
+
+bool ReaderSim::flashAccess() const
+{
+    return configMode_ && sessionLevel_ != 0;
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
+{
+    if (frame.size() != 10 || !flashAccess())
+        return {};
+    const size_t address = frame[6] + 256u * frame[7];
+    const uint8_t count = frame[8];
+    if (count == 0 || count > 245)
+        return {};
+    Frame payload(5 + size_t(count), 0);
+    payload[0] = frame[4];
+    payload[1] = 15;
+    payload[2] = frame[6];
+    payload[3] = frame[7];
+    payload[4] = count;
+    uint8_t *data = payload.data() + 5;
+    for (size_t k = 0; k < count; ++k)
+        if (address + k < FLASH_SIZE)
+            data[k] = flash_[address + k];
+    if (sessionLevel_ == 2)
+        encryptHkx(codeTable(), sessionKey_.data(), data, 8, count, 3 * count);
+    return {makeFrame(7, payload)};
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::flashWrite(const Frame &frame)
+{
+    if (!flashAccess())
+        return {};
+    const size_t address = frame[6] + 256u * frame[7];
+    const uint8_t count = frame[8];
+    if (count == 0 || frame.size() != size_t(count) + 10 || address + count > FLASH_SIZE)
+        return {};
+    Frame data(frame.begin() + 9, frame.begin() + 9 + count);
+    // At level 2 the blocks are deciphered with the table in force when the write began.
+    if (sessionLevel_ == 2)
+        decryptHkx(codeTable(), sessionKey_.data(), data.data(), 8, count, 3 * count);
+    if (!staged_)
+        staged_ = flash_;
+    std::copy(data.begin(), data.end(), staged_->begin() + long(address));
+    return {makeFrame(7, {frame[4], 14, frame[6], frame[7]})};
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::flashComplete(const Frame &frame)
+{
+    if (frame.size() != 10 || !flashAccess())
+        return {};
+    if (staged_) {
+        flash_ = *staged_;
+        staged_.reset();
+    }
+    return {makeFrame(7, {frame[4], 14, frame[6], frame[7]})};
 }
 
 void ReaderSim::writeDue()

@@ -90,8 +90,28 @@ public:
     void setFrameLog(FrameLog log);
 
     // ---- The model of the reader ----
+    using Flash = std::array<uint8_t, FLASH_SIZE>;
+    using CodeTable = std::array<uint8_t, 256>;
+
     void setDeviceType(uint16_t type);
     void setVersion(int first, int second, int third);
+    // false: the version request is answered with code 0 (no version).
+    void setHasVersion(bool hasVersion);
+    // The whole FLASH image; its bytes 0..255 are the reader's code table, 392..407 its password.
+    void setFlash(const Flash &image);
+    Flash flash() const;
+    void setCodeTable(const CodeTable &table);
+    // At most 16 bytes are kept (zero-padded in the image).
+    void setPassword(const std::string &password);
+    // The access level a correct password gets (default 1; 2: enciphered transfers).
+    void setAccessLevel(uint8_t level);
+    // The jumper that allows the factory configuration (default set).
+    void setRecoveryJumper(bool set);
+    bool inConfigurationMode() const;
+    // The access level of the last login verdict (0 after a refusal or before any login).
+    uint8_t sessionLevel() const;
+    // The image the reader starts with and restores on a factory configuration: all zero, device ID 1.
+    static Flash factoryFlash();
 
 private:
     struct Pending
@@ -143,6 +163,25 @@ private:
     Responder responder_;
     FrameLog log_;
 
+    std::vector<Frame> configurationAnswer(const Frame &frame);
+    std::vector<Frame> shortCommandAnswer(const Frame &frame);
+    std::vector<Frame> dataFrameAnswer(const Frame &frame);
+    std::vector<Frame> loginVerdict(const Frame &frame);
+    std::vector<Frame> flashRead(const Frame &frame);
+    std::vector<Frame> flashWrite(const Frame &frame);
+    std::vector<Frame> flashComplete(const Frame &frame);
+    bool flashAccess() const;
+    CodeTable codeTable() const;
+
     uint16_t deviceType_ = 57;
     int version_[3] = {1, 3, 2016};
+    bool hasVersion_ = true;
+    Flash flash_ = factoryFlash();
+    std::optional<Flash> staged_; // a write in progress, committed by the completion frame
+    uint8_t accessLevel_ = 1;
+    bool jumper_ = true;
+    bool configMode_ = false;
+    std::optional<std::array<uint8_t, 8>> challenge_;
+    uint8_t sessionLevel_ = 0;
+    std::array<uint8_t, 8> sessionKey_{};
 };

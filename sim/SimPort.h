@@ -11,3 +11,12 @@ class ReaderSim;
 // The descriptor, also in SERIALUSB; -1 when the slave cannot be opened or set up (SERIALUSB unchanged).
 int32_t openSimulatorPort(const std::string &slavePath);
 int32_t openSimulatorPort(const ReaderSim &sim);
+
+// The program's side of the exchanges, for tests and benchmarks that talk to the simulator directly.
+
+// Flushes the line, checks that the device is the reader (type 57) and enters configuration mode.
+bool identifyAndEnterConfiguration();
+// Logs in as the program does: asks for a challenge, takes its 8 bytes into KLIC, sends the password
+// block (the password's first 16 bytes, two zero bytes, random bytes; enciphered with KLIC) and returns
+// the access level granted (0: refused or no answer).
+int32_t logIn(const std::string &password);

@@ -3,17 +3,32 @@
 
 #include "sim/ReaderSim.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: kardimo-reader-sim [--version A.B.C] [--baud N] [--log]\n");
+    std::fprintf(stderr, "usage: kardimo-reader-sim [--password TEXT] [--level N] [--code-table FILE] [--flash FILE]\n"
+                         "                          [--version A.B.C] [--baud N] [--log] [--save-flash FILE]\n");
+}
+
+// The whole file when it has exactly size bytes.
+bool readExactly(const char *path, size_t size, std::vector<uint8_t> &bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return bytes.size() == size;
 }
 
 bool parseVersion(const char *text, int version[3])
@@ -27,11 +42,25 @@ int main(int argc, char **argv)
 {
     ReaderSim sim;
     bool log = false;
+    const char *password = nullptr;
+    const char *codeTable = nullptr;
+    const char *flash = nullptr;
+    std::string saveFlash;
     for (int k = 1; k < argc; ++k) {
         const std::string option = argv[k];
         const bool hasValue = k + 1 < argc;
         if (option == "--log") {
             log = true;
+        } else if (option == "--password" && hasValue) {
+            password = argv[++k];
+        } else if (option == "--level" && hasValue) {
+            sim.setAccessLevel(uint8_t(std::atoi(argv[++k])));
+        } else if (option == "--code-table" && hasValue) {
+            codeTable = argv[++k];
+        } else if (option == "--flash" && hasValue) {
+            flash = argv[++k];
+        } else if (option == "--save-flash" && hasValue) {
+            saveFlash = argv[++k];
         } else if (option == "--baud" && hasValue) {
             sim.setBaudRate(std::atoi(argv[++k]));
         } else if (option == "--version" && hasValue) {
@@ -46,6 +75,28 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    if (flash) {
+        std::vector<uint8_t> bytes;
+        if (!readExactly(flash, ReaderSim::FLASH_SIZE, bytes)) {
+            std::fprintf(stderr, "kardimo-reader-sim: %s: not a %zu-byte image\n", flash, ReaderSim::FLASH_SIZE);
+            return 2;
+        }
+        ReaderSim::Flash image;
+        std::copy(bytes.begin(), bytes.end(), image.begin());
+        sim.setFlash(image);
+    }
+    if (codeTable) {
+        std::vector<uint8_t> bytes;
+        if (!readExactly(codeTable, 256, bytes)) {
+            std::fprintf(stderr, "kardimo-reader-sim: %s: not a 256-byte code table\n", codeTable);
+            return 2;
+        }
+        ReaderSim::CodeTable table;
+        std::copy(bytes.begin(), bytes.end(), table.begin());
+        sim.setCodeTable(table);
+    }
+    if (password)
+        sim.setPassword(password);
     if (log) {
         sim.setFrameLog([](char direction, const ReaderSim::Frame &frame) {
             std::string hex = ReaderSim::lineText(frame).substr(8);
@@ -70,5 +121,14 @@ int main(int argc, char **argv)
     int received = 0;
     sigwait(&signals, &received);
     sim.stop();
+    if (!saveFlash.empty()) {
+        const ReaderSim::Flash image = sim.flash();
+        std::ofstream file(saveFlash, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char *>(image.data()), std::streamsize(image.size()));
+        if (!file) {
+            std::fprintf(stderr, "kardimo-reader-sim: cannot write %s\n", saveFlash.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -149,6 +149,16 @@ private slots:
                                             "[Kardimo]\nCodeTable=AB\n"));
     }
 
+    void deletingAKey()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "[S]\nA=1\nB=2\na=3\n\n[T]\nA=4\n");
+        TIniFile ini(path);
+        ini.DeleteKey(QStringLiteral("s"), QStringLiteral("A"));
+        ini.DeleteKey(QStringLiteral("Missing"), QStringLiteral("A"));
+        QCOMPARE(ini.Contents(), QByteArray("[S]\nB=2\n\n[T]\nA=4\n"));
+    }
+
     void byteOrderMarkIsKept()
     {
         QTemporaryDir dir;

@@ -3,6 +3,9 @@
 #include "SimLine.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include "link/crypt.h"
 
 #include <csignal>
 
@@ -39,6 +42,57 @@ private slots:
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    void imageInAndOut()
+    {
+        QTemporaryDir dir;
+        QByteArray image(480, '\0');
+        for (int k = 0; k < 480; ++k)
+            image[k] = char(k * 7 + 1);
+        const QString in = dir.filePath("in.bin");
+        const QString out = dir.filePath("out.bin");
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(image);
+        file.close();
+
+        QProcess program;
+        program.start(SIM_PROGRAM, {"--flash", in, "--password", "tajne", "--level", "2", "--save-flash", out});
+        QVERIFY(program.waitForReadyRead(5000));
+        const QByteArray first = program.readLine().trimmed();
+        QVERIFY(openSimulatorPort(first.mid(int(strlen("kardimo-reader-sim: "))).toStdString()) >= 0);
+        std::copy(image.begin(), image.begin() + 256, CODETABLE.begin());
+        QVERIFY(identifyAndEnterConfiguration());
+        QCOMPARE(logIn("tajne"), 2);
+        TPOLE block{};
+        block.fill(0x5A);
+        ENCRYPTHKX(KLIC.data(), block.data(), 8, 32, 96);
+        QCOMPARE(FLASH_WRITE(UART_DEVID, 32, 448, 0, 32, 32, 14, block.data()), 32);
+        QVERIFY(FLASH_COMPLETE(255, UART_DEVID, 1, 14, 448));
+        CLOSEFTDI();
+        kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitCode(), 0);
+
+        QFile saved(out);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QByteArray expected = image.left(448) + QByteArray(32, '\x5A');
+        expected.replace(392, 16, QByteArray("tajne") + QByteArray(11, '\0')); // --password goes over --flash
+        QCOMPARE(saved.readAll(), expected);
+    }
+
+    void rejectsAWrongSizedImage()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("short.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100, 'x'));
+        file.close();
+        QProcess program;
+        program.start(SIM_PROGRAM, {"--flash", file.fileName()});
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitCode(), 2);
     }
 
     void rejectsUnknownOptions()
