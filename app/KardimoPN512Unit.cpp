@@ -103,6 +103,7 @@ void TKardimoPN512Form::connectHandlers()
     attachDeviceSelectChange();
     connect(ui->RefreshUARTBtn, &QPushButton::clicked, this, &TKardimoPN512Form::RefreshUARTBtnClick);
     connect(ui->ExistButton, &QPushButton::clicked, this, &TKardimoPN512Form::ExistButtonClick);
+    connect(ui->PristupBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PristupBtnClick);
 }
 
 void TKardimoPN512Form::FormCreate()

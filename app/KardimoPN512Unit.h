@@ -92,6 +92,15 @@ public:
     // The number of a process that holds the device open, or -1.
     int32_t ISDEVICEUSED(const QString &path) const;
 
+    // Login and access recovery (KardimoPN512Login.cpp).
+    // Checks that the device at the address has the expected type and puts it into configuration mode.
+    // True: the progress window is shown and the window disabled, the caller restores both at its end.
+    // False: both are restored and the user has seen why.
+    bool DEVICEINIT(QWidget *form, int32_t address, int32_t expectedType);
+    // Logs in with the password; the access level, 0 when refused or failed (reported when showErrors).
+    int32_t PRISTUP(int32_t address, const QString &password, bool showErrors);
+    void PristupBtnClick();
+
 signals:
     // The window has closed; the program ends.
     void Closed();
