@@ -2,6 +2,8 @@
 
 #include "KardimoPN512Record.h"
 
+#include "link/hardware.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,11 @@
 #include <array>
 #include <cstdint>
 
+class QComboBox;
+class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
+class RadioGroup;
 class QAction;
 class QTimer;
 
@@ -100,6 +106,55 @@ public:
     // Logs in with the password; the access level, 0 when refused or failed (reported when showErrors).
     int32_t PRISTUP(int32_t address, const QString &password, bool showErrors);
     void PristupBtnClick();
+
+    // Field readers: parse a control, store the value, and on a bad value show an error naming the
+    // field, move the focus to it and return false (KardimoPN512Fields.cpp).
+    bool TEDIT2INTEGER(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
+    bool TEDIT2HEX(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
+    bool TEDIT2INTEGER0X(QLineEdit *edit, int32_t Min, int32_t Max, int32_t Decimals, const QString &name, int32_t &V);
+    bool TCOMBOBOX2INTEGER(QComboBox *combo, int32_t Min, int32_t Max, const QString &name, int32_t &V);
+    bool USPORADANIRES(QLineEdit *edit, const QString &name, uint8_t *destination, int32_t Count);
+    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
+                   bool lengthFirst, int32_t Size);
+    // Display and focus.
+    void SHOWFOCUS(QWidget *control);
+    void LOADCBNUM(QComboBox *combo, int32_t Value);
+    void LOADREALEDIT(QLineEdit *edit, double Value, int32_t Decimals);
+    void LOADHTMEMO(QPlainTextEdit *memo, RadioGroup *group, const uint8_t *data, int32_t Len);
+    void CHANGEHT(QPlainTextEdit *memo, RadioGroup *group);
+    void CHCEKCODE(QPlainTextEdit *memo, RadioGroup *group, int32_t MaxLen);
+    // Handlers of the key memos, their Text/Hex groups and the fields kept in step.
+    void CardKeyTypeClick();
+    void PevnaCastTypeClick();
+    void PevnaCipGroupClick();
+    void CipKlicGroupClick();
+    void AppKlicGroupClick();
+    void NovyKlicGroupClick();
+    void CardKeyMemoChange();
+    void PevnaCastMemoChange();
+    void PevnaCipMemoChange();
+    void CipKlicMemoChange();
+    void AppKlicMemoChange();
+    void NovyKlicMemoChange();
+    void JmenoUzivateleEditChange();
+    void MaskaSGEditingDone(int column, int row);
+    void PovoleniSGEditingDone(int column, int row);
+    void JednoduchyCipCBChange(bool checked);
+
+    // Configuration record and FLASH image (KardimoPN512Config.cpp).
+    void MEMORYTOSTRUCT(PKardimoPN512 record, PPOLE image);
+    void STRUCTTOMEMORY(PKardimoPN512 record, PPOLE image);
+    void LOADDATA(PKardimoPN512 record);
+
+    // "Zkontrolovat" (KardimoPN512Check.cpp).
+    void ZmenitButtonClick();
+
+    // "Přečíst" and "Zapsat" (KardimoPN512Transfer.cpp).
+    void ReadButtonClick();
+    void WriteButtonClick();
+    // The image last read from the reader in this run (zeros before the first read); a written image
+    // takes the bytes that no control shows (389 and 461..479) from it.
+    std::array<uint8_t, 480> LastReadImage{};
 
 signals:
     // The window has closed; the program ends.
