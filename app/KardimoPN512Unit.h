@@ -89,7 +89,9 @@ public:
 
     void ServisBtnClick();
 
-    // Serial port page (KardimoPN512Ports.cpp).
+    // Each concern of the window keeps its declarations in its own block below (one source file each).
+
+    // ---- Port list and opening (KardimoPN512Ports.cpp) ----
     void DeviceListTimerTimer();
     void DeviceSelectChange();
     void RefreshUARTBtnClick();
@@ -98,7 +100,7 @@ public:
     // The number of a process that holds the device open, or -1.
     int32_t ISDEVICEUSED(const QString &path) const;
 
-    // Login and access recovery (KardimoPN512Login.cpp).
+    // ---- Login and access recovery (KardimoPN512Login.cpp) ----
     // Checks that the device at the address has the expected type and puts it into configuration mode.
     // True: the progress window is shown and the window disabled, the caller restores both at its end.
     // False: both are restored and the user has seen why.
@@ -107,8 +109,9 @@ public:
     int32_t PRISTUP(int32_t address, const QString &password, bool showErrors);
     void PristupBtnClick();
 
+    // ---- Field readers, display methods and memo handlers (KardimoPN512Fields.cpp) ----
     // Field readers: parse a control, store the value, and on a bad value show an error naming the
-    // field, move the focus to it and return false (KardimoPN512Fields.cpp).
+    // field, move the focus to it and return false.
     bool TEDIT2INTEGER(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
     bool TEDIT2HEX(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
     bool TEDIT2INTEGER0X(QLineEdit *edit, int32_t Min, int32_t Max, int32_t Decimals, const QString &name, int32_t &V);
@@ -141,20 +144,27 @@ public:
     void PovoleniSGEditingDone(int column, int row);
     void JednoduchyCipCBChange(bool checked);
 
-    // Configuration record and FLASH image (KardimoPN512Config.cpp).
+    // ---- Configuration record, check, read and write (KardimoPN512Config.cpp, KardimoPN512Check.cpp,
+    //      KardimoPN512Transfer.cpp) ----
     void MEMORYTOSTRUCT(PKardimoPN512 record, PPOLE image);
     void STRUCTTOMEMORY(PKardimoPN512 record, PPOLE image);
     void LOADDATA(PKardimoPN512 record);
 
-    // "Zkontrolovat" (KardimoPN512Check.cpp).
+    // "Zkontrolovat".
     void ZmenitButtonClick();
 
-    // "Přečíst" and "Zapsat" (KardimoPN512Transfer.cpp).
+    // "Přečíst" and "Zapsat".
     void ReadButtonClick();
     void WriteButtonClick();
     // The image last read from the reader in this run (zeros before the first read); a written image
     // takes the bytes that no control shows (389 and 461..479) from it.
     std::array<uint8_t, 480> LastReadImage{};
+
+    // ---- Configuration, code-table and permission files, weekday picker, help (KardimoPN512Files.cpp) ----
+
+    // ---- Chip data, command start and answers (KardimoPN512Chip.cpp) ----
+
+    // ---- Last-card reports (KardimoPN512LastCard.cpp) ----
 
 signals:
     // The window has closed; the program ends.

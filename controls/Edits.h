@@ -8,24 +8,15 @@
 #include <optional>
 #include <string>
 
-// Text-to-number rules of the range edits. They are locale-free: a point is the only decimal
-// separator.
+// The range edits read their text with the program's number readers (platform/NumberText.h): a point is the
+// only decimal separator, whatever the locale.
 namespace edits {
 
-// The integer reader: optional leading tabs, an optional sign, an optional base prefix ("$", "x",
-// "X", "0x", "0X" for 16, "%" for 2, "&" for 8), then one or more digits of that base and nothing
-// else. A number beyond 64 bits (signed for decimal, unsigned for the other bases) is an error; a
-// number that fits in 64 bits is kept to its low 32 bits, read as signed.
+// The integer reader on a text prepared by readableText: an optional sign, an optional base prefix, digits;
+// the low 32 bits of a number that fits in 64.
 std::optional<int32_t> readInteger(const std::string &text);
-
-// The real reader: an optional sign, decimal digits with an optional fraction after "." and an
-// optional exponent, or the words "Inf" and "Nan" in any letter case.
+// The real reader on a text prepared by readableText, with "Inf" and "Nan".
 std::optional<double> readReal(const std::string &text);
-
-// value in fixed-point form with the given number of digits after the point (at most 216), no
-// leading blanks; a negative count gives an exponent form. Infinities and NaN read "+Inf", "-Inf"
-// and "Nan".
-QString formatFixed(long double value, int32_t decimals);
 
 // The text as the readers see it: every space removed, at most its first 255 bytes (UTF-8).
 std::string readableText(const QString &text);

@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <cstdint>
 
-// Horizontal progress bar: a one-pixel frame, a bar filling the inside from the left in proportion
-// to Progress within MinValue..MaxValue, the rest in BackColor, and the percentage in the middle.
-class TGauge : public QWidget
+// What the plain and the shaded gauge share: the six properties (after the frame colour, Color), their
+// accessors and the paint hook. Every write stores the value unconditionally and asks for a repaint.
+class TCustomGauge : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -18,8 +18,6 @@ class TGauge : public QWidget
     Q_PROPERTY(QColor BackColor READ BackColor WRITE SetBackColor)
 
 public:
-    explicit TGauge(QWidget *parent = nullptr);
-
     int32_t Progress() const { return FProgress; }
     int32_t MaxValue() const { return FMaxValue; }
     int32_t MinValue() const { return FMinValue; }
@@ -45,9 +43,8 @@ signals:
     void OnPaint(QPainter &painter);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    explicit TCustomGauge(QWidget *parent);
 
-private:
     int32_t FProgress = 0;
     int32_t FMaxValue = 100;
     int32_t FMinValue = 0;
@@ -57,6 +54,19 @@ private:
     QColor FColor;
     // The canvas brush outlives a paint: the frame of the next paint is filled with what this one left.
     QColor FBrushColor;
+};
+
+// Horizontal progress bar: a one-pixel frame, a bar filling the inside from the left in proportion
+// to Progress within MinValue..MaxValue, the rest in BackColor, and the percentage in the middle.
+class TGauge : public TCustomGauge
+{
+    Q_OBJECT
+
+public:
+    explicit TGauge(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -86,16 +96,9 @@ QColor ShiftLuminance(const QColor &color, int32_t delta);
 
 // ---------------------------------------------------------------------------------------------
 // TGauge's twin whose bar is shaded as a cylinder with a rounded end and whose rest is a gradient.
-class TGauge3D : public QWidget
+class TGauge3D : public TCustomGauge
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-    Q_PROPERTY(int Progress READ Progress WRITE SetProgress)
-    Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
-    Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
-    Q_PROPERTY(bool TextVisible READ TextVisible WRITE SetTextVisible)
-    Q_PROPERTY(QColor ForeColor READ ForeColor WRITE SetForeColor)
-    Q_PROPERTY(QColor BackColor READ BackColor WRITE SetBackColor)
 
 public:
     // The raster operation source XOR destination, as the text paint leaves it on the surface.
@@ -103,44 +106,14 @@ public:
 
     explicit TGauge3D(QWidget *parent = nullptr);
 
-    int32_t Progress() const { return FProgress; }
-    int32_t MaxValue() const { return FMaxValue; }
-    int32_t MinValue() const { return FMinValue; }
-    bool TextVisible() const { return FTextVisible; }
-    QColor ForeColor() const { return FForeColor; }
-    QColor BackColor() const { return FBackColor; }
-    QColor Color() const { return FColor; }
-
-    void SetProgress(int32_t value);
-    void SetMaxValue(int32_t value);
-    void SetMinValue(int32_t value);
-    void SetTextVisible(bool value);
-    void SetForeColor(const QColor &value);
-    void SetBackColor(const QColor &value);
-    void SetColor(const QColor &value);
-
-    void Repaint() { repaint(); }
-
     // State of the drawing surface that outlives a paint (the text paint sets both and leaves them).
     uint32_t CanvasCopyMode() const { return FCopyMode; }
     bool CanvasTextOpaque() const { return FTextOpaque; }
-
-signals:
-    void OnPaint(QPainter &painter);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int32_t FProgress = 0;
-    int32_t FMaxValue = 100;
-    int32_t FMinValue = 0;
-    bool FTextVisible = true;
-    QColor FForeColor;
-    QColor FBackColor;
-    QColor FColor;
-    // This paint never sets the brush colour: the frame is filled with whatever it holds.
-    QColor FBrushColor;
     uint32_t FCopyMode = 0x00CC0020; // source copy
     bool FTextOpaque = false;
 };

@@ -190,6 +190,7 @@ QFont ownFont(QFont font)
     return font;
 }
 
+// Courier New, 12 points. Where the face is missing the fonts of the system stand in with a fixed-pitch one.
 QFont courierNew12()
 {
     QFont font(QStringLiteral("Courier New"));
@@ -202,10 +203,6 @@ QFont courierNew12()
     return font;
 }
 
-} // namespace
-
-namespace {
-
 // The colours the editor is created with.
 constexpr uint32_t defaultOfsetColor = 0xFF0000;
 constexpr uint32_t defaultNumColor = 0x000000;
@@ -214,6 +211,7 @@ constexpr uint32_t defaultCursorIColor = 0x0000FF;
 constexpr uint32_t defaultCursorOColor = 0x00FFFF;
 constexpr uint32_t defaultSelectBkCol = 0x800000;
 constexpr uint32_t defaultSelectTextCol = 0xFFFFFF;
+
 } // namespace
 
 // =============================================================================================================
@@ -223,7 +221,6 @@ constexpr uint32_t defaultSelectTextCol = 0xFFFFFF;
 THexEdit::THexEdit(QWidget *parent)
     : QWidget(parent)
 {
-    setMouseTracking(false);
     FText.clear();
     setCursor(Qt::IBeamCursor);
 
@@ -299,9 +296,9 @@ void THexEdit::resetAutoClear() { setAutoClear(true); }
 
 void THexEdit::setColor(const QColor &value)
 {
-    // The background: shown by the next paint, as any invalidated window.
+    // The background: the window is invalidated, the next paint event paints it.
     FColor = value;
-    FCanvasCurrent = false;
+    FWindowInvalid = true;
     update();
 }
 
@@ -737,7 +734,6 @@ void THexEdit::Paint()
     painter.end();
 
     FFullRepaint = true;
-    FCanvasCurrent = true;
     if (!FInPaintEvent && isVisible())
         repaint();
 }
@@ -750,7 +746,9 @@ void THexEdit::ScrollBarChange()
 void THexEdit::paintEvent(QPaintEvent *)
 {
     const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (!FCanvasCurrent || FCanvas.size() != pixels) {
+    if (FWindowInvalid || FCanvas.size() != pixels) {
+        // The window needs painting (invalidated, new or resized): the whole picture is drawn.
+        FWindowInvalid = false;
         FInPaintEvent = true;
         Paint();
         FInPaintEvent = false;
@@ -786,7 +784,7 @@ void THexEdit::changeEvent(QEvent *event)
         [[fallthrough]];
     case QEvent::FontChange:
     case QEvent::PaletteChange:
-        FCanvasCurrent = false;
+        FWindowInvalid = true;
         update();
         break;
     default:
@@ -1498,6 +1496,15 @@ THexLine::THexLine(QWidget *parent)
 THexLine::~THexLine()
 {
     disconnect(qApp, nullptr, this, nullptr);
+    // Nothing may reach the handlers while the parts go.
+    for (QLineEdit *edit : {FHexEdit, FTextEdit}) {
+        auto *editor = static_cast<HexLineEditor *>(edit);
+        editor->keyPress = nullptr;
+        editor->keyDown = nullptr;
+        editor->keyUp = nullptr;
+        editor->mouseUp = nullptr;
+        editor->enter = nullptr;
+    }
     delete FHexEdit;
     FHexEdit = nullptr;
     delete FTextEdit;

@@ -17,10 +17,10 @@ class QScrollBar;
 // overwrite mode; bytes are selected and exchanged with the clipboard. Two child scroll bars scroll the view.
 //
 // Drawing: the editor draws on a canvas of its own that keeps its pixels from one paint to the next, as a
-// window does. Paint() draws on it at once and shows it; a paint event only puts it on the screen (and draws
-// it first when it is not up to date, for example after a resize or a change of colour or font). Paint()
-// paints cell by cell and clears stale pixels only when FFullRepaint is set, so a cursor movement redraws
-// over the old picture and erases the old underline by drawing it again in the background colour.
+// window does. Paint() draws on it at once and shows it; a paint event only puts it on the screen, after
+// running Paint() when the window was invalidated (a change of colour or font), is new or was resized.
+// Paint() paints cell by cell and clears stale pixels only when FFullRepaint is set, so a cursor movement
+// redraws over the old picture and erases the old underline by drawing it again in the background colour.
 //
 // Positions are 1-based byte positions (1 .. L, L the length of Text); the cursor is the digit column
 // FCursorCol within the row FCursorRow, and its byte position is FCursorRow * N + FCursorCol / 2 + 1 with N
@@ -241,7 +241,8 @@ private:
     QColor FColor;
     // The pixels the editor has drawn, kept from one paint to the next.
     QImage FCanvas;
-    bool FCanvasCurrent = false;
+    // Set when the window was invalidated (colour, font, style): the next paint event runs Paint().
+    bool FWindowInvalid = true;
     bool FInPaintEvent = false;
 };
 

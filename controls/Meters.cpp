@@ -1,1 +1,480 @@
 #include "controls/Meters.h"
+
+#include "controls/LclColor.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+// A one-pixel box frame, raised (light top and left) or lowered (light bottom and right). It
+// leaves its inside unpainted and lets the mouse through to the meter.
+class MeterBevel : public QWidget
+{
+public:
+    MeterBevel(QWidget *parent, bool raised)
+        : QWidget(parent)
+        , FRaised(raised)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor light = palette().color(QPalette::Light);
+        const QColor dark = palette().color(QPalette::Dark);
+        const int r = width() - 1;
+        const int b = height() - 1;
+        painter.setPen(FRaised ? light : dark);
+        painter.drawLine(0, b, 0, 0);
+        painter.drawLine(0, 0, r, 0);
+        painter.setPen(FRaised ? dark : light);
+        painter.drawLine(r, 0, r, b);
+        painter.drawLine(r, b, 0, b);
+    }
+
+private:
+    bool FRaised;
+};
+
+namespace {
+
+// Clips the segment a-b to the box; t0 and t1 give the part inside as fractions of the segment.
+bool clipSegment(QPointF a, QPointF b, const QRectF &box, double &t0, double &t1)
+{
+    t0 = 0.0;
+    t1 = 1.0;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// A line from a towards b that, as a move-to/line-to pair does, leaves out the end point. Only the
+// part that can reach the clip box is rasterised, so far-away points cost nothing.
+void lineTo(QPainter &painter, QPoint a, QPoint b, const QColor &colour, int width, const QRect &clip)
+{
+    if (a == b)
+        return;
+    if (width > 1) {
+        double t0;
+        double t1;
+        const QRectF box = QRectF(clip).adjusted(-width, -width, width, width);
+        if (!clipSegment(a, b, box, t0, t1))
+            return;
+        const QPointF from = QPointF(a) + (QPointF(b) - QPointF(a)) * t0;
+        const QPointF to = QPointF(a) + (QPointF(b) - QPointF(a)) * t1;
+        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(from, to);
+        return;
+    }
+    const int64_t dx = int64_t(b.x()) - a.x();
+    const int64_t dy = int64_t(b.y()) - a.y();
+    const int64_t n = std::max(std::llabs(dx), std::llabs(dy));
+    double t0;
+    double t1;
+    if (!clipSegment(a, b, QRectF(clip).adjusted(-2, -2, 2, 2), t0, t1))
+        return;
+    const int64_t first = std::max<int64_t>(0, int64_t(std::floor(t0 * double(n))) - 1);
+    const int64_t last = std::min<int64_t>(n, int64_t(std::ceil(t1 * double(n))) + 2);
+    std::vector<QPoint> points;
+    points.reserve(size_t(std::max<int64_t>(0, last - first)));
+    // The products reach beyond 64 bits for the longest lines of 32-bit coordinates.
+    auto step = [n](int64_t k, int64_t d) {
+        const __int128 numerator = __int128(2) * k * d + n;
+        const __int128 denominator = __int128(2) * n;
+        __int128 q = numerator / denominator;
+        if (numerator % denominator != 0 && numerator < 0)
+            --q;
+        return int64_t(q);
+    };
+    for (int64_t k = first; k < last; ++k)
+        points.emplace_back(int(a.x() + step(k, dx)), int(a.y() + step(k, dy)));
+    painter.setPen(QPen(colour, 1));
+    painter.drawPoints(points.data(), int(points.size()));
+}
+
+// Text on a box of the background colour, as text is written with a solid brush.
+void textOut(QPainter &painter, int x, int y, const QString &text, const QColor &background, const QColor &colour)
+{
+    const QFontMetrics metrics(painter.font());
+    const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
+    painter.fillRect(box, background);
+    painter.setPen(colour);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+}
+
+int32_t truncToInt(long double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const long double t = std::trunc(value);
+    if (t >= 9.2e18L || t <= -9.2e18L)
+        return 0;
+    return int32_t(uint32_t(uint64_t(int64_t(t))));
+}
+
+} // namespace
+
+TAnalogMeter::TAnalogMeter(QWidget *parent)
+    : QWidget(parent)
+{
+    resize(241, 105);
+    FOuterBevel = new MeterBevel(this, true);
+    FOuterBevel->setGeometry(0, 0, 241, 105);
+    FBevelWidth = 5;
+    FInnerBevel = new MeterBevel(this, false);
+    FInnerBevel->setGeometry(FBevelWidth, FBevelWidth, 241 - 2 * FBevelWidth, 105 - 2 * FBevelWidth);
+    FInnerLeft = FBevelWidth + 1;
+    FInnerTop = FBevelWidth + 1;
+    FInnerRight = FBevelWidth + FInnerBevel->width();
+    FInnerBottom = FBevelWidth + FInnerBevel->height();
+
+    FBackground = lcl::toQColor(lcl::clBlack);
+    FNumDistance = 15;
+    FTicks = 51;
+    FColor1 = lcl::toQColor(lcl::clLime);
+    FColor2 = lcl::toQColor(lcl::clYellow);
+    FColor3 = lcl::toQColor(lcl::clRed);
+    FBigTicksDiv = 10;
+    FTickHeight = 5;
+    FBigTickHeight = 10;
+    FNeedleColor = lcl::toQColor(lcl::clWhite);
+    FNeedleWidth = 1;
+    FAngle = 90;
+    FMin = 0;
+    FMax = 5;
+    FPosition = 0;
+    FPrecision = 2;
+    FDigits = 1;
+    FPercent1 = 60;
+    FPercent2 = 20;
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, lcl::toQColor(lcl::clWhite));
+    setPalette(palette);
+    FCanvasFont = QApplication::font();
+    // Placed on a parent at creation: the meter sizes its face as a placed meter does.
+    if (parent)
+        Resize();
+}
+
+TAnalogMeter::~TAnalogMeter()
+{
+    delete FOuterBevel;
+    delete FInnerBevel;
+}
+
+QWidget *TAnalogMeter::OuterBevel() const
+{
+    return FOuterBevel;
+}
+
+QWidget *TAnalogMeter::InnerBevel() const
+{
+    return FInnerBevel;
+}
+
+void TAnalogMeter::redraw()
+{
+    if (isVisible())
+        repaint();
+    else
+        update();
+}
+
+void TAnalogMeter::placeInnerBevel()
+{
+    FInnerBevel->setGeometry(FBevelWidth, FBevelWidth, width() - 2 * FBevelWidth, height() - 2 * FBevelWidth);
+    FInnerLeft = FBevelWidth + 1;
+    FInnerTop = FBevelWidth + 1;
+    FInnerRight = FBevelWidth + FInnerBevel->width();
+    FInnerBottom = FBevelWidth + FInnerBevel->height();
+}
+
+void TAnalogMeter::computeGeometry()
+{
+    const int64_t th = QFontMetrics(FCanvasFont).height();
+    const int64_t top = FInnerTop;
+    const int64_t bottom = FInnerBottom;
+    int64_t radius = ((bottom - top) * 5) / 4 - 5 - FNumDistance - th - FBigTickHeight;
+    FRadius = int32_t(radius);
+    FPivotY = int32_t(FNumDistance + 5 + th + int64_t(FRadius) + top);
+    const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
+    const int64_t yEnd = int64_t(FPivotY) - truncToInt(std::cos(half) * (long double)FRadius);
+    if (bottom - 5 < yEnd && FAngle != 0) {
+        FRadius = truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
+        FPivotY = int32_t(top + FRadius + FNumDistance + FBigTickHeight + truncToInt((long double)th * std::sin(half)));
+    }
+}
+
+void TAnalogMeter::Resize()
+{
+    const int minWidth = 2 * FBevelWidth + 20;
+    const int minHeight = 2 * FBevelWidth + 15;
+    if (width() < minWidth || height() < minHeight)
+        resize(std::max(width(), minWidth), std::max(height(), minHeight));
+    if (parentWidget()) {
+        placeInnerBevel();
+        computeGeometry();
+        redraw();
+    }
+}
+
+void TAnalogMeter::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FOuterBevel->setGeometry(rect());
+    Resize();
+}
+
+bool TAnalogMeter::event(QEvent *event)
+{
+    // A meter placed on a parent lays out its face as after a resize.
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        Resize();
+    return QWidget::event(event);
+}
+
+void TAnalogMeter::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit OnClick();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TAnalogMeter::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit OnDblClick();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+QPoint TAnalogMeter::scalePoint(int64_t radius, long double radians) const
+{
+    const long double r = (long double)radius;
+    return QPoint(int32_t(uint32_t(int64_t(width() / 2) + truncToInt(r * std::sin(radians)))),
+                  int32_t(uint32_t(int64_t(FPivotY) - truncToInt(r * std::cos(radians)))));
+}
+
+long double TAnalogMeter::needleRadians() const
+{
+    // With Min = Max the needle rests at the start of the scale.
+    const double fraction = FMax == FMin ? -0.5 : (FPosition - (FMin + FMax) * 0.5) / (FMax - FMin);
+    return (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
+}
+
+void TAnalogMeter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    FCanvasFont = font();
+    painter.setFont(FCanvasFont);
+    painter.fillRect(InnerRect(), FBackground);
+    DrawScale(painter, true);
+}
+
+void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
+{
+    painter.save();
+    const QRect clip = InnerRect();
+    painter.setClipRect(clip);
+    const QColor textColour = palette().color(QPalette::WindowText);
+    const QFontMetrics metrics(painter.font());
+    const int64_t steps = int64_t(FTicks) - 1;
+    QColor pen = FColor1;
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+
+    for (int64_t i = 0; i < FTicks; ++i) {
+        const int64_t percent = (i * 100) / steps;
+        if (percent > FPercent1)
+            pen = percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2;
+        const bool big = i % FBigTicksDiv == 0;
+        const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
+        const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
+        const int64_t length = big ? FBigTickHeight : FTickHeight;
+        lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
+        if (big && drawNumbers) {
+            const double value = FMin + (FMax - FMin) * (double(i) / double(steps));
+            const QString text = locale.toString(value, 'f', FDigits);
+            const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, theta);
+            textOut(painter, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(), text,
+                    FBackground, textColour);
+        }
+    }
+
+    textOut(painter, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
+            FCaption, FBackground, textColour);
+
+    lineTo(painter, QPoint(width() / 2, FPivotY), scalePoint(int64_t(FRadius) + FBigTickHeight, needleRadians()),
+           FNeedleColor, FNeedleWidth, clip);
+    painter.restore();
+}
+
+void TAnalogMeter::SetBackground(const QColor &value)
+{
+    FBackground = value;
+    redraw();
+}
+
+void TAnalogMeter::SetBevelWidth(int32_t value)
+{
+    FBevelWidth = value;
+    if (2 * int64_t(FBevelWidth) + 20 > width())
+        FBevelWidth = (width() - 20) / 2;
+    if (2 * int64_t(FBevelWidth) + 20 > height())
+        FBevelWidth = (height() - 20) / 2;
+    if (FBevelWidth < 0)
+        FBevelWidth = 0;
+    placeInnerBevel();
+    computeGeometry();
+    redraw();
+}
+
+void TAnalogMeter::SetNumDistance(int32_t value)
+{
+    FNumDistance = value;
+    redraw();
+}
+
+void TAnalogMeter::SetTicks(int32_t value)
+{
+    FTicks = std::clamp(value, 2, 10000);
+    redraw();
+}
+
+void TAnalogMeter::SetColor1(const QColor &value)
+{
+    FColor1 = value;
+    redraw();
+}
+
+void TAnalogMeter::SetColor2(const QColor &value)
+{
+    FColor2 = value;
+    redraw();
+}
+
+void TAnalogMeter::SetColor3(const QColor &value)
+{
+    FColor3 = value;
+    redraw();
+}
+
+void TAnalogMeter::SetBigTicksDiv(int32_t value)
+{
+    FBigTicksDiv = std::max(value, 1);
+    redraw();
+}
+
+void TAnalogMeter::SetTickHeight(int32_t value)
+{
+    FTickHeight = std::max(value, 0);
+    redraw();
+}
+
+void TAnalogMeter::SetBigTickHeight(int32_t value)
+{
+    FBigTickHeight = std::max(value, 0);
+    redraw();
+}
+
+void TAnalogMeter::SetNeedleColor(const QColor &value)
+{
+    FNeedleColor = value;
+    redraw();
+}
+
+void TAnalogMeter::SetNeedleWidth(int32_t value)
+{
+    FNeedleWidth = std::max(value, 0);
+    redraw();
+}
+
+void TAnalogMeter::SetAngle(int32_t value)
+{
+    FAngle = std::max(value, 1);
+    computeGeometry();
+    redraw();
+}
+
+void TAnalogMeter::SetMin(double value)
+{
+    if (value > FPosition)
+        value = FPosition;
+    if (value > FMax)
+        value = FMax;
+    FMin = value;
+    redraw();
+}
+
+void TAnalogMeter::SetMax(double value)
+{
+    if (value < FPosition)
+        value = FPosition;
+    if (value < FMin)
+        value = FMin;
+    FMax = value;
+    redraw();
+}
+
+void TAnalogMeter::SetPosition(double value)
+{
+    if (value > FMax)
+        value = FMax;
+    if (value < FMin)
+        value = FMin;
+    FPosition = value;
+    redraw();
+}
+
+void TAnalogMeter::SetPrecision(int32_t value)
+{
+    FPrecision = std::max(value, 0);
+    redraw();
+}
+
+void TAnalogMeter::SetDigits(int32_t value)
+{
+    FDigits = std::max(value, 0);
+    redraw();
+}
+
+void TAnalogMeter::SetPercent1(int32_t value)
+{
+    FPercent1 = std::clamp(value, 0, 100);
+    redraw();
+}
+
+void TAnalogMeter::SetPercent2(int32_t value)
+{
+    FPercent2 = std::clamp(value, 0, 100);
+    redraw();
+}
+
+void TAnalogMeter::SetCaption(const QString &value)
+{
+    FCaption = value;
+}

@@ -1,1 +1,149 @@
 #pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class MeterBevel;
+
+// A needle instrument: a dark face framed by two bevels, an arc of ticks in three colour zones,
+// numbers at every big tick, a caption at the bottom and a needle pointing at Position within
+// Min..Max. Every property write limits its value and redraws at once.
+class TAnalogMeter : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor Background READ Background WRITE SetBackground)
+    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
+    Q_PROPERTY(int NumDistance READ NumDistance WRITE SetNumDistance)
+    Q_PROPERTY(int Ticks READ Ticks WRITE SetTicks)
+    Q_PROPERTY(QColor Color1 READ Color1 WRITE SetColor1)
+    Q_PROPERTY(QColor Color2 READ Color2 WRITE SetColor2)
+    Q_PROPERTY(QColor Color3 READ Color3 WRITE SetColor3)
+    Q_PROPERTY(int BigTicksDiv READ BigTicksDiv WRITE SetBigTicksDiv)
+    Q_PROPERTY(int TickHeight READ TickHeight WRITE SetTickHeight)
+    Q_PROPERTY(int BigTickHeight READ BigTickHeight WRITE SetBigTickHeight)
+    Q_PROPERTY(QColor NeedleColor READ NeedleColor WRITE SetNeedleColor)
+    Q_PROPERTY(int NeedleWidth READ NeedleWidth WRITE SetNeedleWidth)
+    Q_PROPERTY(int Angle READ Angle WRITE SetAngle)
+    Q_PROPERTY(double Min READ Min WRITE SetMin)
+    Q_PROPERTY(double Max READ Max WRITE SetMax)
+    Q_PROPERTY(double Position READ Position WRITE SetPosition)
+    Q_PROPERTY(int Precision READ Precision WRITE SetPrecision)
+    Q_PROPERTY(int Digits READ Digits WRITE SetDigits)
+    Q_PROPERTY(int Percent1 READ Percent1 WRITE SetPercent1)
+    Q_PROPERTY(int Percent2 READ Percent2 WRITE SetPercent2)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+
+public:
+    explicit TAnalogMeter(QWidget *parent = nullptr);
+    ~TAnalogMeter() override;
+
+    QColor Background() const { return FBackground; }
+    int32_t BevelWidth() const { return FBevelWidth; }
+    int32_t NumDistance() const { return FNumDistance; }
+    int32_t Ticks() const { return FTicks; }
+    QColor Color1() const { return FColor1; }
+    QColor Color2() const { return FColor2; }
+    QColor Color3() const { return FColor3; }
+    int32_t BigTicksDiv() const { return FBigTicksDiv; }
+    int32_t TickHeight() const { return FTickHeight; }
+    int32_t BigTickHeight() const { return FBigTickHeight; }
+    QColor NeedleColor() const { return FNeedleColor; }
+    int32_t NeedleWidth() const { return FNeedleWidth; }
+    int32_t Angle() const { return FAngle; }
+    double Min() const { return FMin; }
+    double Max() const { return FMax; }
+    double Position() const { return FPosition; }
+    int32_t Precision() const { return FPrecision; }
+    int32_t Digits() const { return FDigits; }
+    int32_t Percent1() const { return FPercent1; }
+    int32_t Percent2() const { return FPercent2; }
+    // Shown at the next repaint; the meter does not react to it by itself.
+    QString Caption() const { return FCaption; }
+
+    void SetBackground(const QColor &value);
+    void SetBevelWidth(int32_t value);
+    void SetNumDistance(int32_t value);
+    void SetTicks(int32_t value);
+    void SetColor1(const QColor &value);
+    void SetColor2(const QColor &value);
+    void SetColor3(const QColor &value);
+    void SetBigTicksDiv(int32_t value);
+    void SetTickHeight(int32_t value);
+    void SetBigTickHeight(int32_t value);
+    void SetNeedleColor(const QColor &value);
+    void SetNeedleWidth(int32_t value);
+    void SetAngle(int32_t value);
+    void SetMin(double value);
+    void SetMax(double value);
+    void SetPosition(double value);
+    void SetPrecision(int32_t value);
+    void SetDigits(int32_t value);
+    void SetPercent1(int32_t value);
+    void SetPercent2(int32_t value);
+    void SetCaption(const QString &value);
+
+    // The face area (right and bottom exclusive) to which the scale is clipped.
+    QRect InnerRect() const { return QRect(FInnerLeft, FInnerTop, FInnerRight - FInnerLeft, FInnerBottom - FInnerTop); }
+    // Radius of the circle on which every tick begins, and the height of its centre, the pivot.
+    int32_t ScaleRadius() const { return FRadius; }
+    int32_t PivotY() const { return FPivotY; }
+    QWidget *OuterBevel() const;
+    QWidget *InnerBevel() const;
+
+signals:
+    void OnClick();
+    void OnDblClick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void Resize();
+    void placeInnerBevel();
+    void computeGeometry();
+    // Redraws the face now where it is shown; otherwise the next paint draws the current values.
+    void redraw();
+    void DrawScale(class QPainter &painter, bool drawNumbers);
+    QPoint scalePoint(int64_t radius, long double radians) const;
+    long double needleRadians() const;
+
+    MeterBevel *FOuterBevel = nullptr;
+    MeterBevel *FInnerBevel = nullptr;
+    int32_t FInnerLeft = 0;
+    int32_t FInnerTop = 0;
+    int32_t FInnerRight = 0;
+    int32_t FInnerBottom = 0;
+    int32_t FRadius = 0;
+    int32_t FPivotY = 0;
+    // The font the drawing surface holds: the default one until the first paint sets Font.
+    QFont FCanvasFont;
+
+    QColor FBackground;
+    int32_t FBevelWidth = 5;
+    int32_t FNumDistance = 15;
+    int32_t FTicks = 51;
+    QColor FColor1;
+    QColor FColor2;
+    QColor FColor3;
+    int32_t FBigTicksDiv = 10;
+    int32_t FTickHeight = 5;
+    int32_t FBigTickHeight = 10;
+    QColor FNeedleColor;
+    int32_t FNeedleWidth = 1;
+    int32_t FAngle = 90;
+    double FMin = 0;
+    double FMax = 5;
+    double FPosition = 0;
+    int32_t FPrecision = 2;
+    int32_t FDigits = 1;
+    int32_t FPercent1 = 60;
+    int32_t FPercent2 = 20;
+    QString FCaption;
+};

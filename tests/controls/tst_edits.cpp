@@ -215,6 +215,7 @@ private slots:
     {
         InDesigner designer;
         TRangeEdit integer;
+        integer.ensurePolished();
         integer.SetValue(5);
         QVERIFY(integer.text().isEmpty());
         QVERIFY(!integer.Color().isValid());
@@ -223,6 +224,7 @@ private slots:
         QCOMPARE(integer.text(), QStringLiteral("5"));
 
         TFloatRangeEdit real;
+        real.ensurePolished();
         real.SetValue(2.5);
         real.SetIntValue(7);
         real.SetDecimals(3);
@@ -232,6 +234,42 @@ private slots:
         real.setText(QStringLiteral("2.5"));
         real.SetDecimals(2);
         QCOMPARE(real.text(), QStringLiteral("2.50"));
+    }
+
+    // A form opened in the designer sets the stored text before the edit is polished: that is no
+    // change of the user's, so the stored Value, IsHex and Decimals leave the text as stored.
+    void designerLoadKeepsTheStoredText()
+    {
+        InDesigner designer;
+        TRangeEdit integer;
+        integer.setText(QStringLiteral("0A"));
+        integer.SetValue(10);
+        integer.SetIsHex(true);
+        QCOMPARE(integer.text(), QStringLiteral("0A"));
+        QCOMPARE(integer.Value(), 10);
+        QCOMPARE(integer.Color(), integer.NormalColor());
+        integer.ensurePolished();
+        integer.setText(QStringLiteral("0B"));
+        integer.SetValue(12);
+        QCOMPARE(integer.text(), QStringLiteral("0C"));
+
+        TFloatRangeEdit real;
+        real.setText(QStringLiteral("1.5"));
+        real.SetDecimals(3);
+        real.SetValue(1.5);
+        QCOMPARE(real.text(), QStringLiteral("1.5"));
+        QCOMPARE(real.Color(), real.NormalColor());
+    }
+
+    void outsideTheDesignerEveryWriteFormats()
+    {
+        TRangeEdit integer;
+        integer.setText(QStringLiteral("0A"));
+        integer.SetValue(10);
+        integer.SetIsHex(true);
+        // As a stored hexadecimal edit comes up in a running program: decimal digits read as hex.
+        QCOMPARE(integer.text(), QStringLiteral("10"));
+        QCOMPARE(integer.Value(), 16);
     }
 
     void realReading_data()
@@ -257,6 +295,9 @@ private slots:
         QTest::newRow("Inf") << "Inf" << inf << int(OutOfRange) << false;
         QTest::newRow("minus inf") << "-iNF" << -inf << int(OutOfRange) << false;
         QTest::newRow("beyond double") << "1e400" << inf << int(OutOfRange) << false;
+        QTest::newRow("beyond double, negative") << "-0.001e312" << -inf << int(OutOfRange) << false;
+        QTest::newRow("below double") << "123.4e-400" << 0.0 << int(Normal) << true;
+        QTest::newRow("below double, fraction") << "0.0001e-330" << 0.0 << int(Normal) << true;
         QTest::newRow("lowest in range") << "-1000" << -1000.0 << int(Normal) << true;
     }
 
@@ -384,6 +425,22 @@ private slots:
         edit.SetDecimals(300);
         QCOMPARE(edit.text(), QStringLiteral("1.") + QString(216, QLatin1Char('0')));
         QCOMPARE(edit.Decimals(), 300);
+    }
+
+    // A form sets the text first, then the edit's own properties in their declared order.
+    void storedHexEditComesUpWithDecimalDigits()
+    {
+        TRangeEdit edit;
+        const QVariantMap stored{{"Value", 255}, {"IsHex", true}, {"HexDigits", 4}};
+        edit.setProperty("text", QStringLiteral("255"));
+        const QMetaObject *meta = edit.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const char *name = meta->property(i).name();
+            if (stored.contains(QLatin1String(name)))
+                QVERIFY(edit.setProperty(name, stored.value(QLatin1String(name))));
+        }
+        QCOMPARE(edit.text(), QStringLiteral("255"));
+        QCOMPARE(edit.Value(), 0x255);
     }
 
     void decimalPointWhateverTheLocale()

@@ -212,6 +212,24 @@ private slots:
         QVERIFY(anyDark(image, QRect(th + 5, 0, tw, th)));
     }
 
+    // A form sets the geometry, then the properties in their declared order: LabelPosition
+    // sizes the label to the caption it has then, the empty one of a new label.
+    void storedLabelIsSizedToTheCaptionOfCreate()
+    {
+        TLEDLabel label;
+        label.setGeometry(10, 10, 120, 40);
+        const QVariantMap stored{{"Lit", true}, {"LabelPosition", int(TLEDLabel::lpAbove)}, {"Caption", "Stored"}};
+        const QMetaObject *meta = label.metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const char *name = meta->property(i).name();
+            if (stored.contains(QLatin1String(name)))
+                QVERIFY(label.setProperty(name, stored.value(QLatin1String(name))));
+        }
+        const int th = QFontMetrics(label.font()).height();
+        QCOMPARE(label.size(), QSize(0, 2 * th + 5));
+        QCOMPARE(label.Caption(), QStringLiteral("Stored"));
+    }
+
     void samePositionNeitherResizesNorRepaints()
     {
         TLEDLabel label;

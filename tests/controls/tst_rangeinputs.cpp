@@ -71,6 +71,15 @@ private slots:
                  QStringList({"Caption", "EmbeddedLabel", "EmbeddedEdit", "LabelPosition", "LabelSpacing", "EditWidth",
                               "Decimals", "MinRange", "MaxRange", "RangeColor", "NormalColor", "ErrColor", "Value",
                               "IntValue", "IsOK", "Text", "ShowHint", "Hint"}));
+        // The position is an enumeration a property editor can offer by name.
+        const QMetaObject *meta = &TRangeInput::staticMetaObject;
+        const QMetaProperty position = meta->property(meta->indexOfProperty("LabelPosition"));
+        QVERIFY(position.isEnumType());
+        QCOMPARE(QString::fromLatin1(position.enumerator().valueToKey(LabelledRangeInput::lpLeft)),
+                 QStringLiteral("lpLeft"));
+        TFloatRangeInput input;
+        QVERIFY(input.setProperty("LabelPosition", QStringLiteral("lpRight")));
+        QCOMPARE(input.LabelPosition(), LabelledRangeInput::lpRight);
     }
 
     void layouts_data()
@@ -144,6 +153,29 @@ private slots:
                  input->EmbeddedLabel()->fontMetrics().horizontalAdvance(QStringLiteral("Temperature of the water")));
         QCOMPARE(input->EmbeddedLabel()->x(), 70);
         QCOMPARE(input->height(), height);
+    }
+
+    void labelTextAndFontKeepThePairBound()
+    {
+        QWidget parent;
+        auto *input = new TRangeInput(&parent);
+        input->SetLabelPosition(LabelledRangeInput::lpRight);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        // A caption set on the label itself: the label sizes itself once the control hears of it.
+        input->EmbeddedLabel()->setText(QStringLiteral("Direct"));
+        const int tw = input->EmbeddedLabel()->fontMetrics().horizontalAdvance(QStringLiteral("Direct"));
+        QTRY_COMPARE(input->EmbeddedLabel()->width(), tw);
+        // A larger font: the edit takes its new height, the label stays centred on it.
+        QFont font = input->font();
+        font.setPixelSize(30);
+        input->setFont(font);
+        QTRY_COMPARE(input->EmbeddedEdit()->height(), input->EmbeddedEdit()->sizeHint().height());
+        const QLabel *label = input->EmbeddedLabel();
+        const QLineEdit *edit = input->EmbeddedEdit();
+        QTRY_COMPARE(label->height(), label->fontMetrics().height());
+        QCOMPARE(label->y(), (edit->height() - label->height()) / 2);
+        QCOMPARE(label->x(), 102);
     }
 
     void equalValuesDoNothing()

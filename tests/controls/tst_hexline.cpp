@@ -1,0 +1,545 @@
+// The hex line: two views of one byte string kept in step.
+
+#include "controls/HexControls.h"
+#include "controls/LclColor.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QtTest>
+
+namespace {
+
+QByteArray allByteValues()
+{
+    QByteArray data;
+    for (int i = 0; i < 256; ++i)
+        data.append(char(i));
+    return data;
+}
+
+// A hex line on a shown, active window.
+struct LineOnHost
+{
+    LineOnHost()
+    {
+        host.resize(400, 300);
+        line = new THexLine(&host);
+        line->move(20, 20);
+        host.show();
+        host.activateWindow();
+        active = QTest::qWaitForWindowActive(&host);
+    }
+
+    QLineEdit *hex() const { return line->HexEdit(); }
+    QLineEdit *text() const { return line->TextEdit(); }
+
+    QWidget host;
+    THexLine *line = nullptr;
+    bool active = false;
+};
+
+// A key pressed on a widget and released on whichever widget has the focus then, as a keyboard does.
+void press(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyPress(widget, key, modifiers);
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyRelease(focus ? focus : widget, key, modifiers);
+}
+
+void typeCharacter(QWidget *widget, char character)
+{
+    QTest::keyClick(widget, character);
+}
+
+// The x at which a click puts the caret of the edit at `position`.
+int xOfCaret(QLineEdit *edit, int position)
+{
+    for (int x = 0; x < edit->width(); ++x)
+        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == position)
+            return x;
+    return -1;
+}
+
+// Selects characters from..to of the edit with the mouse.
+void drag(QLineEdit *edit, int from, int to)
+{
+    const int y = edit->height() / 2;
+    const QPoint start(xOfCaret(edit, from), y);
+    const QPoint end(xOfCaret(edit, to), y);
+    QTest::mousePress(edit, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, end, edit->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &move);
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, end);
+}
+
+class KeyRecorder : public QObject
+{
+public:
+    QList<int> keys;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            keys << static_cast<QKeyEvent *>(event)->key();
+        return false;
+    }
+};
+
+} // namespace
+
+class TestHexLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        QCOMPARE(line.width(), 200);
+        QCOMPARE(line.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(line.HexLabel()->text(), QStringLiteral("Hex"));
+        QCOMPARE(line.TextLabel()->text(), QStringLiteral("Text"));
+        for (QLineEdit *edit : {fixture.hex(), fixture.text()}) {
+            QVERIFY(edit->isReadOnly());
+            QCOMPARE(edit->width(), 180);
+            QCOMPARE(edit->x(), line.HexLabel()->x());
+            QCOMPARE(edit->font().family(), QStringLiteral("Courier New"));
+            QCOMPARE(edit->font().pointSize(), 12);
+        }
+        QCOMPARE(fixture.hex()->palette().color(QPalette::Text), lcl::toQColor(0xFF0000));
+        QCOMPARE(fixture.text()->palette().color(QPalette::Text), lcl::toQColor(0x800080));
+        // Label, edit, label, edit from the top, 10, 10 and 5 pixels apart, 30 pixels left below.
+        const int origin = line.HexLabel()->y() - 5;
+        QCOMPARE(fixture.hex()->y(), origin + line.HexLabel()->height() + 10);
+        QCOMPARE(line.TextLabel()->y(), fixture.hex()->geometry().bottom() + 1 + 10);
+        QCOMPARE(fixture.text()->y(), line.TextLabel()->geometry().bottom() + 1 + 5);
+        QVERIFY(line.height() > fixture.text()->geometry().bottom() + 30);
+        // The labels and edits keep their own fonts when the line's font changes.
+        const QFont editFont = fixture.hex()->font();
+        const QFont labelFont = line.HexLabel()->font();
+        line.setFont(QFont(QStringLiteral("DejaVu Serif"), 20));
+        QCOMPARE(fixture.hex()->font(), editFont);
+        QCOMPARE(line.HexLabel()->font(), labelFont);
+
+        const QMetaObject *meta = &THexLine::staticMetaObject;
+        QStringList names;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            names << QString::fromLatin1(meta->property(i).name());
+        QCOMPARE(names, QStringList({"Text", "Width"}));
+    }
+
+    void views_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("hexView");
+        QTest::addColumn<QString>("textView");
+        QTest::newRow("$41 $00 $7F") << QByteArray("\x41\x00\x7F", 3) << "41 00 7F " << QString("A.") + QChar(0x7F);
+        QTest::newRow("empty") << QByteArray() << "" << "";
+        QTest::newRow("control characters") << QByteArray("\x01\x1F\x20", 3) << "01 1F 20 " << ".. ";
+        QTest::newRow("bytes from 128 up") << QByteArray("\x80\xE9\xFF", 3) << "80 E9 FF "
+                                           << QString::fromLatin1("\x80\xE9\xFF");
+    }
+
+    void views()
+    {
+        QFETCH(QByteArray, data);
+        LineOnHost fixture;
+        fixture.line->SetText(data);
+        QTEST(fixture.hex()->text(), "hexView");
+        QTEST(fixture.text()->text(), "textView");
+        QCOMPARE(fixture.line->Text(), data);
+    }
+
+    void width()
+    {
+        LineOnHost fixture;
+        fixture.line->SetWidth(300);
+        QCOMPARE(fixture.line->width(), 300);
+        QCOMPARE(fixture.hex()->width(), 280);
+        QCOMPARE(fixture.text()->width(), 280);
+        QVERIFY(fixture.line->setProperty("Width", 250));
+        QCOMPARE(fixture.hex()->width(), 230);
+        // A resize by the parent's layout or the form does the same.
+        fixture.line->resize(320, fixture.line->height());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(fixture.text()->width(), 300);
+    }
+
+    void typingOneThenTwo()
+    {
+        LineOnHost fixture;
+        fixture.hex()->setFocus();
+        typeCharacter(fixture.hex(), '1');
+        QCOMPARE(fixture.line->Text(), QByteArray("\x10"));
+        QCOMPARE(fixture.hex()->text(), QStringLiteral("10 "));
+        QCOMPARE(fixture.hex()->cursorPosition(), 1);
+        typeCharacter(fixture.hex(), '2');
+        QCOMPARE(fixture.line->Text(), QByteArray("\x12"));
+        QCOMPARE(fixture.hex()->text(), QStringLiteral("12 "));
+        QCOMPARE(fixture.hex()->cursorPosition(), 3);
+        QCOMPARE(fixture.text()->cursorPosition(), 1);
+        // Lower-case digits and the next pair.
+        typeCharacter(fixture.hex(), 'a');
+        typeCharacter(fixture.hex(), 'b');
+        QCOMPARE(fixture.line->Text(), QByteArray("\x12\xAB"));
+        QCOMPARE(fixture.hex()->text(), QStringLiteral("12 AB "));
+        typeCharacter(fixture.hex(), 'g');
+        QCOMPARE(fixture.line->Text(), QByteArray("\x12\xAB"));
+    }
+
+    void hexDigitsAtAPairAndABlank_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("caretAfter");
+        // The data $AB $CD, "AB CD ".
+        QTest::newRow("start of a pair inserts before it") << 3 << QByteArray("\xAB\x50\xCD") << 4;
+        QTest::newRow("between the digits sets the low digit") << 4 << QByteArray("\xAB\xC5") << 6;
+        QTest::newRow("on the blank inserts after the pair") << 2 << QByteArray("\xAB\x50\xCD") << 4;
+        QTest::newRow("at the end appends") << 6 << QByteArray("\xAB\xCD\x50") << 7;
+    }
+
+    void hexDigitsAtAPairAndABlank()
+    {
+        QFETCH(int, caret);
+        LineOnHost fixture;
+        fixture.line->SetText("\xAB\xCD");
+        fixture.hex()->setCursorPosition(caret);
+        typeCharacter(fixture.hex(), '5');
+        QTEST(fixture.line->Text(), "data");
+        QTEST(fixture.hex()->cursorPosition(), "caretAfter");
+    }
+
+    void lowDigitWithNoByteLeftStartsANewByte()
+    {
+        LineOnHost fixture;
+        fixture.line->SetText("\xAB\xCD");
+        fixture.text()->setSelection(1, 1); // $CD, as the hex edit's selection mirrors it
+        fixture.hex()->setCursorPosition(4); // between the digits of $CD
+        typeCharacter(fixture.hex(), '5');
+        QCOMPARE(fixture.line->Text(), QByteArray("\xAB\x50"));
+        QCOMPARE(fixture.hex()->cursorPosition(), 4);
+    }
+
+    void insertingInTheTextEdit()
+    {
+        LineOnHost fixture;
+        fixture.line->SetText("AC");
+        fixture.text()->setFocus();
+        fixture.text()->setCursorPosition(1);
+        typeCharacter(fixture.text(), 'B');
+        QCOMPARE(fixture.line->Text(), QByteArray("ABC"));
+        QCOMPARE(fixture.line->ByteIndex(), 2);
+        QCOMPARE(fixture.text()->cursorPosition(), 2);
+        QCOMPARE(fixture.hex()->cursorPosition(), 6);
+        // Typing over a selection replaces it; characters above 127 are one byte.
+        fixture.text()->setSelection(0, 2);
+        typeCharacter(fixture.text(), 'z');
+        QCOMPARE(fixture.line->Text(), QByteArray("zC"));
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0xE9)));
+        QApplication::sendEvent(fixture.text(), &e);
+        QCOMPARE(fixture.line->Text(), QByteArray("z\xE9" "C"));
+    }
+
+    void upAndDown()
+    {
+        LineOnHost fixture;
+        QVERIFY(fixture.active);
+        THexLine &line = *fixture.line;
+        line.SetText("ABCD");
+        KeyRecorder recorder;
+        line.installEventFilter(&recorder);
+        fixture.text()->setFocus();
+        press(fixture.text(), Qt::Key_Right);
+        press(fixture.text(), Qt::Key_Right);
+        QCOMPARE(line.ByteIndex(), 2);
+        QCOMPARE(fixture.hex()->cursorPosition(), 6);
+
+        press(fixture.text(), Qt::Key_Up);
+        QVERIFY(fixture.hex()->hasFocus());
+        QCOMPARE(fixture.hex()->cursorPosition(), 5); // just after the previous byte's digits
+        QVERIFY(!fixture.hex()->hasSelectedText());
+
+        press(fixture.hex(), Qt::Key_Up); // consumed, nothing else
+        QVERIFY(fixture.hex()->hasFocus());
+        QCOMPARE(fixture.hex()->cursorPosition(), 5);
+
+        press(fixture.hex(), Qt::Key_Down);
+        QVERIFY(fixture.text()->hasFocus());
+        QCOMPARE(fixture.text()->cursorPosition(), 2);
+
+        press(fixture.text(), Qt::Key_Down); // consumed, nothing else
+        QVERIFY(fixture.text()->hasFocus());
+        QCOMPARE(fixture.text()->cursorPosition(), 2);
+        QVERIFY(recorder.keys.isEmpty());
+
+        // Up from the first byte puts the hex caret at 0.
+        press(fixture.text(), Qt::Key_Home);
+        press(fixture.text(), Qt::Key_Up);
+        QCOMPARE(fixture.hex()->cursorPosition(), 0);
+    }
+
+    void caretsFollowEachOther()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("ABCDEF");
+        fixture.hex()->setFocus();
+        press(fixture.hex(), Qt::Key_End);
+        QCOMPARE(line.ByteIndex(), 6);
+        QCOMPARE(fixture.text()->cursorPosition(), 6);
+        press(fixture.hex(), Qt::Key_Home);
+        press(fixture.hex(), Qt::Key_Right, Qt::ShiftModifier);
+        press(fixture.hex(), Qt::Key_Right, Qt::ShiftModifier);
+        press(fixture.hex(), Qt::Key_Right, Qt::ShiftModifier);
+        press(fixture.hex(), Qt::Key_Right, Qt::ShiftModifier); // "AB C"
+        QCOMPARE(fixture.text()->selectionStart(), 0);
+        QCOMPARE(fixture.text()->selectedText().size(), 2); // (4 + 2) / 3 bytes
+
+        drag(fixture.text(), 1, 3);
+        QCOMPARE(line.ByteIndex(), 1);
+        QCOMPARE(fixture.hex()->selectionStart(), 3);
+        QCOMPARE(fixture.hex()->selectedText(), QStringLiteral("42 43 "));
+
+        // Entering an edit clears both selections.
+        fixture.hex()->setFocus();
+        QVERIFY(!fixture.hex()->hasSelectedText());
+        QVERIFY(!fixture.text()->hasSelectedText());
+    }
+
+    void deletingAMouseSelection_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+    }
+
+    void deletingAMouseSelection()
+    {
+        QFETCH(int, key);
+        LineOnHost fixture;
+        fixture.line->SetText("\xAB\xCD\xEF");
+        fixture.hex()->setFocus();
+        drag(fixture.hex(), 3, 5); // the two digits of $CD
+        QCOMPARE(fixture.hex()->selectedText(), QStringLiteral("CD"));
+        QCOMPARE(fixture.text()->selectedText().size(), 1);
+        press(fixture.hex(), Qt::Key(key));
+        QCOMPARE(fixture.line->Text(), QByteArray("\xAB\xEF"));
+        QCOMPARE(fixture.hex()->text(), QStringLiteral("AB EF "));
+        QCOMPARE(fixture.line->ByteIndex(), 1);
+    }
+
+    void deletingAtTheCaret_data()
+    {
+        QTest::addColumn<bool>("inHex");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("byteIndex");
+        QTest::newRow("text, Backspace") << false << 2 << int(Qt::Key_Backspace) << QByteArray("ACD") << 1;
+        QTest::newRow("text, Delete") << false << 2 << int(Qt::Key_Delete) << QByteArray("ABD") << 2;
+        QTest::newRow("text, Backspace at the start") << false << 0 << int(Qt::Key_Backspace) << QByteArray("ABCD") << 0;
+        QTest::newRow("text, Delete at the end") << false << 4 << int(Qt::Key_Delete) << QByteArray("ABCD") << 4;
+        QTest::newRow("hex, Backspace before a pair") << true << 6 << int(Qt::Key_Backspace) << QByteArray("ACD") << 1;
+        QTest::newRow("hex, Backspace between digits") << true << 7 << int(Qt::Key_Backspace) << QByteArray("ABD") << 2;
+        QTest::newRow("hex, Delete before a pair") << true << 6 << int(Qt::Key_Delete) << QByteArray("ABD") << 2;
+        QTest::newRow("hex, Delete on a blank") << true << 5 << int(Qt::Key_Delete) << QByteArray("ABD") << 2;
+    }
+
+    void deletingAtTheCaret()
+    {
+        QFETCH(bool, inHex);
+        QFETCH(int, caret);
+        QFETCH(int, key);
+        LineOnHost fixture;
+        fixture.line->SetText("ABCD");
+        QLineEdit *edit = inHex ? fixture.hex() : fixture.text();
+        edit->setFocus();
+        edit->setCursorPosition(caret);
+        QTest::keyRelease(edit, Qt::Key_Right); // a key up that brings the current byte to the caret
+        press(edit, Qt::Key(key));
+        QTEST(fixture.line->Text(), "data");
+        QTEST(fixture.line->ByteIndex(), "byteIndex");
+    }
+
+    void backspaceAtTheStartWithAByteStillCurrent()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("ABC");
+        fixture.text()->setFocus();
+        press(fixture.text(), Qt::Key_End);
+        QCOMPARE(line.ByteIndex(), 3);
+        fixture.text()->setCursorPosition(0); // moved without a key that brings the byte along
+        press(fixture.text(), Qt::Key_Backspace);
+        QCOMPARE(line.Text(), QByteArray("ABC"));
+        // The caret before the first byte is the first byte.
+        QCOMPARE(line.ByteIndex(), 0);
+        QCOMPARE(fixture.text()->cursorPosition(), 0);
+        QCOMPARE(fixture.hex()->cursorPosition(), 0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("yz"));
+        press(fixture.text(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line.Text(), QByteArray("yzABC"));
+        QCOMPARE(fixture.text()->cursorPosition(), 2);
+    }
+
+    void modifiersLeaveTheKeysToTheEdit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("Down") << int(Qt::Key_Down);
+    }
+
+    void modifiersLeaveTheKeysToTheEdit()
+    {
+        QFETCH(int, key);
+        LineOnHost fixture;
+        fixture.line->SetText("ABCD");
+        for (QLineEdit *edit : {fixture.text(), fixture.hex()}) {
+            edit->setFocus();
+            edit->setCursorPosition(3);
+            press(edit, Qt::Key(key), Qt::ShiftModifier);
+            QCOMPARE(fixture.line->Text(), QByteArray("ABCD"));
+            QVERIFY(edit->hasFocus());
+        }
+    }
+
+    void settingTextResetsTheCarets()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("ABCDEF");
+        fixture.text()->setFocus();
+        drag(fixture.text(), 2, 4);
+        QVERIFY(fixture.hex()->hasSelectedText());
+        line.SetText("QWERTY");
+        QCOMPARE(line.ByteIndex(), 0);
+        QCOMPARE(fixture.text()->cursorPosition(), 0);
+        QCOMPARE(fixture.hex()->cursorPosition(), 0);
+        QVERIFY(!fixture.text()->hasSelectedText());
+        QVERIFY(!fixture.hex()->hasSelectedText());
+    }
+
+    void clipboardRoundTripOfEveryByte()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        const QByteArray data = allByteValues();
+        line.SetText(data);
+        fixture.text()->setFocus();
+        press(fixture.text(), Qt::Key_A, Qt::ControlModifier); // the edit selects everything
+        QCOMPARE(fixture.text()->selectedText().size(), 256);
+        press(fixture.text(), Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied.size(), 256);
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(int(copied.at(i).unicode()), i);
+
+        press(fixture.text(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(line.Text(), QByteArray());
+        QCOMPARE(fixture.text()->text(), QString());
+        press(fixture.text(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line.Text(), data);
+        QCOMPARE(line.ByteIndex(), 256);
+        QCOMPARE(fixture.text()->cursorPosition(), 256);
+        QCOMPARE(fixture.hex()->cursorPosition(), 768);
+
+        // From the hex edit: its selection mirrored in bytes.
+        fixture.hex()->setFocus();
+        fixture.hex()->setCursorPosition(0);
+        drag(fixture.hex(), 3, 8); // "01 02"
+        press(fixture.hex(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1("\x01\x02", 2));
+    }
+
+    void cutAfterSelectAllTakesTheSelectedBytes()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("ABCDEF");
+        fixture.text()->setFocus();
+        press(fixture.text(), Qt::Key_End); // the current byte is the end
+        press(fixture.text(), Qt::Key_A, Qt::ControlModifier);
+        press(fixture.text(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ABCDEF"));
+        QCOMPARE(line.Text(), QByteArray());
+
+        line.SetText("ABCDEF");
+        QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+        press(fixture.text(), Qt::Key_End);
+        fixture.text()->setSelection(1, 2); // "BC", with the current byte still at the end
+        press(fixture.text(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line.Text(), QByteArray("AxyDEF"));
+        QCOMPARE(line.ByteIndex(), 3);
+    }
+
+    void clipboardWithoutSelectionOrText()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("ABC");
+        QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
+        fixture.text()->setFocus();
+        press(fixture.text(), Qt::Key_C, Qt::ControlModifier);
+        press(fixture.text(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+        QCOMPARE(line.Text(), QByteArray("ABC"));
+        QGuiApplication::clipboard()->clear();
+        press(fixture.text(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line.Text(), QByteArray("ABC"));
+    }
+
+    void enterAndExitOfTheWholeLine()
+    {
+        LineOnHost fixture;
+        QVERIFY(fixture.active);
+        auto *outside = new QLineEdit(&fixture.host);
+        outside->move(250, 250);
+        outside->show();
+        outside->setFocus();
+        int entered = 0;
+        int exited = 0;
+        connect(fixture.line, &THexLine::OnEnter, this, [&entered] { ++entered; });
+        connect(fixture.line, &THexLine::OnExit, this, [&exited] { ++exited; });
+        fixture.text()->setFocus();
+        fixture.hex()->setFocus();
+        QCOMPARE(entered, 1);
+        QCOMPARE(exited, 0);
+        outside->setFocus();
+        QCOMPARE(exited, 1);
+    }
+
+    void userHandlersComeFirst()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        QList<QObject *> senders;
+        connect(&line, &THexLine::OnKeyPress, this, [&senders](QObject *sender, char &key) {
+            senders << sender;
+            if (key == 'q')
+                key = 0;
+        });
+        connect(&line, &THexLine::OnKeyDown, this, [](QObject *, int &key, Qt::KeyboardModifiers) {
+            if (key == 46)
+                key = 0;
+        });
+        line.SetText("AB");
+        typeCharacter(fixture.text(), 'q');
+        QCOMPARE(line.Text(), QByteArray("AB"));
+        typeCharacter(fixture.hex(), '1');
+        QCOMPARE(senders, QList<QObject *>({fixture.text(), fixture.hex()}));
+        QCOMPARE(line.Text(), QByteArray("\x10" "AB"));
+        fixture.text()->setCursorPosition(0);
+        press(fixture.text(), Qt::Key_Delete);
+        QCOMPARE(line.Text(), QByteArray("\x10" "AB"));
+    }
+};
+
+QTEST_MAIN(TestHexLine)
+#include "tst_hexline.moc"
