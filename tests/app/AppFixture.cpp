@@ -6,6 +6,8 @@
 #include "VyberDnuUnit.h"
 #include "Zalvirek.h"
 
+#include "link/hardware.h"
+
 AppFixture::AppFixture()
 {
     previousHandler = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
@@ -17,10 +19,16 @@ AppFixture::AppFixture()
     PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
     VyberDnuForm = new TVyberDnuForm;
     SeznamCipuForm = new TSeznamCipuForm;
+    ConnectLinkToWindows();
 }
 
 AppFixture::~AppFixture()
 {
+    FlashProgress = nullptr;
+    ProcessMessagesHook = nullptr;
+    MessageBoxHook = nullptr;
+    if (FTASSIGNED())
+        CLOSEFTDI();
     delete SeznamCipuForm;
     delete VyberDnuForm;
     delete PruvodceVytvorenimKartyForm;
