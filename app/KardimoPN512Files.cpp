@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -69,6 +70,16 @@ bool isSilent(const QObject *component)
 QString memoLineKey(const QString &key, int line)
 {
     return key + QLatin1Char('.') + QString::number(line);
+}
+
+// A memo line as a value that reads back as it stands: a line that reading would change (blanks or
+// control characters at an end, a pair of quotation marks around it) is written in double quotation marks,
+// which reading strips again.
+QString memoLineValue(const QString &line)
+{
+    const bool edgeBlank = !line.isEmpty() && (line.front().unicode() <= u' ' || line.back().unicode() <= u' ');
+    const bool quoted = line.size() >= 2 && line.front() == line.back() && (line.front() == u'"' || line.front() == u'\'');
+    return edgeBlank || quoted ? QLatin1Char('"') + line + QLatin1Char('"') : line;
 }
 
 // Sets a combo box's text as the toolkit does: an editable box takes any text, a drop-down list selects
@@ -159,9 +170,9 @@ void TKardimoPN512Form::WRITECOMPONENT(QObject *component, TIniFile &file, const
         if (!isSkipped(memo)) {
             // A value is one line: the first line stands under the memo's key, line n under "<key>.n".
             const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
-            file.WriteString(section, key, lines.first());
+            file.WriteString(section, key, memoLineValue(lines.first()));
             for (int n = 2; n <= lines.size(); ++n)
-                file.WriteString(section, memoLineKey(key, n), lines[n - 1]);
+                file.WriteString(section, memoLineKey(key, n), memoLineValue(lines[n - 1]));
             for (int n = int(lines.size()) + 1; file.ValueExists(section, memoLineKey(key, n)); ++n)
                 file.DeleteKey(section, memoLineKey(key, n));
         }
@@ -308,7 +319,10 @@ void TKardimoPN512Form::LoadSTBtnClick()
     if (!QFileInfo::exists(fileName))
         return;
     try {
-        const QByteArray data = ReadWholeFile(fileName);
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
+        const QByteArray data = file.read(qint64(CODETABLE.size()));
         // A short file is refused whole: the loaded table stays as it was.
         if (data.size() < qsizetype(CODETABLE.size()))
             throw EFileError(QStringLiteral("%1: soubor je kratší než %2 bajtů").arg(fileName).arg(CODETABLE.size()).toStdString());

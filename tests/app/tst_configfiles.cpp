@@ -213,6 +213,35 @@ private slots:
         QCOMPARE(ui()->CardKeyMemo->toPlainText(), QStringLiteral("11 22"));
     }
 
+    void memoTextReadsBackWhole()
+    {
+        const QString text = QStringLiteral(" a b \n'c'\n\n  \"d\" \n");
+        ui()->PevnaCipMemo->setPlainText(text);
+        ui()->AppKlicMemo->setPlainText(QStringLiteral("\"jedna\""));
+        const QString file = path("whole.Kardimo");
+        save(file);
+        ui()->PevnaCipMemo->setPlainText(QString());
+        ui()->AppKlicMemo->setPlainText(QString());
+        open(file);
+        QCOMPARE(ui()->PevnaCipMemo->toPlainText(), text);
+        QCOMPARE(ui()->AppKlicMemo->toPlainText(), QStringLiteral("\"jedna\""));
+    }
+
+    void componentsOfAContainer()
+    {
+        TIniFile file(path("container.Kardimo"));
+        ui()->PridatDoSeznamuCB->setChecked(true);
+        ui()->JCCardNameEdit->setText(QStringLiteral("Eva"));
+        KardimoPN512Form->WRITECOMPONENTS(ui()->JednoduchyCipSheet, file, QStringLiteral("Oddíl"));
+        QCOMPARE(file.Keys(QStringLiteral("Oddíl")), QStringList({"PridatDoSeznamuCB", "JCCardNameEdit"}));
+        ui()->PridatDoSeznamuCB->setChecked(false);
+        ui()->JCCardNameEdit->setText(QString());
+        KardimoPN512Form->LOADCOMPONENTS(ui()->JednoduchyCipSheet, file, QStringLiteral("Oddíl"));
+        QVERIFY(ui()->PridatDoSeznamuCB->isChecked());
+        QCOMPARE(ui()->JCCardNameEdit->text(), QStringLiteral("Eva"));
+        QVERIFY(app->boxes.isEmpty());
+    }
+
     void groupBoxChecksAreNeitherSavedNorOpened()
     {
         const QString file = path("group.Kardimo");
