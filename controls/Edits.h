@@ -28,15 +28,25 @@ std::string readableText(const QString &text);
 class TRangeEdit : public QLineEdit
 {
     Q_OBJECT
-    Q_PROPERTY(int MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(int MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(int Value READ Value WRITE SetValue)
-    Q_PROPERTY(bool IsHex READ IsHex WRITE SetIsHex)
+    Q_PROPERTY(int MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(int MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(int Value READ Value WRITE setValue)
+    Q_PROPERTY(bool IsHex READ IsHex WRITE setIsHex)
     Q_PROPERTY(int HexDigits MEMBER HexDigits)
     Q_PROPERTY(bool IsOK READ IsOK)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setMinRange(int value) { SetMinRange(value); }
+    void setMaxRange(int value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(int value) { SetValue(value); }
+    void setIsHex(bool value) { SetIsHex(value); }
 
 public:
     explicit TRangeEdit(QWidget *parent = nullptr);
@@ -92,15 +102,26 @@ private:
 class TFloatRangeEdit : public QLineEdit
 {
     Q_OBJECT
-    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
-    Q_PROPERTY(double MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(double MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(double Value READ Value WRITE SetValue)
-    Q_PROPERTY(int IntValue READ IntValue WRITE SetIntValue)
+    Q_PROPERTY(int Decimals READ Decimals WRITE setDecimals)
+    Q_PROPERTY(double MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(double MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(double Value READ Value WRITE setValue)
+    Q_PROPERTY(int IntValue READ IntValue WRITE setIntValue)
     Q_PROPERTY(bool IsOK READ IsOK)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setDecimals(int value) { SetDecimals(value); }
+    void setMinRange(double value) { SetMinRange(value); }
+    void setMaxRange(double value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(double value) { SetValue(value); }
+    void setIntValue(int value) { SetIntValue(value); }
 
 public:
     explicit TFloatRangeEdit(QWidget *parent = nullptr);
@@ -215,24 +236,42 @@ private:
 class TRangeInput : public LabelledRangeInput
 {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
     Q_PROPERTY(TRangeEdit *EmbeddedEdit READ EmbeddedEdit)
-    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
-    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
-    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
-    Q_PROPERTY(int MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(int MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(int Value READ Value WRITE SetValue)
-    Q_PROPERTY(bool IsHex READ IsHex WRITE SetIsHex)
-    Q_PROPERTY(int HexDigits READ HexDigits WRITE SetHexDigits)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE setLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE setLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE setEditWidth)
+    Q_PROPERTY(int MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(int MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(int Value READ Value WRITE setValue)
+    Q_PROPERTY(bool IsHex READ IsHex WRITE setIsHex)
+    Q_PROPERTY(int HexDigits READ HexDigits WRITE setHexDigits)
     Q_PROPERTY(bool IsOK READ IsOK)
-    Q_PROPERTY(QString Text READ Text WRITE SetText)
-    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
-    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE setHint)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setCaption(const QString &value) { SetCaption(value); }
+    void setLabelPosition(const LabelledRangeInput::TLabelPosition &value) { SetLabelPosition(value); }
+    void setLabelSpacing(int value) { SetLabelSpacing(value); }
+    void setEditWidth(int value) { SetEditWidth(value); }
+    void setMinRange(int value) { SetMinRange(value); }
+    void setMaxRange(int value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(int value) { SetValue(value); }
+    void setIsHex(bool value) { SetIsHex(value); }
+    void setHexDigits(int value) { SetHexDigits(value); }
+    void setText(const QString &value) { SetText(value); }
+    void setShowHint(bool value) { SetShowHint(value); }
+    void setHint(const QString &value) { SetHint(value); }
 
 public:
     explicit TRangeInput(QWidget *parent = nullptr);
@@ -266,24 +305,42 @@ private:
 class TFloatRangeInput : public LabelledRangeInput
 {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
     Q_PROPERTY(TFloatRangeEdit *EmbeddedEdit READ EmbeddedEdit)
-    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
-    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
-    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
-    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
-    Q_PROPERTY(double MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(double MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(double Value READ Value WRITE SetValue)
-    Q_PROPERTY(int IntValue READ IntValue WRITE SetIntValue)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE setLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE setLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE setEditWidth)
+    Q_PROPERTY(int Decimals READ Decimals WRITE setDecimals)
+    Q_PROPERTY(double MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(double MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(double Value READ Value WRITE setValue)
+    Q_PROPERTY(int IntValue READ IntValue WRITE setIntValue)
     Q_PROPERTY(bool IsOK READ IsOK)
-    Q_PROPERTY(QString Text READ Text WRITE SetText)
-    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
-    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE setHint)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setCaption(const QString &value) { SetCaption(value); }
+    void setLabelPosition(const LabelledRangeInput::TLabelPosition &value) { SetLabelPosition(value); }
+    void setLabelSpacing(int value) { SetLabelSpacing(value); }
+    void setEditWidth(int value) { SetEditWidth(value); }
+    void setDecimals(int value) { SetDecimals(value); }
+    void setMinRange(double value) { SetMinRange(value); }
+    void setMaxRange(double value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(double value) { SetValue(value); }
+    void setIntValue(int value) { SetIntValue(value); }
+    void setText(const QString &value) { SetText(value); }
+    void setShowHint(bool value) { SetShowHint(value); }
+    void setHint(const QString &value) { SetHint(value); }
 
 public:
     explicit TFloatRangeInput(QWidget *parent = nullptr);

@@ -9,13 +9,23 @@
 class TCustomGauge : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-    Q_PROPERTY(int Progress READ Progress WRITE SetProgress)
-    Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
-    Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
-    Q_PROPERTY(bool TextVisible READ TextVisible WRITE SetTextVisible)
-    Q_PROPERTY(QColor ForeColor READ ForeColor WRITE SetForeColor)
-    Q_PROPERTY(QColor BackColor READ BackColor WRITE SetBackColor)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(int Progress READ Progress WRITE setProgress)
+    Q_PROPERTY(int MaxValue READ MaxValue WRITE setMaxValue)
+    Q_PROPERTY(int MinValue READ MinValue WRITE setMinValue)
+    Q_PROPERTY(bool TextVisible READ TextVisible WRITE setTextVisible)
+    Q_PROPERTY(QColor ForeColor READ ForeColor WRITE setForeColor)
+    Q_PROPERTY(QColor BackColor READ BackColor WRITE setBackColor)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setColor(const QColor &value) { SetColor(value); }
+    void setProgress(int value) { SetProgress(value); }
+    void setMaxValue(int value) { SetMaxValue(value); }
+    void setMinValue(int value) { SetMinValue(value); }
+    void setTextVisible(bool value) { SetTextVisible(value); }
+    void setForeColor(const QColor &value) { SetForeColor(value); }
+    void setBackColor(const QColor &value) { SetBackColor(value); }
 
 public:
     int32_t Progress() const { return FProgress; }
@@ -123,9 +133,15 @@ private:
 class TLED : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(bool Lit READ Lit WRITE SetLit)
-    Q_PROPERTY(QColor OnColor READ OnColor WRITE SetOnColor)
-    Q_PROPERTY(QColor OffColor READ OffColor WRITE SetOffColor)
+    Q_PROPERTY(bool Lit READ Lit WRITE setLit)
+    Q_PROPERTY(QColor OnColor READ OnColor WRITE setOnColor)
+    Q_PROPERTY(QColor OffColor READ OffColor WRITE setOffColor)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setLit(bool value) { SetLit(value); }
+    void setOnColor(const QColor &value) { SetOnColor(value); }
+    void setOffColor(const QColor &value) { SetOffColor(value); }
 
 public:
     explicit TLED(QWidget *parent = nullptr);
@@ -161,14 +177,20 @@ private:
 class TLEDLabel : public TLED
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-    Q_PROPERTY(TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
-    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(TLabelPosition LabelPosition READ LabelPosition WRITE setLabelPosition)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 
 public:
     enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
     Q_ENUM(TLabelPosition)
+
+    // The write accessors under the names that compiled forms call.
+    void setColor(const QColor &value) { SetColor(value); }
+    void setLabelPosition(TLabelPosition value) { SetLabelPosition(value); }
+    void setTransparent(bool value) { SetTransparent(value); }
+    void setCaption(const QString &value) { SetCaption(value); }
 
     explicit TLEDLabel(QWidget *parent = nullptr);
 

@@ -134,7 +134,7 @@ private slots:
         sim->setAccessLevel(uint8_t(level));
         KardimoPN512Form->PosledniHeslo = QStringLiteral("staré");
         QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("tajne"), true), level);
-        QCOMPARE(int(sim->sessionLevel()), level);
+        QCOMPARE(int(sim->grantedLevel()), level);
         QCOMPARE(KardimoPN512Form->PosledniHeslo, QStringLiteral("tajne"));
         // The key is the reader's challenge, kept beside KLIC.
         const std::vector<Frame> shortCommands = framesOfType(*sim, 3);
