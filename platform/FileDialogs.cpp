@@ -15,24 +15,24 @@ FileDialogHandler &currentHandler()
     return handler;
 }
 
-std::optional<QString> runRealDialog(const FileDialog &settings, QWidget *parent)
+std::optional<QString> runRealDialog(const FileDialog &request, QWidget *parent)
 {
-    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), settings.Title);
-    dialog.setNameFilter(FileDialog::qtFilter(settings.Filter));
-    QString suffix = settings.DefaultExt;
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), request.Title);
+    dialog.setNameFilter(FileDialog::qtFilter(request.Filter));
+    QString suffix = request.DefaultExt;
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
-    if (settings.kind() == FileDialog::Kind::Save) {
+    if (request.kind() == FileDialog::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.OverwritePrompt);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(settings.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setFileMode(request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
-    if (!settings.FileName.isEmpty())
-        dialog.selectFile(settings.FileName);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -57,8 +57,8 @@ private slots:
         dialog.Filter = QStringLiteral("Šifrovací tabulka|*.CodeTable");
         dialog.DefaultExt = QStringLiteral(".CodeTable");
         const FileDialog *asked = nullptr;
-        setFileDialogHandler([&](const FileDialog &settings) -> std::optional<QString> {
-            asked = &settings;
+        setFileDialogHandler([&](const FileDialog &request) -> std::optional<QString> {
+            asked = &request;
             return QStringLiteral("/tmp/a.CodeTable");
         });
         QVERIFY(dialog.Execute());
