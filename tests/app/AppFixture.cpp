@@ -9,7 +9,13 @@
 #include "link/hardware.h"
 
 AppFixture::AppFixture()
+    : oldDeviceFolder(DeviceFolder)
+    , oldUsbSerialDevicesFolder(UsbSerialDevicesFolder)
+    , oldProcessFolder(ProcessFolder)
 {
+    DeviceFolder = emptyTree.path();
+    UsbSerialDevicesFolder = emptyTree.path();
+    ProcessFolder = emptyTree.path();
     previousHandler = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
         boxes << request;
         return answers.isEmpty() ? platform::ModalResult::OK : answers.takeFirst();
@@ -40,4 +46,7 @@ AppFixture::~AppFixture()
     ProgressForm = nullptr;
     KardimoPN512Form = nullptr;
     platform::setMessageBoxHandler(previousHandler);
+    DeviceFolder = oldDeviceFolder;
+    UsbSerialDevicesFolder = oldUsbSerialDevicesFolder;
+    ProcessFolder = oldProcessFolder;
 }

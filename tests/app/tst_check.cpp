@@ -212,6 +212,90 @@ private slots:
         }
     }
 
+    // With every field bad, the check names them one at a time in the order of its steps.
+    void failuresComeInStepOrder()
+    {
+        struct Field
+        {
+            const char *control;
+            const char *bad;
+            const char *message;
+        };
+        const Field fields[] = {
+            {"IDEdit", "0", "Chybně zadané ID (1-254)"},
+            {"OznamovatEdit", "x", "Chyba - Oznamovat (0-255)"},
+            {"TypOznameniCB", "x", "Chyba - Typ oznámení (0-255)"},
+            {"CasReleEdit", "0", "Chyba - Čas relé (0.1-6553.5)"},
+            {"DefaultLEDCB", "x", "Chybně zadaná výchozí LED (0-255)"},
+            {"sndAutoOpenEdit", "x", "Chyba - Zvuk auto otevření (0-255)"},
+            {"sndOpenEdit", "x", "Chyba - Zvuk otevření (0-255)"},
+            {"sndDeniedEdit", "x", "Chyba - Zvuk zamítnutí (0-255)"},
+            {"HlasitostEdit", "x", "Chyba - Hlasitost (0-255)"},
+            {"AutoBeepEdit", "x", "Chyba - Automatické pípnutí (0.00-2.55)"},
+            {"ZmenaLEDEdit", "x", "Chyba Změna LED (max 3 hodnot -127 až 127 oddělených čárkami)"},
+            {"NahradaCB", "x", "Chybně zadaná náhrada (0-255)"},
+            {"ZmenaDelkyEdit", "x", "Chyba - Změna délky (0-32)"},
+            {"SifrovaniCB", "x", "Chyba - Šifrování komunikace (0-255)"},
+            {"PristupZamkuCB", "x", "Chyba - Přístup k zámku (0-255)"},
+            {"ZpravaZJednotkyCB", "x", "Chybně zadaný typ zprávy z jednotky (0-255)"},
+            {"UsporadaniEdit", "", "Chybně zadané uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)"},
+            {"SifrovaneOtevreniEdit", "x", "Chyba - Cíl šifrovaného otevření (0-255)"},
+            {"ZpravaOtevreniEdit", "x", "Chybně zadaná zpráva pro otevření (hex)"},
+            {"ZpravaZavreniEdit", "01", "Chybně zadaná zpráva pro zavření (délka)"},
+            {"ZarizeniEdit1", "x", "Chyba - Zařízení 1 ID (0-255)"},
+            {"ZarizeniEdit8", "x", "Chyba - Zařízení 8 ID (0-255)"},
+            {"PrikazCB1", "x", "Chyba - Zařízení 1 příkaz (0-255)"},
+            {"OpenByteIDEdit", "x", "Chyba - Byte ID pro otevření (0-255)"},
+            {"OpenByteValueEdit", "x", "Chyba - Byte parametr pro otevření (0-255)"},
+            {"CardAddressEdit", "x", "Chyba - Adresa (0-255)"},
+            {"DesfireAppIDEdit", "x", "Chyba - Aplikace (1-16777215)"},
+            {"DesfireFileNoEdit", "x", "Chyba - Soubor (0-255)"},
+            {"AuthenticationSchemeCB", "x", "Chybně zadaný způsob ověření (0-255)"},
+            {"AuthenticationKeyCB", "x", "Chyba - Typ klíče (0-255)"},
+            {"KeyNoEdit", "x", "Chyba - Číslo klíče (0-255)"},
+            {"DelkaDatEdit", "x", "Chyba - Délka dat (0-255)"},
+            {"O_CisloEdit", "x", "Chyba - Číslo pro porovnávání (0-65535)"},
+            {"CardKeyMemo", "0123456789012345678901234", "Chyba - Přístupový klíč (délka)"},
+            {"PevnaCastMemo", "GG", "Chyba - Pevná část (hex)"},
+        };
+        AppFixture app;
+        fillValidConfiguration();
+        std::map<QString, QString> good;
+        auto textOf = [](QWidget *w) {
+            if (auto *combo = qobject_cast<QComboBox *>(w))
+                return combo->currentText();
+            if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+                return memo->toPlainText();
+            return qobject_cast<QLineEdit *>(w)->text();
+        };
+        auto setText = [](QWidget *w, const QString &text) {
+            if (auto *combo = qobject_cast<QComboBox *>(w))
+                combo->setEditText(text);
+            else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+                memo->setPlainText(text);
+            else
+                qobject_cast<QLineEdit *>(w)->setText(text);
+        };
+        for (const Field &f : fields) {
+            QWidget *w = KardimoPN512Form->findChild<QWidget *>(QString::fromLatin1(f.control));
+            QVERIFY2(w, f.control);
+            good[QString::fromLatin1(f.control)] = textOf(w);
+            setText(w, QString::fromUtf8(f.bad));
+        }
+        for (const Field &f : fields) {
+            app.boxes.clear();
+            KardimoPN512Form->ZmenitButtonClick();
+            QCOMPARE(app.boxes.size(), 1);
+            QCOMPARE(app.boxes[0].text, QString::fromUtf8(f.message));
+            QVERIFY(!KardimoPN512Form->KonfiguraceOK);
+            setText(KardimoPN512Form->findChild<QWidget *>(QString::fromLatin1(f.control)), good[QString::fromLatin1(f.control)]);
+        }
+        app.boxes.clear();
+        KardimoPN512Form->ZmenitButtonClick();
+        QVERIFY(app.boxes.isEmpty());
+        QVERIFY(KardimoPN512Form->KonfiguraceOK);
+    }
+
     void unknownReplacementLeavesZero()
     {
         AppFixture app;
