@@ -74,9 +74,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        // No serial adapters: the port list stays empty, as on a machine without the reader.
-        DeviceFolder = dir.filePath(QStringLiteral("dev"));
-        UsbSerialDevicesFolder = dir.filePath(QStringLiteral("usb-serial"));
         platform::setFileDialogHandler([this](const platform::FileDialog &) -> std::optional<QString> {
             if (chosen.isEmpty())
                 return std::nullopt;
