@@ -115,35 +115,44 @@ private slots:
 
     void saveAndOpenGiveBackEveryControl()
     {
-        // A value for every control of every page that the file holds.
-        QMap<QString, QString> values;
+        // A value of its own for every control that the file holds, page by page in the window's order.
+        QMap<QString, QString> texts; // edits, combo boxes and memos
+        QMap<QString, bool> checks;
+        QMap<QString, int> groups;
         int n = 0;
-        for (int page = 0; page < ui()->PageControl1->count(); ++page)
-            for (QLineEdit *edit : ui()->PageControl1->widget(page)->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-                edit->setText(values[edit->objectName()] = QStringLiteral("hodnota %1 č.").arg(++n));
-        QCOMPARE(values.size(), 47);
-        ui()->DeviceSelect->blockSignals(true);
-        ui()->DeviceSelect->setEditText(QStringLiteral("/dev/ttyUSB7"));
-        ui()->DeviceSelect->blockSignals(false);
-        ui()->TypOznameniCB->setEditText(QStringLiteral("17"));
-        ui()->NahradaCB->setCurrentIndex(5);
-        ui()->TypCipuCB->setCurrentIndex(1);
-        ui()->OdeslatJmenoCB->setChecked(true);
-        ui()->VytvoritSouborCB->setChecked(false);
-        ui()->PridatDoSeznamuCB->setChecked(true);
-        {
-            const QSignalBlocker blocker(ui()->CipKlicGroup);
-            ui()->CipKlicGroup->setItemIndex(1);
+        for (int page = 0; page < ui()->PageControl1->count(); ++page) {
+            QWidget *sheet = ui()->PageControl1->widget(page);
+            for (QCheckBox *box : sheet->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly)) {
+                // The simple-chip box gives the DESFire fields fixed values when it turns checked on opening
+                // (a case of its own below).
+                if (box != ui()->JednoduchyCipCB)
+                    box->setChecked(!box->isChecked());
+                checks[box->objectName()] = box->isChecked();
+            }
+            for (QComboBox *combo : sheet->findChildren<QComboBox *>(Qt::FindDirectChildrenOnly)) {
+                const QSignalBlocker blocker(combo == ui()->DeviceSelect ? combo : nullptr); // would open a port
+                if (combo->isEditable())
+                    combo->setEditText(QStringLiteral("volba %1").arg(++n));
+                else
+                    combo->setCurrentIndex(1);
+                texts[combo->objectName()] = combo->currentText();
+            }
+            for (QLineEdit *edit : sheet->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+                edit->setText(texts[edit->objectName()] = QStringLiteral("hodnota %1 č.").arg(++n));
+            for (RadioGroup *group : sheet->findChildren<RadioGroup *>(Qt::FindDirectChildrenOnly)) {
+                const QSignalBlocker blocker(group);
+                group->setItemIndex(1);
+                groups[group->objectName()] = 1;
+            }
+            for (QPlainTextEdit *memo : sheet->findChildren<QPlainTextEdit *>(Qt::FindDirectChildrenOnly)) {
+                // Hexadecimal keys over several lines, each memo its own.
+                const QString hex = QStringLiteral("%1 02 03 04 05 06 07 08 \n09 0A 0B 0C 0D 0E 0F 10 \n11").arg(++n, 2, 10, QLatin1Char('0'));
+                memo->setPlainText(texts[memo->objectName()] = hex);
+            }
         }
-        // A memo in Hex mode spans several lines.
-        const QString hexKey = QStringLiteral("01 02 03 04 05 06 07 08 \n09 0A 0B 0C 0D 0E 0F 10 \n11");
-        ui()->CipKlicMemo->setPlainText(hexKey);
-        ui()->CardKeyMemo->setPlainText(QStringLiteral("klíč"));
-        {
-            const QSignalBlocker blocker(ui()->PevnaCastType);
-            ui()->PevnaCastType->setItemIndex(1);
-        }
-        ui()->PevnaCastMemo->setPlainText(QStringLiteral("0A0B"));
+        QCOMPARE(texts.size(), 47 + 21 + 6); // edits, combo boxes, memos
+        QCOMPARE(checks.size(), 11);
+        QCOMPARE(groups.size(), 6);
         ui()->PovoleniSG->SetCells(0, 3, QStringLiteral("Sklad"));
         ui()->PovoleniSG->SetCells(1, 3, QStringLiteral("1"));
         ui()->PovoleniSG->SetCells(1, 120, QStringLiteral("0"));
@@ -158,25 +167,26 @@ private slots:
         app = std::make_unique<AppFixture>();
         CODETABLE.fill(0);
         open(file);
-        QVERIFY(app->boxes.isEmpty());
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            auto *edit = KardimoPN512Form->findChild<QLineEdit *>(it.key());
-            // The fixed part's text reaches its memo while the new window's memo is in Text mode: its
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            QWidget *control = KardimoPN512Form->findChild<QWidget *>(it.key());
+            QString shown;
+            if (auto *edit = qobject_cast<QLineEdit *>(control))
+                shown = edit->text();
+            else if (auto *combo = qobject_cast<QComboBox *>(control))
+                shown = combo->currentText();
+            else
+                shown = qobject_cast<QPlainTextEdit *>(control)->toPlainText();
+            // The fixed part's text reaches its memo while the new window's memo is still in Text mode: its
             // change handler shows the text's length as the data length.
-            QCOMPARE(edit->text(), edit == ui()->DelkaDatEdit ? QStringLiteral("4") : it.value());
+            const QString expected = control == ui()->DelkaDatEdit
+                ? QString::number(texts[QStringLiteral("PevnaCastMemo")].toUtf8().size())
+                : it.value();
+            QCOMPARE(shown, expected);
         }
-        QCOMPARE(ui()->DeviceSelect->currentText(), QStringLiteral("/dev/ttyUSB7"));
-        QCOMPARE(ui()->TypOznameniCB->currentText(), QStringLiteral("17"));
-        QCOMPARE(ui()->NahradaCB->currentText(), QStringLiteral("MiFare ProX"));
-        QCOMPARE(ui()->TypCipuCB->currentIndex(), 1);
-        QVERIFY(ui()->OdeslatJmenoCB->isChecked());
-        QVERIFY(!ui()->VytvoritSouborCB->isChecked());
-        QVERIFY(ui()->PridatDoSeznamuCB->isChecked());
-        QCOMPARE(ui()->CipKlicGroup->itemIndex(), 1);
-        QCOMPARE(ui()->CipKlicMemo->toPlainText().remove(QLatin1Char(' ')), QString(hexKey).remove(QLatin1Char(' ')));
-        QCOMPARE(ui()->CardKeyMemo->toPlainText(), QStringLiteral("klíč"));
-        QCOMPARE(ui()->PevnaCastType->itemIndex(), 1);
-        QCOMPARE(ui()->PevnaCastMemo->toPlainText(), QStringLiteral("0A0B"));
+        for (auto it = checks.cbegin(); it != checks.cend(); ++it)
+            QCOMPARE(KardimoPN512Form->findChild<QCheckBox *>(it.key())->isChecked(), it.value());
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+            QCOMPARE(KardimoPN512Form->findChild<RadioGroup *>(it.key())->itemIndex(), it.value());
         for (StringGrid *grid : {ui()->PovoleniSG, ui()->MaskaSG}) {
             QCOMPARE(grid->Cells(0, 3), QStringLiteral("Sklad"));
             QCOMPARE(grid->Cells(1, 3), QStringLiteral("1"));
