@@ -92,6 +92,7 @@ void TKardimoPN512Form::createComponents()
 
 void TKardimoPN512Form::connectHandlers()
 {
+    connectChipHandlers();
     connect(ui->ServisBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ServisBtnClick);
 }
 

@@ -2,7 +2,10 @@
 
 #include "KardimoPN512Record.h"
 
+#include "platform/MessageDialogs.h"
+
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -96,6 +99,22 @@ public:
     // ---- Configuration, code-table and permission files, weekday picker, help (KardimoPN512Files.cpp) ----
 
     // ---- Chip data, command start and answers (KardimoPN512Chip.cpp) ----
+
+    // Loads n bytes as one block of a data kind at an offset into the reader, enciphered at access
+    // level 2; false after an error box.
+    bool LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data, int32_t n);
+    // Ends the pending chip command and shows the text (nothing for the custom type).
+    void WFCDONE(platform::MsgDlgType type, const QString &text);
+
+    // Handlers that hide "Záznam vytvořen".
+    void JCCardNameEditEnter();
+    void JednoduchyCipSheetMouseDown();
+    void PageControl1Change();
+    void PridatDoSeznamuCBChange();
+
+    // Elapsed time since the pending command was sent, on a monotonic clock.
+    QElapsedTimer PrikazHodiny;
+    void connectChipHandlers();
 
     // ---- Last-card reports (KardimoPN512LastCard.cpp) ----
 
