@@ -5,6 +5,8 @@
 #include "VyberDnuUnit.h"
 #include "Zalvirek.h"
 
+#include "link/hardware.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
@@ -20,12 +22,14 @@ int main(int argc, char *argv[])
     PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
     VyberDnuForm = new TVyberDnuForm;
     SeznamCipuForm = new TSeznamCipuForm;
+    ConnectLinkToWindows();
     QObject::connect(KardimoPN512Form, &TKardimoPN512Form::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
     KardimoPN512Form->show();
     const int result = application.exec();
 
+    FlashProgress = nullptr;
     delete SeznamCipuForm;
     delete VyberDnuForm;
     delete PruvodceVytvorenimKartyForm;

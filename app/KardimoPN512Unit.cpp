@@ -3,11 +3,17 @@
 
 #include "ui_KardimoPN512Unit.h"
 
+#include "ProgressUnit.h"
+
+#include "link/hardware.h"
+#include "platform/MessageDialogs.h"
+
 #include "platform/FileDialogs.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QTimer>
@@ -94,6 +100,32 @@ void TKardimoPN512Form::connectHandlers()
 {
     connectChipHandlers();
     connect(ui->ServisBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ServisBtnClick);
+    connect(DeviceListTimer, &QTimer::timeout, this, &TKardimoPN512Form::DeviceListTimerTimer);
+    attachDeviceSelectChange();
+    connect(ui->RefreshUARTBtn, &QPushButton::clicked, this, &TKardimoPN512Form::RefreshUARTBtnClick);
+    connect(ui->ExistButton, &QPushButton::clicked, this, &TKardimoPN512Form::ExistButtonClick);
+    connect(ui->PristupBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PristupBtnClick);
+
+    connect(ui->CardKeyType, &RadioGroup::clicked, this, &TKardimoPN512Form::CardKeyTypeClick);
+    connect(ui->PevnaCastType, &RadioGroup::clicked, this, &TKardimoPN512Form::PevnaCastTypeClick);
+    connect(ui->PevnaCipGroup, &RadioGroup::clicked, this, &TKardimoPN512Form::PevnaCipGroupClick);
+    connect(ui->CipKlicGroup, &RadioGroup::clicked, this, &TKardimoPN512Form::CipKlicGroupClick);
+    connect(ui->AppKlicGroup, &RadioGroup::clicked, this, &TKardimoPN512Form::AppKlicGroupClick);
+    connect(ui->NovyKlicGroup, &RadioGroup::clicked, this, &TKardimoPN512Form::NovyKlicGroupClick);
+    connect(ui->CardKeyMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::CardKeyMemoChange);
+    connect(ui->PevnaCastMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::PevnaCastMemoChange);
+    connect(ui->PevnaCipMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::PevnaCipMemoChange);
+    connect(ui->CipKlicMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::CipKlicMemoChange);
+    connect(ui->AppKlicMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::AppKlicMemoChange);
+    connect(ui->NovyKlicMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::NovyKlicMemoChange);
+    connect(ui->JmenoUzivateleEdit, &QLineEdit::textChanged, this, &TKardimoPN512Form::JmenoUzivateleEditChange);
+    connect(ui->MaskaSG, &StringGrid::EditingDone, this, &TKardimoPN512Form::MaskaSGEditingDone);
+    connect(ui->PovoleniSG, &StringGrid::EditingDone, this, &TKardimoPN512Form::PovoleniSGEditingDone);
+    connect(ui->JednoduchyCipCB, &QCheckBox::toggled, this, &TKardimoPN512Form::JednoduchyCipCBChange);
+
+    connect(ui->ZmenitButton, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitButtonClick);
+    connect(ui->ReadButton, &QPushButton::clicked, this, &TKardimoPN512Form::ReadButtonClick);
+    connect(ui->WriteButton, &QPushButton::clicked, this, &TKardimoPN512Form::WriteButtonClick);
 }
 
 void TKardimoPN512Form::FormCreate()
@@ -138,6 +170,8 @@ void TKardimoPN512Form::FormCreate()
 
 void TKardimoPN512Form::FormClose()
 {
+    if (FTASSIGNED())
+        CLOSEFTDI();
 }
 
 void TKardimoPN512Form::ServisBtnClick()
@@ -149,4 +183,17 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     FormClose();
     event->accept();
     emit Closed();
+}
+
+void ConnectLinkToWindows()
+{
+    ProcessMessagesHook = [] { QCoreApplication::processEvents(); };
+    MessageBoxHook = [](TLinkMessageType type, const std::string &text) {
+        const QString message = QString::fromStdString(text);
+        if (type == TLinkMessageType::Error)
+            platform::MessageDlg(message, platform::MsgDlgType::Error, platform::mbAbort);
+        else
+            platform::MessageDlg(message, platform::MsgDlgType::Information, platform::mbOK);
+    };
+    FlashProgress = ProgressForm;
 }

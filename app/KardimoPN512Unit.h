@@ -2,6 +2,7 @@
 
 #include "KardimoPN512Record.h"
 
+#include "link/hardware.h"
 #include "platform/MessageDialogs.h"
 
 #include <QDateTime>
@@ -12,7 +13,11 @@
 #include <array>
 #include <cstdint>
 
+class QComboBox;
+class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
+class RadioGroup;
 class QAction;
 class QTimer;
 
@@ -89,12 +94,73 @@ public:
     // Each concern of the window keeps its declarations in its own block below (one source file each).
 
     // ---- Port list and opening (KardimoPN512Ports.cpp) ----
+    void DeviceListTimerTimer();
+    void DeviceSelectChange();
+    void RefreshUARTBtnClick();
+    void ExistButtonClick();
+    void ZJISTIINFO();
+    // The number of a process that holds the device open, or -1.
+    int32_t ISDEVICEUSED(const QString &path) const;
 
     // ---- Login and access recovery (KardimoPN512Login.cpp) ----
+    // Checks that the device at the address has the expected type and puts it into configuration mode.
+    // True: the progress window is shown and the window disabled, the caller restores both at its end.
+    // False: both are restored and the user has seen why.
+    bool DEVICEINIT(QWidget *form, int32_t address, int32_t expectedType);
+    // Logs in with the password; the access level, 0 when refused or failed (reported when showErrors).
+    int32_t PRISTUP(int32_t address, const QString &password, bool showErrors);
+    void PristupBtnClick();
 
     // ---- Field readers, display methods and memo handlers (KardimoPN512Fields.cpp) ----
+    // Field readers: parse a control, store the value, and on a bad value show an error naming the
+    // field, move the focus to it and return false.
+    bool TEDIT2INTEGER(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
+    bool TEDIT2HEX(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
+    bool TEDIT2INTEGER0X(QLineEdit *edit, int32_t Min, int32_t Max, int32_t Decimals, const QString &name, int32_t &V);
+    bool TCOMBOBOX2INTEGER(QComboBox *combo, int32_t Min, int32_t Max, const QString &name, int32_t &V);
+    bool USPORADANIRES(QLineEdit *edit, const QString &name, uint8_t *destination, int32_t Count);
+    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
+                   bool lengthFirst, int32_t Size);
+    // Display and focus.
+    void SHOWFOCUS(QWidget *control);
+    void LOADCBNUM(QComboBox *combo, int32_t Value);
+    void LOADREALEDIT(QLineEdit *edit, double Value, int32_t Decimals);
+    void LOADHTMEMO(QPlainTextEdit *memo, RadioGroup *group, const uint8_t *data, int32_t Len);
+    void CHANGEHT(QPlainTextEdit *memo, RadioGroup *group);
+    void CHCEKCODE(QPlainTextEdit *memo, RadioGroup *group, int32_t MaxLen);
+    // Handlers of the key memos, their Text/Hex groups and the fields kept in step.
+    void CardKeyTypeClick();
+    void PevnaCastTypeClick();
+    void PevnaCipGroupClick();
+    void CipKlicGroupClick();
+    void AppKlicGroupClick();
+    void NovyKlicGroupClick();
+    void CardKeyMemoChange();
+    void PevnaCastMemoChange();
+    void PevnaCipMemoChange();
+    void CipKlicMemoChange();
+    void AppKlicMemoChange();
+    void NovyKlicMemoChange();
+    void JmenoUzivateleEditChange();
+    void MaskaSGEditingDone(int column, int row);
+    void PovoleniSGEditingDone(int column, int row);
+    void JednoduchyCipCBChange(bool checked);
 
-    // ---- Configuration record, check, read and write (KardimoPN512Config.cpp) ----
+    // ---- Configuration record, check, read and write (KardimoPN512Config.cpp, KardimoPN512Check.cpp,
+    //      KardimoPN512Transfer.cpp) ----
+    void MEMORYTOSTRUCT(PKardimoPN512 record, PPOLE image);
+    void STRUCTTOMEMORY(PKardimoPN512 record, PPOLE image);
+    void LOADDATA(PKardimoPN512 record);
+
+    // "Zkontrolovat".
+    void ZmenitButtonClick();
+
+    // "Přečíst" and "Zapsat".
+    void ReadButtonClick();
+    void WriteButtonClick();
+    // The image last read from the reader in this run (zeros before the first read); a written image
+    // takes the bytes that no control shows (389 and 461..479) from it.
+    std::array<uint8_t, 480> LastReadImage{};
 
     // ---- Configuration, code-table and permission files, weekday picker, help (KardimoPN512Files.cpp) ----
 
@@ -128,6 +194,21 @@ protected:
 private:
     void createComponents();
     void connectHandlers();
+    void attachDeviceSelectChange();
+    void detachDeviceSelectChange();
+
+    QMetaObject::Connection DeviceSelectChangeConnection;
 };
 
 extern TKardimoPN512Form *KardimoPN512Form;
+
+// Where the port list looks for adapters and for processes that hold them: the kernel's device folder,
+// the USB serial devices of sysfs and the process table. Tests point them at a tree of their own.
+extern QString DeviceFolder;
+extern QString UsbSerialDevicesFolder;
+extern QString ProcessFolder;
+
+// Connects the link to the program's windows: its waits process the GUI's events, its message boxes go
+// through the program's message box and its FLASH transfers report to ProgressForm. Run once the windows
+// exist.
+void ConnectLinkToWindows();

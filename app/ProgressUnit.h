@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/hardware.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -7,10 +9,10 @@ namespace Ui {
 class TProgressForm;
 }
 
-// The shared progress and abort window. Long operations show it with a caption of their own and
+// The shared progress and abort window; the FLASH transfers of the link reach it as their progress. Long operations show it with a caption of their own and
 // disable the main window; "Stop" only hides it, and the running operation takes a hidden window
 // as the user's request to stop.
-class TProgressForm : public QWidget
+class TProgressForm : public QWidget, public TFlashProgress
 {
     Q_OBJECT
 public:
@@ -20,10 +22,12 @@ public:
     Ui::TProgressForm *const ui;
 
     // The gauge that a transfer moves: Gauge2 while it is shown, else Gauge1.
-    void SetMaxValue(int32_t value);
-    void SetProgress(int32_t value);
-    void Repaint();
-    bool Visible() const;
+    void SetMaxValue(int32_t value) override;
+    void SetProgress(int32_t value) override;
+    // Draws the window at once (a transfer calls it between blocks).
+    void Repaint() override;
+    // False once the user pressed "Stop".
+    bool Visible() const override;
 
     // "Stop".
     void BitBtn1Click();

@@ -2,6 +2,7 @@
 
 #include "controls/DesignMode.h"
 #include "controls/LclColor.h"
+#include "platform/NumberText.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -12,203 +13,20 @@
 
 namespace edits {
 
-namespace {
-
-int digitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool equalsIgnoringCase(const std::string &text, size_t from, const char *word)
-{
-    size_t i = from;
-    for (; *word; ++word, ++i) {
-        if (i >= text.size())
-            return false;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != *word)
-            return false;
-    }
-    return i == text.size();
-}
-
-// The value of a text the real reader accepted (sign, digits, point, exponent), read with the
-// locale-free conversion. Beyond the range of a double it is an infinity, below it a zero.
-double toDouble(const std::string &text)
-{
-    const bool negative = !text.empty() && text[0] == '-';
-    const size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    double value = 0.0;
-    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Out of range either way: the decimal place of the first non-zero digit, shifted by the
-        // exponent, tells an overflow from an underflow.
-        const size_t n = text.size();
-        size_t i = start;
-        long long integerDigits = 0;
-        long long fractionZeros = 0;
-        bool nonZeroInteger = false;
-        for (; i < n && isDigit(text[i]); ++i) {
-            nonZeroInteger = nonZeroInteger || text[i] != '0';
-            if (nonZeroInteger)
-                ++integerDigits;
-        }
-        if (i < n && text[i] == '.') {
-            for (++i; i < n && text[i] == '0'; ++i)
-                ++fractionZeros;
-            while (i < n && isDigit(text[i]))
-                ++i;
-        }
-        long long exponent = 0;
-        if (i < n) {
-            const bool negativeExponent = text[i + 1] == '-';
-            for (size_t j = i + 1; j < n; ++j)
-                if (isDigit(text[j]) && exponent < 100000000)
-                    exponent = exponent * 10 + (text[j] - '0');
-            if (negativeExponent)
-                exponent = -exponent;
-        }
-        const long long place = nonZeroInteger ? integerDigits : -fractionZeros;
-        value = place + exponent > 0 ? HUGE_VAL : 0.0;
-    }
-    return negative ? -value : value;
-}
-
-} // namespace
-
 std::optional<int32_t> readInteger(const std::string &text)
 {
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n && text[i] == '\t')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n) {
-        switch (text[i]) {
-        case '$':
-        case 'x':
-        case 'X':
-            base = 16;
-            ++i;
-            break;
-        case '%':
-            base = 2;
-            ++i;
-            break;
-        case '&':
-            base = 8;
-            ++i;
-            break;
-        case '0':
-            if (i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-                base = 16;
-                i += 2;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (i >= n)
+    int32_t value = 0;
+    if (!numtext::ReadInteger(QString::fromStdString(text), value))
         return std::nullopt;
-    const uint64_t limit = base != 10 ? UINT64_MAX : negative ? (uint64_t(1) << 63) : (uint64_t(1) << 63) - 1;
-    uint64_t value = 0;
-    for (; i < n; ++i) {
-        const int digit = digitValue(text[i]);
-        if (digit >= base)
-            return std::nullopt;
-        if (value > (limit - uint64_t(digit)) / uint64_t(base))
-            return std::nullopt;
-        value = value * uint64_t(base) + uint64_t(digit);
-    }
-    if (negative)
-        value = 0 - value;
-    return int32_t(uint32_t(value & 0xFFFFFFFFu));
+    return value;
 }
 
 std::optional<double> readReal(const std::string &text)
 {
-    const size_t n = text.size();
-    size_t i = 0;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (equalsIgnoringCase(text, i, "inf"))
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    if (equalsIgnoringCase(text, i, "nan"))
-        return std::nan("");
-    bool digits = false;
-    while (i < n && isDigit(text[i])) {
-        digits = true;
-        ++i;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && isDigit(text[i])) {
-            digits = true;
-            ++i;
-        }
-    }
-    if (!digits)
+    long double value = 0;
+    if (!numtext::ReadReal(QString::fromStdString(text), value))
         return std::nullopt;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (i >= n || !isDigit(text[i]))
-            return std::nullopt;
-        while (i < n && isDigit(text[i]))
-            ++i;
-    }
-    if (i != n)
-        return std::nullopt;
-    return toDouble(text);
-}
-
-QString formatFixed(long double value, int32_t decimals)
-{
-    if (std::isnan(value))
-        return QStringLiteral("Nan");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
-    if (decimals < 0) {
-        // Exponent form: one digit, the point, fifteen digits, "E", a signed four-digit exponent.
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::scientific, 15);
-        std::string text(buffer, result.ptr);
-        const size_t e = text.find('e');
-        std::string mantissa = text.substr(0, e);
-        const char sign = text[e + 1];
-        std::string exponent = text.substr(e + 2);
-        while (exponent.size() < 4)
-            exponent.insert(exponent.begin(), '0');
-        return QString::fromStdString(mantissa + "E" + sign + exponent);
-    }
-    decimals = std::min(decimals, 216);
-    std::vector<char> buffer(5200 + 220);
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                                      int(decimals));
-    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+    return double(value);
 }
 
 std::string readableText(const QString &text)
@@ -410,7 +228,7 @@ void TFloatRangeEdit::SetDecimals(int32_t value)
     if (writesSkipped())
         return;
     if (const std::optional<double> parsed = parse())
-        setText(edits::formatFixed(*parsed, FDecimals));
+        setText(numtext::FormatFixed(*parsed, FDecimals));
     UpdateColor();
 }
 
@@ -453,7 +271,7 @@ void TFloatRangeEdit::SetValue(double value)
 {
     if (writesSkipped())
         return;
-    setText(edits::formatFixed(value, FDecimals));
+    setText(numtext::FormatFixed(value, FDecimals));
     UpdateColor();
 }
 
@@ -483,7 +301,7 @@ void TFloatRangeEdit::SetIntValue(int32_t value)
 {
     if (writesSkipped())
         return;
-    setText(edits::formatFixed((long double)value / powerOfTen(FDecimals), FDecimals));
+    setText(numtext::FormatFixed((long double)value / powerOfTen(FDecimals), FDecimals));
     UpdateColor();
 }
 
@@ -645,8 +463,7 @@ void LabelledRangeInput::placeChildren()
         break;
     case lpRight:
         FEdit->setGeometry(0, 0, edit.width(), edit.height());
-        FLabel->setGeometry(edit.width() + FLabelSpacing, centredOnEdit(label.height()), label.width(),
-                            label.height());
+        FLabel->setGeometry(edit.width() + FLabelSpacing, centredOnEdit(label.height()), label.width(), label.height());
         break;
     }
     FPlacing = false;

@@ -8,24 +8,15 @@
 #include <optional>
 #include <string>
 
-// Text-to-number rules of the range edits. They are locale-free: a point is the only decimal
-// separator.
+// The range edits read their text with the program's number readers (platform/NumberText.h): a point is the
+// only decimal separator, whatever the locale.
 namespace edits {
 
-// The integer reader: optional leading tabs, an optional sign, an optional base prefix ("$", "x",
-// "X", "0x", "0X" for 16, "%" for 2, "&" for 8), then one or more digits of that base and nothing
-// else. A number beyond 64 bits (signed for decimal, unsigned for the other bases) is an error; a
-// number that fits in 64 bits is kept to its low 32 bits, read as signed.
+// The integer reader on a text prepared by readableText: an optional sign, an optional base prefix, digits;
+// the low 32 bits of a number that fits in 64.
 std::optional<int32_t> readInteger(const std::string &text);
-
-// The real reader: an optional sign, decimal digits with an optional fraction after "." and an
-// optional exponent, or the words "Inf" and "Nan" in any letter case.
+// The real reader on a text prepared by readableText, with "Inf" and "Nan".
 std::optional<double> readReal(const std::string &text);
-
-// value in fixed-point form with the given number of digits after the point (at most 216), no
-// leading blanks; a negative count gives an exponent form. Infinities and NaN read "+Inf", "-Inf"
-// and "Nan".
-QString formatFixed(long double value, int32_t decimals);
 
 // The text as the readers see it: every space removed, at most its first 255 bytes (UTF-8).
 std::string readableText(const QString &text);
@@ -37,15 +28,25 @@ std::string readableText(const QString &text);
 class TRangeEdit : public QLineEdit
 {
     Q_OBJECT
-    Q_PROPERTY(int MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(int MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(int Value READ Value WRITE SetValue)
-    Q_PROPERTY(bool IsHex READ IsHex WRITE SetIsHex)
+    Q_PROPERTY(int MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(int MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(int Value READ Value WRITE setValue)
+    Q_PROPERTY(bool IsHex READ IsHex WRITE setIsHex)
     Q_PROPERTY(int HexDigits MEMBER HexDigits)
     Q_PROPERTY(bool IsOK READ IsOK)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setMinRange(int value) { SetMinRange(value); }
+    void setMaxRange(int value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(int value) { SetValue(value); }
+    void setIsHex(bool value) { SetIsHex(value); }
 
 public:
     explicit TRangeEdit(QWidget *parent = nullptr);
@@ -101,15 +102,26 @@ private:
 class TFloatRangeEdit : public QLineEdit
 {
     Q_OBJECT
-    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
-    Q_PROPERTY(double MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(double MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(double Value READ Value WRITE SetValue)
-    Q_PROPERTY(int IntValue READ IntValue WRITE SetIntValue)
+    Q_PROPERTY(int Decimals READ Decimals WRITE setDecimals)
+    Q_PROPERTY(double MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(double MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(double Value READ Value WRITE setValue)
+    Q_PROPERTY(int IntValue READ IntValue WRITE setIntValue)
     Q_PROPERTY(bool IsOK READ IsOK)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setDecimals(int value) { SetDecimals(value); }
+    void setMinRange(double value) { SetMinRange(value); }
+    void setMaxRange(double value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(double value) { SetValue(value); }
+    void setIntValue(int value) { SetIntValue(value); }
 
 public:
     explicit TFloatRangeEdit(QWidget *parent = nullptr);
@@ -224,24 +236,42 @@ private:
 class TRangeInput : public LabelledRangeInput
 {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
     Q_PROPERTY(TRangeEdit *EmbeddedEdit READ EmbeddedEdit)
-    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
-    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
-    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
-    Q_PROPERTY(int MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(int MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(int Value READ Value WRITE SetValue)
-    Q_PROPERTY(bool IsHex READ IsHex WRITE SetIsHex)
-    Q_PROPERTY(int HexDigits READ HexDigits WRITE SetHexDigits)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE setLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE setLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE setEditWidth)
+    Q_PROPERTY(int MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(int MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(int Value READ Value WRITE setValue)
+    Q_PROPERTY(bool IsHex READ IsHex WRITE setIsHex)
+    Q_PROPERTY(int HexDigits READ HexDigits WRITE setHexDigits)
     Q_PROPERTY(bool IsOK READ IsOK)
-    Q_PROPERTY(QString Text READ Text WRITE SetText)
-    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
-    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE setHint)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setCaption(const QString &value) { SetCaption(value); }
+    void setLabelPosition(const LabelledRangeInput::TLabelPosition &value) { SetLabelPosition(value); }
+    void setLabelSpacing(int value) { SetLabelSpacing(value); }
+    void setEditWidth(int value) { SetEditWidth(value); }
+    void setMinRange(int value) { SetMinRange(value); }
+    void setMaxRange(int value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(int value) { SetValue(value); }
+    void setIsHex(bool value) { SetIsHex(value); }
+    void setHexDigits(int value) { SetHexDigits(value); }
+    void setText(const QString &value) { SetText(value); }
+    void setShowHint(bool value) { SetShowHint(value); }
+    void setHint(const QString &value) { SetHint(value); }
 
 public:
     explicit TRangeInput(QWidget *parent = nullptr);
@@ -275,24 +305,42 @@ private:
 class TFloatRangeInput : public LabelledRangeInput
 {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(QLabel *EmbeddedLabel READ EmbeddedLabel)
     Q_PROPERTY(TFloatRangeEdit *EmbeddedEdit READ EmbeddedEdit)
-    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
-    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
-    Q_PROPERTY(int EditWidth READ EditWidth WRITE SetEditWidth)
-    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
-    Q_PROPERTY(double MinRange READ MinRange WRITE SetMinRange)
-    Q_PROPERTY(double MaxRange READ MaxRange WRITE SetMaxRange)
-    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE SetRangeColor)
-    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE SetNormalColor)
-    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE SetErrColor)
-    Q_PROPERTY(double Value READ Value WRITE SetValue)
-    Q_PROPERTY(int IntValue READ IntValue WRITE SetIntValue)
+    Q_PROPERTY(LabelledRangeInput::TLabelPosition LabelPosition READ LabelPosition WRITE setLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE setLabelSpacing)
+    Q_PROPERTY(int EditWidth READ EditWidth WRITE setEditWidth)
+    Q_PROPERTY(int Decimals READ Decimals WRITE setDecimals)
+    Q_PROPERTY(double MinRange READ MinRange WRITE setMinRange)
+    Q_PROPERTY(double MaxRange READ MaxRange WRITE setMaxRange)
+    Q_PROPERTY(QColor RangeColor READ RangeColor WRITE setRangeColor)
+    Q_PROPERTY(QColor NormalColor READ NormalColor WRITE setNormalColor)
+    Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
+    Q_PROPERTY(double Value READ Value WRITE setValue)
+    Q_PROPERTY(int IntValue READ IntValue WRITE setIntValue)
     Q_PROPERTY(bool IsOK READ IsOK)
-    Q_PROPERTY(QString Text READ Text WRITE SetText)
-    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
-    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
+    Q_PROPERTY(QString Hint READ Hint WRITE setHint)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setCaption(const QString &value) { SetCaption(value); }
+    void setLabelPosition(const LabelledRangeInput::TLabelPosition &value) { SetLabelPosition(value); }
+    void setLabelSpacing(int value) { SetLabelSpacing(value); }
+    void setEditWidth(int value) { SetEditWidth(value); }
+    void setDecimals(int value) { SetDecimals(value); }
+    void setMinRange(double value) { SetMinRange(value); }
+    void setMaxRange(double value) { SetMaxRange(value); }
+    void setRangeColor(const QColor &value) { SetRangeColor(value); }
+    void setNormalColor(const QColor &value) { SetNormalColor(value); }
+    void setErrColor(const QColor &value) { SetErrColor(value); }
+    void setValue(double value) { SetValue(value); }
+    void setIntValue(int value) { SetIntValue(value); }
+    void setText(const QString &value) { SetText(value); }
+    void setShowHint(bool value) { SetShowHint(value); }
+    void setHint(const QString &value) { SetHint(value); }
 
 public:
     explicit TFloatRangeInput(QWidget *parent = nullptr);

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <string>
 
-TGauge::TGauge(QWidget *parent)
+TCustomGauge::TCustomGauge(QWidget *parent)
     : QWidget(parent)
 {
     FMaxValue = 100;
@@ -24,47 +24,51 @@ TGauge::TGauge(QWidget *parent)
     resize(200, 40);
 }
 
-void TGauge::SetProgress(int32_t value)
+void TCustomGauge::SetProgress(int32_t value)
 {
     FProgress = value;
     update();
 }
 
-void TGauge::SetMaxValue(int32_t value)
+void TCustomGauge::SetMaxValue(int32_t value)
 {
     FMaxValue = value;
     update();
 }
 
-void TGauge::SetMinValue(int32_t value)
+void TCustomGauge::SetMinValue(int32_t value)
 {
     FMinValue = value;
     update();
 }
 
-void TGauge::SetTextVisible(bool value)
+void TCustomGauge::SetTextVisible(bool value)
 {
     FTextVisible = value;
     update();
 }
 
-void TGauge::SetForeColor(const QColor &value)
+void TCustomGauge::SetForeColor(const QColor &value)
 {
     FForeColor = value;
     update();
 }
 
-void TGauge::SetBackColor(const QColor &value)
+void TCustomGauge::SetBackColor(const QColor &value)
 {
     FBackColor = value;
     update();
 }
 
-void TGauge::SetColor(const QColor &value)
+void TCustomGauge::SetColor(const QColor &value)
 {
     FColor = value;
     update();
 }
+
+TGauge::TGauge(QWidget *parent)
+    : TCustomGauge(parent)
+{}
 
 void TGauge::paintEvent(QPaintEvent *)
 {
@@ -225,8 +229,7 @@ namespace {
 
 // Fills the rectangle (left, top)-(right, bottom), right and bottom exclusive, row by row with the
 // pen, from start at the top towards stop at the bottom.
-void verticalGradient(QPainter &painter, int left, int top, int right, int bottom, uint32_t start,
-                      uint32_t stop)
+void verticalGradient(QPainter &painter, int left, int top, int right, int bottom, uint32_t start, uint32_t stop)
 {
     if (right <= left || bottom <= top)
         return;
@@ -236,8 +239,8 @@ void verticalGradient(QPainter &painter, int left, int top, int right, int botto
     const int bDiff = int((stop >> 16) & 0xFF) - bStart;
     const int count = bottom - top;
     for (int i = 0; i < count; ++i) {
-        painter.setPen(QColor(rStart + (i * rDiff) / count, gStart + (i * gDiff) / count,
-                              bStart + (i * bDiff) / count));
+        painter.setPen(
+            QColor(rStart + (i * rDiff) / count, gStart + (i * gDiff) / count, bStart + (i * bDiff) / count));
         painter.drawLine(left, top + i, right - 1, top + i);
     }
 }
@@ -276,60 +279,8 @@ void drawPieBetween(QPainter &painter, const QRect &box, QPointF start, QPointF 
 // TGauge3D
 
 TGauge3D::TGauge3D(QWidget *parent)
-    : QWidget(parent)
-{
-    FMaxValue = 100;
-    FMinValue = 0;
-    FProgress = 0;
-    FForeColor = lcl::toQColor(0xFF0000);
-    FBackColor = lcl::toQColor(0x0000FF);
-    FTextVisible = true;
-    FColor = lcl::toQColor(lcl::clBlack);
-    FBrushColor = lcl::toQColor(lcl::clWhite);
-    resize(200, 40);
-}
-
-void TGauge3D::SetProgress(int32_t value)
-{
-    FProgress = value;
-    update();
-}
-
-void TGauge3D::SetMaxValue(int32_t value)
-{
-    FMaxValue = value;
-    update();
-}
-
-void TGauge3D::SetMinValue(int32_t value)
-{
-    FMinValue = value;
-    update();
-}
-
-void TGauge3D::SetTextVisible(bool value)
-{
-    FTextVisible = value;
-    update();
-}
-
-void TGauge3D::SetForeColor(const QColor &value)
-{
-    FForeColor = value;
-    update();
-}
-
-void TGauge3D::SetBackColor(const QColor &value)
-{
-    FBackColor = value;
-    update();
-}
-
-void TGauge3D::SetColor(const QColor &value)
-{
-    FColor = value;
-    update();
-}
+    : TCustomGauge(parent)
+{}
 
 void TGauge3D::paintEvent(QPaintEvent *)
 {
@@ -391,8 +342,8 @@ void TGauge3D::paintEvent(QPaintEvent *)
         const int x = w / 2 - metrics.horizontalAdvance(text) / 2;
         const int y = h / 2 - metrics.height() / 2;
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop, text);
+        painter.drawText(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         text);
     }
 }
 

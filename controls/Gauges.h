@@ -4,22 +4,30 @@
 #include <QWidget>
 #include <cstdint>
 
-// Horizontal progress bar: a one-pixel frame, a bar filling the inside from the left in proportion
-// to Progress within MinValue..MaxValue, the rest in BackColor, and the percentage in the middle.
-class TGauge : public QWidget
+// What the plain and the shaded gauge share: the six properties (after the frame colour, Color), their
+// accessors and the paint hook. Every write stores the value unconditionally and asks for a repaint.
+class TCustomGauge : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-    Q_PROPERTY(int Progress READ Progress WRITE SetProgress)
-    Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
-    Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
-    Q_PROPERTY(bool TextVisible READ TextVisible WRITE SetTextVisible)
-    Q_PROPERTY(QColor ForeColor READ ForeColor WRITE SetForeColor)
-    Q_PROPERTY(QColor BackColor READ BackColor WRITE SetBackColor)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(int Progress READ Progress WRITE setProgress)
+    Q_PROPERTY(int MaxValue READ MaxValue WRITE setMaxValue)
+    Q_PROPERTY(int MinValue READ MinValue WRITE setMinValue)
+    Q_PROPERTY(bool TextVisible READ TextVisible WRITE setTextVisible)
+    Q_PROPERTY(QColor ForeColor READ ForeColor WRITE setForeColor)
+    Q_PROPERTY(QColor BackColor READ BackColor WRITE setBackColor)
 
 public:
-    explicit TGauge(QWidget *parent = nullptr);
+    // The write accessors under the names that compiled forms call.
+    void setColor(const QColor &value) { SetColor(value); }
+    void setProgress(int value) { SetProgress(value); }
+    void setMaxValue(int value) { SetMaxValue(value); }
+    void setMinValue(int value) { SetMinValue(value); }
+    void setTextVisible(bool value) { SetTextVisible(value); }
+    void setForeColor(const QColor &value) { SetForeColor(value); }
+    void setBackColor(const QColor &value) { SetBackColor(value); }
 
+public:
     int32_t Progress() const { return FProgress; }
     int32_t MaxValue() const { return FMaxValue; }
     int32_t MinValue() const { return FMinValue; }
@@ -45,9 +53,8 @@ signals:
     void OnPaint(QPainter &painter);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    explicit TCustomGauge(QWidget *parent);
 
-private:
     int32_t FProgress = 0;
     int32_t FMaxValue = 100;
     int32_t FMinValue = 0;
@@ -57,6 +64,19 @@ private:
     QColor FColor;
     // The canvas brush outlives a paint: the frame of the next paint is filled with what this one left.
     QColor FBrushColor;
+};
+
+// Horizontal progress bar: a one-pixel frame, a bar filling the inside from the left in proportion
+// to Progress within MinValue..MaxValue, the rest in BackColor, and the percentage in the middle.
+class TGauge : public TCustomGauge
+{
+    Q_OBJECT
+
+public:
+    explicit TGauge(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -86,16 +106,9 @@ QColor ShiftLuminance(const QColor &color, int32_t delta);
 
 // ---------------------------------------------------------------------------------------------
 // TGauge's twin whose bar is shaded as a cylinder with a rounded end and whose rest is a gradient.
-class TGauge3D : public QWidget
+class TGauge3D : public TCustomGauge
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-    Q_PROPERTY(int Progress READ Progress WRITE SetProgress)
-    Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
-    Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
-    Q_PROPERTY(bool TextVisible READ TextVisible WRITE SetTextVisible)
-    Q_PROPERTY(QColor ForeColor READ ForeColor WRITE SetForeColor)
-    Q_PROPERTY(QColor BackColor READ BackColor WRITE SetBackColor)
 
 public:
     // The raster operation source XOR destination, as the text paint leaves it on the surface.
@@ -103,44 +116,14 @@ public:
 
     explicit TGauge3D(QWidget *parent = nullptr);
 
-    int32_t Progress() const { return FProgress; }
-    int32_t MaxValue() const { return FMaxValue; }
-    int32_t MinValue() const { return FMinValue; }
-    bool TextVisible() const { return FTextVisible; }
-    QColor ForeColor() const { return FForeColor; }
-    QColor BackColor() const { return FBackColor; }
-    QColor Color() const { return FColor; }
-
-    void SetProgress(int32_t value);
-    void SetMaxValue(int32_t value);
-    void SetMinValue(int32_t value);
-    void SetTextVisible(bool value);
-    void SetForeColor(const QColor &value);
-    void SetBackColor(const QColor &value);
-    void SetColor(const QColor &value);
-
-    void Repaint() { repaint(); }
-
     // State of the drawing surface that outlives a paint (the text paint sets both and leaves them).
     uint32_t CanvasCopyMode() const { return FCopyMode; }
     bool CanvasTextOpaque() const { return FTextOpaque; }
-
-signals:
-    void OnPaint(QPainter &painter);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int32_t FProgress = 0;
-    int32_t FMaxValue = 100;
-    int32_t FMinValue = 0;
-    bool FTextVisible = true;
-    QColor FForeColor;
-    QColor FBackColor;
-    QColor FColor;
-    // This paint never sets the brush colour: the frame is filled with whatever it holds.
-    QColor FBrushColor;
     uint32_t FCopyMode = 0x00CC0020; // source copy
     bool FTextOpaque = false;
 };
@@ -150,9 +133,15 @@ private:
 class TLED : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(bool Lit READ Lit WRITE SetLit)
-    Q_PROPERTY(QColor OnColor READ OnColor WRITE SetOnColor)
-    Q_PROPERTY(QColor OffColor READ OffColor WRITE SetOffColor)
+    Q_PROPERTY(bool Lit READ Lit WRITE setLit)
+    Q_PROPERTY(QColor OnColor READ OnColor WRITE setOnColor)
+    Q_PROPERTY(QColor OffColor READ OffColor WRITE setOffColor)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setLit(bool value) { SetLit(value); }
+    void setOnColor(const QColor &value) { SetOnColor(value); }
+    void setOffColor(const QColor &value) { SetOffColor(value); }
 
 public:
     explicit TLED(QWidget *parent = nullptr);
@@ -188,14 +177,20 @@ private:
 class TLEDLabel : public TLED
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-    Q_PROPERTY(TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
-    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(TLabelPosition LabelPosition READ LabelPosition WRITE setLabelPosition)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 
 public:
     enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
     Q_ENUM(TLabelPosition)
+
+    // The write accessors under the names that compiled forms call.
+    void setColor(const QColor &value) { SetColor(value); }
+    void setLabelPosition(TLabelPosition value) { SetLabelPosition(value); }
+    void setTransparent(bool value) { SetTransparent(value); }
+    void setCaption(const QString &value) { SetCaption(value); }
 
     explicit TLEDLabel(QWidget *parent = nullptr);
 

@@ -14,27 +14,51 @@ class MeterBevel;
 class TAnalogMeter : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Background READ Background WRITE SetBackground)
-    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
-    Q_PROPERTY(int NumDistance READ NumDistance WRITE SetNumDistance)
-    Q_PROPERTY(int Ticks READ Ticks WRITE SetTicks)
-    Q_PROPERTY(QColor Color1 READ Color1 WRITE SetColor1)
-    Q_PROPERTY(QColor Color2 READ Color2 WRITE SetColor2)
-    Q_PROPERTY(QColor Color3 READ Color3 WRITE SetColor3)
-    Q_PROPERTY(int BigTicksDiv READ BigTicksDiv WRITE SetBigTicksDiv)
-    Q_PROPERTY(int TickHeight READ TickHeight WRITE SetTickHeight)
-    Q_PROPERTY(int BigTickHeight READ BigTickHeight WRITE SetBigTickHeight)
-    Q_PROPERTY(QColor NeedleColor READ NeedleColor WRITE SetNeedleColor)
-    Q_PROPERTY(int NeedleWidth READ NeedleWidth WRITE SetNeedleWidth)
-    Q_PROPERTY(int Angle READ Angle WRITE SetAngle)
-    Q_PROPERTY(double Min READ Min WRITE SetMin)
-    Q_PROPERTY(double Max READ Max WRITE SetMax)
-    Q_PROPERTY(double Position READ Position WRITE SetPosition)
-    Q_PROPERTY(int Precision READ Precision WRITE SetPrecision)
-    Q_PROPERTY(int Digits READ Digits WRITE SetDigits)
-    Q_PROPERTY(int Percent1 READ Percent1 WRITE SetPercent1)
-    Q_PROPERTY(int Percent2 READ Percent2 WRITE SetPercent2)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QColor Background READ Background WRITE setBackground)
+    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE setBevelWidth)
+    Q_PROPERTY(int NumDistance READ NumDistance WRITE setNumDistance)
+    Q_PROPERTY(int Ticks READ Ticks WRITE setTicks)
+    Q_PROPERTY(QColor Color1 READ Color1 WRITE setColor1)
+    Q_PROPERTY(QColor Color2 READ Color2 WRITE setColor2)
+    Q_PROPERTY(QColor Color3 READ Color3 WRITE setColor3)
+    Q_PROPERTY(int BigTicksDiv READ BigTicksDiv WRITE setBigTicksDiv)
+    Q_PROPERTY(int TickHeight READ TickHeight WRITE setTickHeight)
+    Q_PROPERTY(int BigTickHeight READ BigTickHeight WRITE setBigTickHeight)
+    Q_PROPERTY(QColor NeedleColor READ NeedleColor WRITE setNeedleColor)
+    Q_PROPERTY(int NeedleWidth READ NeedleWidth WRITE setNeedleWidth)
+    Q_PROPERTY(int Angle READ Angle WRITE setAngle)
+    Q_PROPERTY(double Min READ Min WRITE setMin)
+    Q_PROPERTY(double Max READ Max WRITE setMax)
+    Q_PROPERTY(double Position READ Position WRITE setPosition)
+    Q_PROPERTY(int Precision READ Precision WRITE setPrecision)
+    Q_PROPERTY(int Digits READ Digits WRITE setDigits)
+    Q_PROPERTY(int Percent1 READ Percent1 WRITE setPercent1)
+    Q_PROPERTY(int Percent2 READ Percent2 WRITE setPercent2)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+
+public:
+    // The write accessors under the names that compiled forms call.
+    void setBackground(const QColor &value) { SetBackground(value); }
+    void setBevelWidth(int value) { SetBevelWidth(value); }
+    void setNumDistance(int value) { SetNumDistance(value); }
+    void setTicks(int value) { SetTicks(value); }
+    void setColor1(const QColor &value) { SetColor1(value); }
+    void setColor2(const QColor &value) { SetColor2(value); }
+    void setColor3(const QColor &value) { SetColor3(value); }
+    void setBigTicksDiv(int value) { SetBigTicksDiv(value); }
+    void setTickHeight(int value) { SetTickHeight(value); }
+    void setBigTickHeight(int value) { SetBigTickHeight(value); }
+    void setNeedleColor(const QColor &value) { SetNeedleColor(value); }
+    void setNeedleWidth(int value) { SetNeedleWidth(value); }
+    void setAngle(int value) { SetAngle(value); }
+    void setMin(double value) { SetMin(value); }
+    void setMax(double value) { SetMax(value); }
+    void setPosition(double value) { SetPosition(value); }
+    void setPrecision(int value) { SetPrecision(value); }
+    void setDigits(int value) { SetDigits(value); }
+    void setPercent1(int value) { SetPercent1(value); }
+    void setPercent2(int value) { SetPercent2(value); }
+    void setCaption(const QString &value) { SetCaption(value); }
 
 public:
     explicit TAnalogMeter(QWidget *parent = nullptr);

@@ -413,7 +413,6 @@ void TAniSwitch::setTabStop(bool value)
 
 void TAniSwitch::setOrientation(TUDOrientation value)
 {
-    followSize();
     const bool shapeFollows = (FOrientation == udHorizontal && width() > height())
                               || (FOrientation == udVertical && width() < height());
     if (value != FOrientation && shapeFollows) {
@@ -422,7 +421,9 @@ void TAniSwitch::setOrientation(TUDOrientation value)
         FOrientationSwapping = false;
     }
     FOrientation = value;
-    takeSizeAsReference();
+    // Sizes that follow the extents across and along the axis see the swapped control unchanged; a
+    // control whose shape did not follow (or one resized before it was shown) has new extents now.
+    followSize();
     update();
 }
 
@@ -664,12 +665,6 @@ void TLeverSwitch::followSize()
     FReferenceAcross = across;
     FReferenceAlong = along;
     update();
-}
-
-void TLeverSwitch::takeSizeAsReference()
-{
-    FReferenceAcross = acrossExtent();
-    FReferenceAlong = alongExtent();
 }
 
 void TLeverSwitch::resizeEvent(QResizeEvent *)

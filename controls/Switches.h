@@ -257,10 +257,8 @@ protected:
 
     // True while setOrientation swaps the control's width and height.
     bool orientationSwapping() const { return FOrientationSwapping; }
-    // Hooks for descendants whose sizes follow the control's: bring them up to the current size, and
-    // take the current size as the one they refer to (after a change of orientation).
+    // Hook for descendants whose sizes follow the control's: brings them up to the current size.
     virtual void followSize() {}
-    virtual void takeSizeAsReference() {}
 
 private:
     void press();
@@ -321,8 +319,10 @@ public:
     void setFront(const QColor &value);
     void setScrew(const QColor &value);
 
-    // Pixels; they follow the control's size (across the axis: LeverWidth, PipeWidth, ScrewSize;
-    // along it: LeverHeight, PipeHeight).
+    // Pixels. They follow the control's extents across the switch's axis (LeverWidth, PipeWidth,
+    // ScrewSize) and along it (LeverHeight, PipeHeight): every change of an extent, by a resize or by
+    // a change of orientation that does not swap the control's width and height, scales them from the
+    // extents they referred to before (integer arithmetic, truncated).
     int32_t LeverWidth() const;
     int32_t LeverHeight() const;
     int32_t PipeWidth() const;
@@ -340,7 +340,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void followSize() override;
-    void takeSizeAsReference() override;
 
 private:
     void syncSize() const { const_cast<TLeverSwitch *>(this)->followSize(); }

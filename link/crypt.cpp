@@ -53,6 +53,7 @@ void encryptHkx(const std::array<uint8_t, 256> &table, const uint8_t *key, uint8
         } else {
             const uint8_t e = data[j];
             const int32_t m = dataLength - i - 1; // mirror position
+            // clang-format off
             switch (x & 15) {
             case 0: b = ROLBYTE(e, x >> 4); break;
             case 1: b = e ^ table[x]; break;
@@ -71,6 +72,7 @@ void encryptHkx(const std::array<uint8_t, 256> &table, const uint8_t *key, uint8
             case 14: b = SWAPBITS(e, c >> 4, x >> 4); break;
             default: b = SWAPBITS(e, c >> 3, x >> 5); break;
             }
+            // clang-format on
             data[j] = b; // also the feedback byte of the next step
         }
         ++a;
@@ -103,6 +105,7 @@ void decryptHkx(const std::array<uint8_t, 256> &table, const uint8_t *key, uint8
         if (steps != 0) {
             uint8_t h = data[p];
             const int32_t m = dataLength - c - 1;
+            // clang-format off
             switch (g & 15) {
             case 0: h = RORBYTE(h, g >> 4); break;
             case 1: h ^= table[g]; break;
@@ -121,6 +124,7 @@ void decryptHkx(const std::array<uint8_t, 256> &table, const uint8_t *key, uint8
             case 14: h = SWAPBITS(h, f >> 4, g >> 4); break;
             default: h = SWAPBITS(h, f >> 3, g >> 5); break;
             }
+            // clang-format on
             data[p] = h;
         }
         const uint8_t feedback = steps > 1 ? data[q] : steps == 1 ? table[1] : table[0];

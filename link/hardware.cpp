@@ -1,16 +1,15 @@
 #include "link/hardware.h"
 #include "link/hardware_line.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 int32_t SERIALUSB = NO_PORT;
 std::string FTERROR;
 std::function<void()> ProcessMessagesHook = [] {};
-std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](TLinkMessageType,
-                                                                                const std::string &) {};
+std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](auto, const auto &) {};
 TFlashProgress *FlashProgress = nullptr;
 
 namespace {
@@ -55,13 +54,13 @@ void notifyIdle()
 }
 
 // The one loop behind the three waits. accept decides whether a complete frame is the awaited one.
-template <typename Accept>
-bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
+template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
 {
     auto start = Clock::now();
     int64_t limit = timeoutMs;
     TPOLE frame{};
     while (elapsedMs(start) < limit) {
+        frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = READMESSAGE(frame);
         if (result == 5 && accept(frame)) {
             if (copyTo)
@@ -197,8 +196,7 @@ int32_t READMESSAGE(TPOLE &frame)
 bool WAITFORMESSAGE(uint32_t type, uint32_t /*address*/, uint32_t timeoutMs, TPOLE &buffer)
 {
     return waitFor(
-        timeoutMs,
-        [type](const TPOLE &frame) { return frame[0] == type || (type == 0 && frame[0] != BUSY_TYPE); },
+        timeoutMs, [type](const TPOLE &frame) { return frame[0] == type || (type == 0 && frame[0] != BUSY_TYPE); },
         &buffer);
 }
 
@@ -214,44 +212,136 @@ bool WAITFORACK(int32_t timeoutMs, const uint8_t *sentFrame)
     const uint8_t sentChecksum = sentFrame[sentFrame[3] - 1];
     return waitFor(
         uint32_t(timeoutMs < 0 ? 0 : timeoutMs),
-        [=](const TPOLE &frame) { return frame[0] == 2 && frame[5] == sentType && frame[6] == sentChecksum; },
-        nullptr);
+        [=](const TPOLE &frame) { return frame[0] == 2 && frame[5] == sentType && frame[6] == sentChecksum; }, nullptr);
 }
 
 // ---- Reader commands -----------------------------------------------------------------------------------
 
-const std::array<std::string, DEVICE_TYPE_COUNT> DEVTYPEPOLE = {
-    "0",                "dtSpinac1",        "dtSpinac2",         "dtSpinac4",          "dtSpinac8",
-    "dtStmivac",        "dtZaluzie",        "dtTlacitko2",       "dtTlacitko4",        "dtTlacitko6",
-    "dtCtecka125",      "dtCteckaMifare",   "dtKlavesnice",      "dtDisplej",          "dtDisplejLCD",
-    "dtPanelDvere",     "dtPanelDvereVideo", "dtZvonek",         "dtRegulator",        "dtRegulatorPodlaha",
-    "dtTermostat",      "dtTeplomer",       "dtVlhkomer",        "dtDetektorPohybu",   "dtDetektorKoure",
-    "dtDetektorPlynu",  "dtDetektorVody",   "dtDetektorOken",    "dtSiren",            "dtZamek",
-    "dtElektromer",     "dtVodomer",        "dtPlynomer",        "dtRozhraniRS232",    "dtRozhraniRS485",
-    "dtRozhraniUSB",    "dtRozhraniEthernet", "dtRozhraniGSM",   "dtRozhraniWiegand",  "dtRozhraniDALI",
-    "dtVstupy8",        "dtVstupy16",       "dtVystupy8",        "dtVystupy16",        "dtAnalogVstupy",
-    "dtAnalogVystupy",  "dtMeteostanice",   "dtCasovac",         "dtHodiny",           "dtZdroj",
-    "dtOpakovac",       "dtKoncentrator",   "dtCtecka13",        "dtCteckaBluetooth",  "dtCteckaIButton",
-    "dtCteckaOtisku",   "dtKardimo125",     "dtKardimoPN512",    "dtKardimoPanel",     "dtDochazka",
-    "dtParkovani",      "dtServis"};
+const std::array<std::string, DEVICE_TYPE_COUNT> DEVTYPEPOLE = {"0",
+                                                                "dtSpinac1",
+                                                                "dtSpinac2",
+                                                                "dtSpinac4",
+                                                                "dtSpinac8",
+                                                                "dtStmivac",
+                                                                "dtZaluzie",
+                                                                "dtTlacitko2",
+                                                                "dtTlacitko4",
+                                                                "dtTlacitko6",
+                                                                "dtCtecka125",
+                                                                "dtCteckaMifare",
+                                                                "dtKlavesnice",
+                                                                "dtDisplej",
+                                                                "dtDisplejLCD",
+                                                                "dtPanelDvere",
+                                                                "dtPanelDvereVideo",
+                                                                "dtZvonek",
+                                                                "dtRegulator",
+                                                                "dtRegulatorPodlaha",
+                                                                "dtTermostat",
+                                                                "dtTeplomer",
+                                                                "dtVlhkomer",
+                                                                "dtDetektorPohybu",
+                                                                "dtDetektorKoure",
+                                                                "dtDetektorPlynu",
+                                                                "dtDetektorVody",
+                                                                "dtDetektorOken",
+                                                                "dtSiren",
+                                                                "dtZamek",
+                                                                "dtElektromer",
+                                                                "dtVodomer",
+                                                                "dtPlynomer",
+                                                                "dtRozhraniRS232",
+                                                                "dtRozhraniRS485",
+                                                                "dtRozhraniUSB",
+                                                                "dtRozhraniEthernet",
+                                                                "dtRozhraniGSM",
+                                                                "dtRozhraniWiegand",
+                                                                "dtRozhraniDALI",
+                                                                "dtVstupy8",
+                                                                "dtVstupy16",
+                                                                "dtVystupy8",
+                                                                "dtVystupy16",
+                                                                "dtAnalogVstupy",
+                                                                "dtAnalogVystupy",
+                                                                "dtMeteostanice",
+                                                                "dtCasovac",
+                                                                "dtHodiny",
+                                                                "dtZdroj",
+                                                                "dtOpakovac",
+                                                                "dtKoncentrator",
+                                                                "dtCtecka13",
+                                                                "dtCteckaBluetooth",
+                                                                "dtCteckaIButton",
+                                                                "dtCteckaOtisku",
+                                                                "dtKardimo125",
+                                                                "dtKardimoPN512",
+                                                                "dtKardimoPanel",
+                                                                "dtDochazka",
+                                                                "dtParkovani",
+                                                                "dtServis"};
 
-const std::array<std::string, DEVICE_TYPE_COUNT> NAZVYZARIZENIPOLE = {
-    "Neznámý",             "Spínač 1×",            "Spínač 2×",              "Spínač 4×",
-    "Spínač 8×",           "Stmívač",              "Žaluzie",                "Tlačítko 2×",
-    "Tlačítko 4×",         "Tlačítko 6×",          "Čtečka 125 kHz",         "Čtečka MIFARE",
-    "Klávesnice",          "Displej",              "Displej LCD",            "Dveřní panel",
-    "Dveřní panel s videem", "Zvonek",             "Regulátor",              "Regulátor podlahy",
-    "Termostat",           "Teploměr",             "Vlhkoměr",               "Detektor pohybu",
-    "Detektor kouře",      "Detektor plynu",       "Detektor vody",          "Detektor oken",
-    "Siréna",              "Zámek",                "Elektroměr",             "Vodoměr",
-    "Plynoměr",            "Rozhraní RS232",       "Rozhraní RS485",         "Rozhraní USB",
-    "Rozhraní Ethernet",   "Rozhraní GSM",         "Rozhraní Wiegand",       "Rozhraní DALI",
-    "Vstupy 8×",           "Vstupy 16×",           "Výstupy 8×",             "Výstupy 16×",
-    "Analogové vstupy",    "Analogové výstupy",    "Meteostanice",           "Časovač",
-    "Hodiny",              "Zdroj",                "Opakovač",               "Koncentrátor",
-    "Čtečka 13,56 MHz",    "Čtečka Bluetooth",     "Čtečka iButton",         "Čtečka otisků",
-    "Kardimo 125",         "Kardimo PN512",        "Kardimo panel",          "Docházkový terminál",
-    "Parkovací terminál",  "Servisní modul"};
+const std::array<std::string, DEVICE_TYPE_COUNT> NAZVYZARIZENIPOLE = {"Neznámý",
+                                                                      "Spínač 1×",
+                                                                      "Spínač 2×",
+                                                                      "Spínač 4×",
+                                                                      "Spínač 8×",
+                                                                      "Stmívač",
+                                                                      "Žaluzie",
+                                                                      "Tlačítko 2×",
+                                                                      "Tlačítko 4×",
+                                                                      "Tlačítko 6×",
+                                                                      "Čtečka 125 kHz",
+                                                                      "Čtečka MIFARE",
+                                                                      "Klávesnice",
+                                                                      "Displej",
+                                                                      "Displej LCD",
+                                                                      "Dveřní panel",
+                                                                      "Dveřní panel s videem",
+                                                                      "Zvonek",
+                                                                      "Regulátor",
+                                                                      "Regulátor podlahy",
+                                                                      "Termostat",
+                                                                      "Teploměr",
+                                                                      "Vlhkoměr",
+                                                                      "Detektor pohybu",
+                                                                      "Detektor kouře",
+                                                                      "Detektor plynu",
+                                                                      "Detektor vody",
+                                                                      "Detektor oken",
+                                                                      "Siréna",
+                                                                      "Zámek",
+                                                                      "Elektroměr",
+                                                                      "Vodoměr",
+                                                                      "Plynoměr",
+                                                                      "Rozhraní RS232",
+                                                                      "Rozhraní RS485",
+                                                                      "Rozhraní USB",
+                                                                      "Rozhraní Ethernet",
+                                                                      "Rozhraní GSM",
+                                                                      "Rozhraní Wiegand",
+                                                                      "Rozhraní DALI",
+                                                                      "Vstupy 8×",
+                                                                      "Vstupy 16×",
+                                                                      "Výstupy 8×",
+                                                                      "Výstupy 16×",
+                                                                      "Analogové vstupy",
+                                                                      "Analogové výstupy",
+                                                                      "Meteostanice",
+                                                                      "Časovač",
+                                                                      "Hodiny",
+                                                                      "Zdroj",
+                                                                      "Opakovač",
+                                                                      "Koncentrátor",
+                                                                      "Čtečka 13,56 MHz",
+                                                                      "Čtečka Bluetooth",
+                                                                      "Čtečka iButton",
+                                                                      "Čtečka otisků",
+                                                                      "Kardimo 125",
+                                                                      "Kardimo PN512",
+                                                                      "Kardimo panel",
+                                                                      "Docházkový terminál",
+                                                                      "Parkovací terminál",
+                                                                      "Servisní modul"};
 
 namespace {
 
@@ -381,9 +471,8 @@ bool VENKORDEVICEEXISTS(int32_t address, int32_t expectedType, const std::string
     int32_t first = 0, second = 0, third = 0;
     switch (GETVERSION(address, first, second, third)) {
     case LINK_DONE:
-        tellUser(TLinkMessageType::Information, "Zařízení typu " + name + "\r\n" + "Verze: " +
-                                                    std::to_string(first) + "." + std::to_string(second) + "." +
-                                                    std::to_string(third));
+        tellUser(TLinkMessageType::Information, "Zařízení typu " + name + "\r\n" + "Verze: " + std::to_string(first) +
+                                                    "." + std::to_string(second) + "." + std::to_string(third));
         return true;
     case LINK_NO_VERSION:
         tellUser(TLinkMessageType::Information, "Zařízení typu " + name + ",\r\nNepodporuje verze nebo chyba");
@@ -471,8 +560,7 @@ void flashRequest(TPOLE &packet, int32_t busAddress, int32_t sourceAddress, uint
 
 } // namespace
 
-bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize,
-                void *data)
+bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize, void *data)
 {
     CLEARFTERROR();
     gaugeProgress(0);

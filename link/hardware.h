@@ -39,7 +39,8 @@ enum class TLinkMessageType { Error, Information };
 extern std::function<void(TLinkMessageType type, const std::string &text)> MessageBoxHook;
 // The progress window as the FLASH transfers see it; the app's progress window implements it (it picks
 // Gauge2 when that is visible, otherwise Gauge1, at each call). Null: no progress, never stops early.
-class TFlashProgress {
+class TFlashProgress
+{
 public:
     virtual ~TFlashProgress() = default;
     virtual void SetMaxValue(int32_t value) = 0;
@@ -122,8 +123,7 @@ bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2);
 // Reads size bytes of the reader's FLASH from start in blocks into data; each block up to 5 tries.
 // False when a block went unanswered (data untouched) or the progress window was hidden (data holds the
 // blocks read so far and zeros behind them).
-bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize,
-                void *data);
+bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize, void *data);
 // Writes size bytes from data to the FLASH from start in blocks; returns the bytes the reader
 // acknowledged (size when complete). The gauge runs from progressBase within progressMaximum.
 int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,

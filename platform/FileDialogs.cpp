@@ -15,24 +15,24 @@ FileDialogHandler &currentHandler()
     return handler;
 }
 
-std::optional<QString> runRealDialog(const FileDialog &spec, QWidget *parent)
+std::optional<QString> runRealDialog(const FileDialog &request, QWidget *parent)
 {
-    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), spec.Title);
-    dialog.setNameFilter(FileDialog::qtFilter(spec.Filter));
-    QString suffix = spec.DefaultExt;
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), request.Title);
+    dialog.setNameFilter(FileDialog::qtFilter(request.Filter));
+    QString suffix = request.DefaultExt;
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
-    if (spec.kind() == FileDialog::Kind::Save) {
+    if (request.kind() == FileDialog::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.OverwritePrompt);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(spec.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setFileMode(request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
-    if (!spec.FileName.isEmpty())
-        dialog.selectFile(spec.FileName);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

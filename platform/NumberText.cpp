@@ -1,9 +1,13 @@
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace numtext {
 
@@ -84,8 +88,7 @@ bool ReadInteger(const QString &text, int32_t &value)
 
 bool ReadReal(const QString &text, long double &value)
 {
-    qsizetype i = skipLeadingBlanks(text);
-    const QString rest = text.mid(i);
+    const QString &rest = text;
     std::string number;
     qsizetype k = 0;
     const qsizetype n = rest.size();
@@ -138,12 +141,10 @@ bool ReadReal(const QString &text, long double &value)
     }
     if (k != n)
         return false;
-    // from_chars reads without regard to the locale; it takes no leading "+", which was dropped above.
-    long double parsed = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), parsed);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size())
-        return false; // a number beyond the extended range does not read
-    value = parsed;
+    // Read in the C locale whatever the user's locale is; beyond the extended range the number is an
+    // infinity, below it a zero.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    value = strtold_l(number.c_str(), nullptr, cLocale);
     return true;
 }
 
@@ -158,15 +159,27 @@ long double RoundHalfEven(long double value)
 
 QString FormatFixed(long double value, int decimals)
 {
-    if (decimals < 0)
-        decimals = 0;
-    if (decimals > 216)
-        decimals = 216;
-    char buffer[6000];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    if (std::isnan(value))
+        return QStringLiteral("Nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
+    if (decimals < 0) {
+        // Exponent form: one digit, the point, fifteen digits, "E", a signed four-digit exponent.
+        char buffer[64];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::scientific, 15);
+        const std::string text(buffer, result.ptr);
+        const size_t e = text.find('e');
+        std::string exponent = text.substr(e + 2);
+        while (exponent.size() < 4)
+            exponent.insert(exponent.begin(), '0');
+        return QString::fromStdString(text.substr(0, e) + "E" + text[e + 1] + exponent);
+    }
+    decimals = std::min(decimals, 216);
+    std::vector<char> buffer(5200 + 220);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
 } // namespace numtext

@@ -15,15 +15,17 @@ bool ReadInteger(const QString &text, int32_t &value);
 // The same, giving the whole 64-bit value.
 bool ReadInteger64(const QString &text, int64_t &value);
 
-// The real-number reader: optional blanks or tabs at the start, an optional sign, decimal digits with an
-// optional fraction after "." and an optional exponent ("E" or "e", optional sign, digits), or one of the
-// words "Inf" and "Nan" in any letter case. Nothing may follow. Read in extended precision.
+// The real-number reader: an optional sign, decimal digits with an optional fraction after "." and an
+// optional exponent ("E" or "e", optional sign, digits), or one of the words "Inf" and "Nan" in any letter
+// case. Nothing may come before or after. Read in extended precision; a number beyond its range reads as an
+// infinity, one below it as zero.
 bool ReadReal(const QString &text, long double &value);
 
 // The nearest integer, a half going to the even neighbour.
 long double RoundHalfEven(long double value);
 
-// value with exactly decimals digits after a point, no thousands separator, no leading blanks.
+// value with exactly decimals digits after a point (at most 216), no thousands separator, no leading blanks;
+// a negative count gives an exponent form. Infinities and NaN read "+Inf", "-Inf" and "Nan".
 QString FormatFixed(long double value, int decimals);
 
 } // namespace numtext

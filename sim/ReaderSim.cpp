@@ -259,12 +259,15 @@ void ReaderSim::setBaudRate(int baud)
 
 void ReaderSim::hangUp()
 {
-    std::lock_guard lock(mutex_);
-    if (master_ >= 0)
-        close(master_);
-    master_ = -1;
-    outgoing_.clear();
-    wire_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
+        outgoing_.clear();
+        wire_.clear();
+    }
+    wake();
 }
 
 void ReaderSim::setResponder(Responder responder)
@@ -330,6 +333,12 @@ void ReaderSim::setAccessLevel(uint8_t level)
     accessLevel_ = level;
 }
 
+void ReaderSim::setFixedChallenge(std::optional<std::array<uint8_t, 8>> challenge)
+{
+    std::lock_guard lock(mutex_);
+    fixedChallenge_ = challenge;
+}
+
 void ReaderSim::setRecoveryJumper(bool set)
 {
     std::lock_guard lock(mutex_);
@@ -342,10 +351,10 @@ bool ReaderSim::inConfigurationMode() const
     return configMode_;
 }
 
-uint8_t ReaderSim::sessionLevel() const
+uint8_t ReaderSim::grantedLevel() const
 {
     std::lock_guard lock(mutex_);
-    return sessionLevel_;
+    return grantedLevel_;
 }
 
 ReaderSim::Flash ReaderSim::factoryFlash()
@@ -360,6 +369,165 @@ ReaderSim::CodeTable ReaderSim::codeTable() const
     CodeTable table;
     std::copy(flash_.begin(), flash_.begin() + 256, table.begin());
     return table;
+}
+
+// ---- The chip ----
+
+void ReaderSim::putChip(const SimChip &chip)
+{
+    {
+        std::lock_guard lock(mutex_);
+        chip_ = chip;
+        lastChip_ = chip;
+        if (pendingChip_ != 0)
+            scheduleAnswers(runPendingChipCommand());
+    }
+    wake();
+}
+
+void ReaderSim::removeChip()
+{
+    std::lock_guard lock(mutex_);
+    chip_.reset();
+}
+
+std::optional<SimChip> ReaderSim::chip() const
+{
+    std::lock_guard lock(mutex_);
+    return chip_;
+}
+
+uint8_t ReaderSim::pendingChipCommand() const
+{
+    std::lock_guard lock(mutex_);
+    return pendingChip_;
+}
+
+void ReaderSim::setLastCardReport(LastCardReport form)
+{
+    std::lock_guard lock(mutex_);
+    reportForm_ = form;
+}
+
+void ReaderSim::scheduleAnswers(const std::vector<Frame> &answers)
+{
+    std::string text;
+    for (const Frame &answer : answers) {
+        if (log_)
+            log_('t', answer);
+        text += lineText(answer);
+    }
+    if (!text.empty())
+        schedule(Clock::now() + std::chrono::milliseconds(answerDelayMs_), std::move(text));
+}
+
+// A data block for a chip command: [4, a, 255, L, 0, inner length, 45, kind, 0 or 2, offset, data,
+// (8 salt bytes when enciphered), checksum]. Acknowledged with the low byte of the data's sum plus its
+// length, taken after deciphering.
+std::vector<ReaderSim::Frame> ReaderSim::loadChipData(const Frame &frame)
+{
+    const bool enciphered = frame[8] == 2;
+    const size_t overhead = enciphered ? 19 : 11;
+    if (frame.size() < overhead)
+        return {makeFrame(3, {45, 0, 0})};
+    const size_t count = frame.size() - overhead;
+    std::vector<uint8_t> data(frame.begin() + 10, frame.begin() + 10 + long(count));
+    if (enciphered && count > 0) {
+        std::array<uint8_t, 8> salt;
+        std::copy_n(frame.begin() + 10 + long(count), 8, salt.begin());
+        decryptHkx(codeTable(), salt.data(), data.data(), 8, int32_t(count), int32_t(3 * count));
+        decryptHkx(codeTable(), loginKey_.data(), data.data(), 8, int32_t(count), int32_t(3 * count));
+    }
+    if (!chipData_.load(frame[7], frame[9], data))
+        return {makeFrame(3, {45, 0, 0})};
+    const uint8_t sum = uint8_t(checksum(data.data(), data.size()) + count);
+    return {makeFrame(3, {45, 45, sum})};
+}
+
+// The answer of the pending chip command: [4, 255, 1, L, 0, inner length, 44, code, status, ...]; a record
+// read carries byte 9 (2: enciphered with the login key) and the record, then a name frame follows.
+std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
+{
+    const uint8_t code = pendingChip_;
+    pendingChip_ = 0;
+    if (code == 1) {
+        // Identify: [.., 44, 1, 0, 0 or 2, type, ID length, 16 bytes of ID (enciphered at level 2)].
+        std::array<uint8_t, 16> id{};
+        const size_t length = std::min<size_t>(chip_->id.size(), id.size());
+        std::copy_n(chip_->id.begin(), length, id.begin());
+        const bool enciphered = grantedLevel_ == 2;
+        if (enciphered)
+            encryptHkx(codeTable(), loginKey_.data(), id.data(), 8, 16, 48);
+        Frame payload = {0, 22, 44, 1, 0, uint8_t(enciphered ? 2 : 0), chip_->type, uint8_t(length)};
+        payload.resize(payload.size() + id.size());
+        std::copy(id.begin(), id.end(), payload.begin() + 8);
+        lastChip_ = chip_;
+        return {makeFrame(4, payload)};
+    }
+    const SimChipAnswer result = runChipCommand(*chip_, code, chipData_);
+    lastChip_ = chip_;
+    if (result.status != 0 || (code != 187 && code != 176))
+        return {makeFrame(4, {0, 3, 44, code, result.status})};
+    if (code == 176) {
+        Frame payload = {0, uint8_t(4 + result.name->size()), 44, code, 0, 0};
+        payload.resize(6 + result.name->size());
+        std::copy(result.name->begin(), result.name->end(), payload.begin() + 6);
+        return {makeFrame(4, payload)};
+    }
+    std::vector<uint8_t> record = result.record;
+    const bool enciphered = grantedLevel_ == 2;
+    if (enciphered)
+        encryptHkx(codeTable(), loginKey_.data(), record.data(), 8, int32_t(record.size()),
+                   int32_t(3 * record.size()));
+    Frame payload = {0, uint8_t(4 + record.size()), 44, code, 0, uint8_t(enciphered ? 2 : 0)};
+    payload.resize(6 + record.size());
+    std::copy(record.begin(), record.end(), payload.begin() + 6);
+    Frame name = {0, uint8_t(2 + result.name->size()), 1, 0};
+    name.resize(4 + result.name->size());
+    std::copy(result.name->begin(), result.name->end(), name.begin() + 4);
+    return {makeFrame(4, payload), makeFrame(4, name)};
+}
+
+std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
+{
+    if (reportForm_ == LastCardReport::KeyExpired)
+        return {makeFrame(3, {8, 8, 3})};
+    if (!lastChip_)
+        return {};
+    const std::vector<uint8_t> &id = lastChip_->id;
+    const uint8_t code = uint8_t(reportForm_);
+    switch (reportForm_) {
+    case LastCardReport::Card: {
+        Frame payload = {0, uint8_t(1 + id.size()), code};
+        payload.resize(3 + id.size());
+        std::copy(id.begin(), id.end(), payload.begin() + 3);
+        return {makeFrame(4, payload)};
+    }
+    case LastCardReport::Confirmation: {
+        Frame payload = {0, uint8_t(3 + id.size()), code, 0, lastChip_->type};
+        payload.resize(5 + id.size());
+        std::copy(id.begin(), id.end(), payload.begin() + 5);
+        return {makeFrame(4, payload)};
+    }
+    default: {
+        // 16 bytes (type, ID, zeros) enciphered, then the salt in clear.
+        std::array<uint8_t, 16> block{};
+        block[0] = lastChip_->type;
+        std::copy_n(id.begin(), std::min<size_t>(id.size(), 15), block.begin() + 1);
+        std::array<uint8_t, 8> salt;
+        for (uint8_t &b : salt)
+            b = uint8_t(random_());
+        if (reportForm_ == LastCardReport::DoublyEnciphered)
+            encryptHkx(codeTable(), loginKey_.data(), block.data(), 8, 16, 48);
+        encryptHkx(codeTable(), salt.data(), block.data(), 8, 16, 48);
+        Frame payload(29, 0);
+        payload[1] = 27; // bytes 6..32
+        payload[2] = code;
+        std::copy(block.begin(), block.end(), payload.begin() + 5);
+        std::copy(salt.begin(), salt.end(), payload.begin() + 21);
+        return {makeFrame(4, payload)};
+    }
+    }
 }
 
 // ---- The thread ----
@@ -578,15 +746,15 @@ std::vector<ReaderSim::Frame> ReaderSim::configurationAnswer(const Frame &frame)
             return {};
         flash_ = factoryFlash();
         staged_.reset();
-        sessionLevel_ = 0;
+        grantedLevel_ = 0;
         return {done};
     case 9:
         return {makeFrame(7, {counter, 10, uint8_t(deviceType_ & 255), uint8_t(deviceType_ >> 8)})};
     case 20:
         if (!hasVersion_)
             return {makeFrame(7, {counter, 0})};
-        return {makeFrame(7, {counter, 21, 0, uint8_t(version_[2] - 2000), uint8_t(version_[1]),
-                              uint8_t(version_[0])})};
+        return {
+            makeFrame(7, {counter, 21, 0, uint8_t(version_[2] - 2000), uint8_t(version_[1]), uint8_t(version_[0])})};
     case 15:
         return flashRead(frame);
     case 14:
@@ -604,13 +772,33 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
     std::vector<Frame> answers{makeFrame(2, {0, frame[0], frame.back()})};
     if (frame.size() < 8 || frame[4] != frame[5])
         return answers;
+    switch (frame[4]) {
+    case 44: // chip command: waits for a chip
+        pendingChip_ = frame[6];
+        if (chip_) {
+            const auto answer = runPendingChipCommand();
+            answers.insert(answers.end(), answer.begin(), answer.end());
+        }
+        return answers;
+    case 46: // cancel
+        pendingChip_ = 0;
+        return answers;
+    case 14: { // last-card report
+        const auto report = lastCardReport();
+        answers.insert(answers.end(), report.begin(), report.end());
+        return answers;
+    }
+    default:
+        break;
+    }
     if (frame[4] == 3) { // login challenge: a fresh key
-        static std::random_device source;
         std::array<uint8_t, 8> key;
         for (uint8_t &byte : key)
-            byte = uint8_t(source());
+            byte = uint8_t(random_());
+        if (fixedChallenge_)
+            key = *fixedChallenge_;
         challenge_ = key;
-        sessionLevel_ = 0;
+        grantedLevel_ = 0;
         Frame challenge(11);
         challenge[1] = 9; // inner length: the command and 8 bytes
         challenge[2] = 3;
@@ -624,6 +812,8 @@ std::vector<ReaderSim::Frame> ReaderSim::dataFrameAnswer(const Frame &frame)
 {
     if (frame.size() >= 7 && frame[6] == 5)
         return loginVerdict(frame);
+    if (frame.size() >= 11 && frame[6] == 45)
+        return loadChipData(frame);
     return {};
 }
 
@@ -645,17 +835,17 @@ std::vector<ReaderSim::Frame> ReaderSim::loginVerdict(const Frame &frame)
         return std::string(reinterpret_cast<const char *>(bytes), length);
     };
     if (text(block.data()) != text(flash_.data() + PASSWORD_OFFSET)) {
-        sessionLevel_ = 0;
+        grantedLevel_ = 0;
         return {refused};
     }
-    sessionLevel_ = accessLevel_;
-    sessionKey_ = key;
+    grantedLevel_ = accessLevel_;
+    loginKey_ = key;
     return {makeFrame(3, {5, 5, accessLevel_})};
 }
 
 bool ReaderSim::flashAccess() const
 {
-    return configMode_ && sessionLevel_ != 0;
+    return configMode_ && grantedLevel_ != 0;
 }
 
 std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
@@ -676,8 +866,8 @@ std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
     for (size_t k = 0; k < count; ++k)
         if (address + k < FLASH_SIZE)
             data[k] = flash_[address + k];
-    if (sessionLevel_ == 2)
-        encryptHkx(codeTable(), sessionKey_.data(), data, 8, count, 3 * count);
+    if (grantedLevel_ == 2)
+        encryptHkx(codeTable(), loginKey_.data(), data, 8, count, 3 * count);
     return {makeFrame(7, payload)};
 }
 
@@ -691,8 +881,8 @@ std::vector<ReaderSim::Frame> ReaderSim::flashWrite(const Frame &frame)
         return {};
     Frame data(frame.begin() + 9, frame.begin() + 9 + count);
     // At level 2 the blocks are deciphered with the table in force when the write began.
-    if (sessionLevel_ == 2)
-        decryptHkx(codeTable(), sessionKey_.data(), data.data(), 8, count, 3 * count);
+    if (grantedLevel_ == 2)
+        decryptHkx(codeTable(), loginKey_.data(), data.data(), 8, count, 3 * count);
     if (!staged_)
         staged_ = flash_;
     std::copy(data.begin(), data.end(), staged_->begin() + long(address));

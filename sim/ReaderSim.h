@@ -18,9 +18,12 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "sim/SimChip.h"
 
 class ReaderSim
 {
@@ -55,6 +58,8 @@ public:
     static uint8_t checksum(const uint8_t *bytes, size_t count);
 
     // ---- What it received ----
+    // Every frame received in order, damaged ones included (the reader answers only frames whose
+    // checksum holds).
     std::vector<Frame> receivedFrames() const;
     size_t receivedCount() const;
     // Blocks until at least count frames have been received in all, or the time is up.
@@ -98,6 +103,8 @@ public:
     // false: the version request is answered with code 0 (no version).
     void setHasVersion(bool hasVersion);
     // The whole FLASH image; its bytes 0..255 are the reader's code table, 392..407 its password.
+    // FLASH requests are answered only in configuration mode after a granted login; written blocks are
+    // kept aside (deciphered at level 2 with the table in force) until the completion frame commits them.
     void setFlash(const Flash &image);
     Flash flash() const;
     void setCodeTable(const CodeTable &table);
@@ -105,13 +112,35 @@ public:
     void setPassword(const std::string &password);
     // The access level a correct password gets (default 1; 2: enciphered transfers).
     void setAccessLevel(uint8_t level);
+    // The login challenge's 8 bytes: fixed ones for repeatable tests; nullopt (the default): fresh random
+    // bytes for each challenge.
+    void setFixedChallenge(std::optional<std::array<uint8_t, 8>> challenge);
     // The jumper that allows the factory configuration (default set).
     void setRecoveryJumper(bool set);
     bool inConfigurationMode() const;
-    // The access level of the last login verdict (0 after a refusal or before any login).
-    uint8_t sessionLevel() const;
+    // The access level of the last login verdict (0 after a refusal, a new challenge or before any login).
+    uint8_t grantedLevel() const;
     // The image the reader starts with and restores on a factory configuration: all zero, device ID 1.
     static Flash factoryFlash();
+
+    // ---- The chip on the reader ----
+    // A pending chip command runs as soon as a chip is put on.
+    void putChip(const SimChip &chip);
+    // Takes the chip off; the reader still reports it as the last chip.
+    void removeChip();
+    // The chip on the reader as the commands left it.
+    std::optional<SimChip> chip() const;
+    // The code of the chip command waiting for a chip (0: none).
+    uint8_t pendingChipCommand() const;
+    // The form of the last-card report (short command 14).
+    enum class LastCardReport : uint8_t {
+        Card = 0x88,             // type not given, the ID plain
+        Confirmation = 0x99,     // type and ID plain
+        Enciphered = 0x97,       // type and ID enciphered with a salt
+        DoublyEnciphered = 0x98, // enciphered with the login key, then with a salt
+        KeyExpired = 0x03        // the key-expired frame instead of a report
+    };
+    void setLastCardReport(LastCardReport form);
 
 private:
     struct Pending
@@ -171,6 +200,10 @@ private:
     std::vector<Frame> flashWrite(const Frame &frame);
     std::vector<Frame> flashComplete(const Frame &frame);
     bool flashAccess() const;
+    std::vector<Frame> loadChipData(const Frame &frame);
+    std::vector<Frame> runPendingChipCommand();
+    std::vector<Frame> lastCardReport();
+    void scheduleAnswers(const std::vector<Frame> &answers);
     CodeTable codeTable() const;
 
     uint16_t deviceType_ = 57;
@@ -182,6 +215,15 @@ private:
     bool jumper_ = true;
     bool configMode_ = false;
     std::optional<std::array<uint8_t, 8>> challenge_;
-    uint8_t sessionLevel_ = 0;
-    std::array<uint8_t, 8> sessionKey_{};
+    std::optional<std::array<uint8_t, 8>> fixedChallenge_;
+    uint8_t grantedLevel_ = 0;
+    std::array<uint8_t, 8> loginKey_{};
+
+    std::random_device random_; // the operating system's generator
+
+    std::optional<SimChip> chip_;
+    std::optional<SimChip> lastChip_;
+    SimChipData chipData_;
+    uint8_t pendingChip_ = 0;
+    LastCardReport reportForm_ = LastCardReport::Card;
 };

@@ -18,7 +18,8 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: kardimo-reader-sim [--password TEXT] [--level N] [--code-table FILE] [--flash FILE]\n"
-                         "                          [--version A.B.C] [--baud N] [--log] [--save-flash FILE]\n");
+                         "                          [--version A.B.C] [--baud N] [--chip TYPE:IDHEX] [--log]\n"
+                         "                          [--save-flash FILE]\n");
 }
 
 // The whole file when it has exactly size bytes.
@@ -29,6 +30,30 @@ bool readExactly(const char *path, size_t size, std::vector<uint8_t> &bytes)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return bytes.size() == size;
+}
+
+// TYPE:IDHEX, for example 6:04A1B2C3D4E5F6: the card-type code and the identifier in hexadecimal.
+bool parseChip(const std::string &text, SimChip &chip)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    char *end = nullptr;
+    const long type = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + colon || type < 0 || type > 255)
+        return false;
+    const std::string hex = text.substr(colon + 1);
+    if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 30)
+        return false;
+    std::vector<uint8_t> id;
+    for (size_t k = 0; k < hex.size(); k += 2) {
+        const std::string pair = hex.substr(k, 2);
+        if (pair.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+            return false;
+        id.push_back(uint8_t(std::strtoul(pair.c_str(), nullptr, 16)));
+    }
+    chip = type == 6 ? SimChip::desfire(id) : SimChip::mifare(id, uint8_t(type));
+    return true;
 }
 
 bool parseVersion(const char *text, int version[3])
@@ -59,6 +84,13 @@ int main(int argc, char **argv)
             codeTable = argv[++k];
         } else if (option == "--flash" && hasValue) {
             flash = argv[++k];
+        } else if (option == "--chip" && hasValue) {
+            SimChip chip;
+            if (!parseChip(argv[++k], chip)) {
+                usage();
+                return 2;
+            }
+            sim.putChip(chip);
         } else if (option == "--save-flash" && hasValue) {
             saveFlash = argv[++k];
         } else if (option == "--baud" && hasValue) {

@@ -29,8 +29,7 @@ struct Result
     double wireSeconds = 0;
 };
 
-template <typename Transfer>
-Result measure(ReaderSim &sim, int baud, Transfer transfer)
+template <typename Transfer> Result measure(ReaderSim &sim, int baud, Transfer transfer)
 {
     const uint64_t before = sim.charactersReceived() + sim.charactersSent();
     const auto start = std::chrono::steady_clock::now();
@@ -116,8 +115,7 @@ int main(int argc, char **argv)
         TPOLE outgoing = written;
         if (granted == 2)
             cipherBlocks(outgoing.data(), true);
-        return FLASH_WRITE(UART_DEVID, IMAGE_SIZE, 0, 0, IMAGE_SIZE, BLOCK_SIZE, 14, outgoing.data()) ==
-                   IMAGE_SIZE &&
+        return FLASH_WRITE(UART_DEVID, IMAGE_SIZE, 0, 0, IMAGE_SIZE, BLOCK_SIZE, 14, outgoing.data()) == IMAGE_SIZE &&
                FLASH_COMPLETE(255, UART_DEVID, 1, 14, 0);
     });
     const ReaderSim::Flash after = sim.flash();

@@ -7,6 +7,8 @@
 #include "controls/Meters.h"
 #include "controls/Switches.h"
 
+#include <memory>
+
 
 namespace {
 
@@ -28,6 +30,24 @@ OstrikWidget::OstrikWidget(const QString &className, const QString &includeFile,
     , FIcon(classIcon(className))
     , FFactory(std::move(factory))
 {
+}
+
+QString OstrikWidget::domXml() const
+{
+    const std::unique_ptr<QWidget> probe(FFactory(nullptr));
+    QString objectName = FName.mid(1);
+    if (!objectName.isEmpty())
+        objectName[0] = objectName[0].toLower();
+    return QStringLiteral("<ui language=\"c++\">\n"
+                          " <widget class=\"%1\" name=\"%2\">\n"
+                          "  <property name=\"geometry\">\n"
+                          "   <rect><x>0</x><y>0</y><width>%3</width><height>%4</height></rect>\n"
+                          "  </property>\n"
+                          " </widget>\n"
+                          "</ui>\n")
+        .arg(FName, objectName)
+        .arg(probe->width())
+        .arg(probe->height());
 }
 
 QString OstrikWidget::group() const
@@ -71,10 +91,13 @@ void OstrikCollection::RegisterOstrikUnits()
 
 void OstrikCollection::RegisterHexControls()
 {
+    registerClass<THexEdit>("THexEdit", "controls/HexControls.h", "Hexadecimal editor with offsets and text");
+    registerClass<THexLine>("THexLine", "controls/HexControls.h", "Hexadecimal line with its text");
 }
 
 void OstrikCollection::RegisterMeters()
 {
+    registerClass<TAnalogMeter>("TAnalogMeter", "controls/Meters.h", "Analog meter with a scale and a needle");
 }
 
 void OstrikCollection::RegisterSwitches()
@@ -87,9 +110,16 @@ void OstrikCollection::RegisterSwitches()
 void OstrikCollection::RegisterGauges()
 {
     registerClass<TGauge>("TGauge", "controls/Gauges.h", "Progress bar with a percentage");
+    registerClass<TGauge3D>("TGauge3D", "controls/Gauges.h", "Shaded progress bar");
+    registerClass<TLED>("TLED", "controls/Gauges.h", "Round lamp");
+    registerClass<TLEDLabel>("TLEDLabel", "controls/Gauges.h", "Round lamp with a caption");
 }
 
 void OstrikCollection::RegisterEdits()
 {
     // The four icons of this unit are registered with the plugin itself (edits_icons.qrc).
+    registerClass<TRangeEdit>("TRangeEdit", "controls/Edits.h", "Whole-number edit with a range");
+    registerClass<TFloatRangeEdit>("TFloatRangeEdit", "controls/Edits.h", "Real-number edit with a range");
+    registerClass<TRangeInput>("TRangeInput", "controls/Edits.h", "Whole-number range edit with a caption");
+    registerClass<TFloatRangeInput>("TFloatRangeInput", "controls/Edits.h", "Real-number range edit with a caption");
 }

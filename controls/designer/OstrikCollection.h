@@ -21,6 +21,8 @@ public:
     QString toolTip() const override { return FToolTip; }
     QString whatsThis() const override { return FToolTip; }
     QString includeFile() const override { return FIncludeFile; }
+    // A new control comes with the size the class gives it.
+    QString domXml() const override;
     bool isContainer() const override { return false; }
     QWidget *createWidget(QWidget *parent) override { return FFactory(parent); }
     bool isInitialized() const override { return FInitialized; }

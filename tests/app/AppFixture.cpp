@@ -6,8 +6,16 @@
 #include "VyberDnuUnit.h"
 #include "Zalvirek.h"
 
+#include "link/hardware.h"
+
 AppFixture::AppFixture()
+    : oldDeviceFolder(DeviceFolder)
+    , oldUsbSerialDevicesFolder(UsbSerialDevicesFolder)
+    , oldProcessFolder(ProcessFolder)
 {
+    DeviceFolder = emptyTree.path();
+    UsbSerialDevicesFolder = emptyTree.path();
+    ProcessFolder = emptyTree.path();
     previousHandler = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
         boxes << request;
         return answers.isEmpty() ? platform::ModalResult::OK : answers.takeFirst();
@@ -17,10 +25,16 @@ AppFixture::AppFixture()
     PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
     VyberDnuForm = new TVyberDnuForm;
     SeznamCipuForm = new TSeznamCipuForm;
+    ConnectLinkToWindows();
 }
 
 AppFixture::~AppFixture()
 {
+    FlashProgress = nullptr;
+    ProcessMessagesHook = nullptr;
+    MessageBoxHook = nullptr;
+    if (FTASSIGNED())
+        CLOSEFTDI();
     delete SeznamCipuForm;
     delete VyberDnuForm;
     delete PruvodceVytvorenimKartyForm;
@@ -32,4 +46,7 @@ AppFixture::~AppFixture()
     ProgressForm = nullptr;
     KardimoPN512Form = nullptr;
     platform::setMessageBoxHandler(previousHandler);
+    DeviceFolder = oldDeviceFolder;
+    UsbSerialDevicesFolder = oldUsbSerialDevicesFolder;
+    ProcessFolder = oldProcessFolder;
 }

@@ -3,9 +3,12 @@
 #include "platform/MessageDialogs.h"
 
 #include <QList>
+#include <QString>
+#include <QTemporaryDir>
 
 // Creates the program's five windows as the main program does and removes them again; every message
-// box is recorded and answered with the next queued answer (OK when none is queued).
+// box is recorded and answered with the next queued answer (OK when none is queued). The port list looks
+// into an empty tree of its own, so that an adapter plugged into the machine never takes part.
 class AppFixture
 {
 public:
@@ -17,4 +20,6 @@ public:
 
 private:
     platform::MessageBoxHandler previousHandler;
+    QTemporaryDir emptyTree;
+    QString oldDeviceFolder, oldUsbSerialDevicesFolder, oldProcessFolder;
 };

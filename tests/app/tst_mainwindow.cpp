@@ -6,6 +6,7 @@
 #include "Zalvirek.h"
 #include "ui_KardimoPN512Unit.h"
 
+#include "link/hardware.h"
 #include "platform/FileDialogs.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
@@ -21,6 +22,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include "sim/ReaderSim.h"
+#include "sim/SimPort.h"
 
 class TestMainWindow : public QObject
 {
@@ -417,9 +421,43 @@ private slots:
         AppFixture app;
         KardimoPN512Form->show();
         QSignalSpy closed(KardimoPN512Form, &TKardimoPN512Form::Closed);
+        QCOMPARE(SERIALUSB, NO_PORT);
         QVERIFY(KardimoPN512Form->close());
         QCOMPARE(closed.count(), 1);
+        QCOMPARE(SERIALUSB, NO_PORT);
         QVERIFY(app.boxes.isEmpty());
+    }
+
+    void closingClosesTheOpenPort()
+    {
+        ReaderSim sim;
+        QVERIFY(sim.start());
+        AppFixture app;
+        QVERIFY(openSimulatorPort(sim) >= 0);
+        KardimoPN512Form->show();
+        QVERIFY(KardimoPN512Form->close());
+        QCOMPARE(SERIALUSB, NO_PORT);
+        QVERIFY(app.boxes.isEmpty());
+    }
+
+    void linkReachesTheWindows()
+    {
+        AppFixture app;
+        QCOMPARE(FlashProgress, static_cast<TFlashProgress *>(ProgressForm));
+        QVERIFY(ProcessMessagesHook);
+        MessageBoxHook(TLinkMessageType::Error, "Zařízení s číslem 1 neodpovídá");
+        MessageBoxHook(TLinkMessageType::Information, "Zařízení nalezeno");
+        QCOMPARE(app.boxes.size(), 2);
+        QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Zařízení s číslem 1 neodpovídá"));
+        QCOMPARE(app.boxes[1].type, platform::MsgDlgType::Information);
+        QCOMPARE(app.boxes[1].buttons, platform::MsgDlgButtons(platform::mbOK));
+        // The waits of the link let the windows work: a queued call runs inside the hook.
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        ProcessMessagesHook();
+        QVERIFY(ran);
     }
 
     void servisDoesNothing()

@@ -1,3 +1,5 @@
+#include "controls/Edits.h"
+
 #include <QFile>
 #include <QIcon>
 #include <QPluginLoader>
@@ -29,7 +31,7 @@ private slots:
         QVERIFY(collection);
     }
 
-    // The classes on the page "Samples", unit by unit in the order the pack registers them.
+    // The fourteen classes on the page "Samples", unit by unit in the order the pack registers them.
     void classesInOrder()
     {
         QStringList names;
@@ -38,7 +40,10 @@ private slots:
             QCOMPARE(widget->group(), QStringLiteral("Samples"));
             QVERIFY(!widget->isContainer());
         }
-        QCOMPARE(names, QStringList({"TImageSwitch", "TLeverSwitch", "TPushPullSwitch", "TGauge"}));
+        QCOMPARE(names.size(), 14);
+        QCOMPARE(names, QStringList({"THexEdit", "THexLine", "TAnalogMeter", "TImageSwitch", "TLeverSwitch",
+                                     "TPushPullSwitch", "TGauge", "TGauge3D", "TLED", "TLEDLabel", "TRangeEdit",
+                                     "TFloatRangeEdit", "TRangeInput", "TFloatRangeInput"}));
         QVERIFY(!names.contains(QStringLiteral("TAniSwitch")));
         QVERIFY(!names.contains(QStringLiteral("TArea")));
     }
@@ -52,8 +57,33 @@ private slots:
             std::unique_ptr<QWidget> created(widget->createWidget(nullptr));
             QVERIFY2(created, qPrintable(name));
             QCOMPARE(QString::fromLatin1(created->metaObject()->className()), name);
-            QVERIFY(widget->domXml().contains(QStringLiteral("class=\"%1\"").arg(name)));
+            // A new control comes with the size its class gives it.
+            const QString xml = widget->domXml();
+            QVERIFY2(xml.contains(QStringLiteral("class=\"%1\"").arg(name)), qPrintable(xml));
+            QVERIFY2(xml.contains(QStringLiteral("<width>%1</width><height>%2</height>")
+                                      .arg(created->width())
+                                      .arg(created->height())),
+                     qPrintable(xml));
         }
+    }
+
+    // Controls made by the plugin know they are in the designer: a labelled input there takes its
+    // caption from its object name, as a designer user names it.
+    void controlsKnowTheyAreInTheDesigner()
+    {
+        for (QDesignerCustomWidgetInterface *widget : collection->customWidgets()) {
+            if (widget->name() != QLatin1String("TRangeInput"))
+                continue;
+            std::unique_ptr<QWidget> created(widget->createWidget(nullptr));
+            created->setObjectName(QStringLiteral("speedInput"));
+            QCOMPARE(created->property("Caption").toString(), QStringLiteral("speedInput"));
+            // Outside the designer the same class keeps its caption.
+            TRangeInput plain;
+            plain.setObjectName(QStringLiteral("speedInput"));
+            QVERIFY(plain.Caption() != QStringLiteral("speedInput"));
+            return;
+        }
+        QFAIL("TRangeInput is not registered");
     }
 
     // Loading the plugin adds the four icons of Edits to the ten every program has.

@@ -59,7 +59,8 @@ private slots:
     {
         const QMetaObject *meta = &TGauge::staticMetaObject;
         QStringList names;
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        // The gauge's own properties, after those of the plain widget (the shared base declares them).
+        for (int i = QWidget::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
             names << QString::fromLatin1(meta->property(i).name());
         QCOMPARE(names,
                  QStringList({"Color", "Progress", "MaxValue", "MinValue", "TextVisible", "ForeColor", "BackColor"}));

@@ -87,10 +87,11 @@ private slots:
         QCOMPARE(gauge.Color(), lcl::toQColor(lcl::clBlack));
         const QMetaObject *meta = &TGauge3D::staticMetaObject;
         QStringList names;
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        // The gauge's own properties, after those of the plain widget (the shared base declares them).
+        for (int i = QWidget::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
             names << QString::fromLatin1(meta->property(i).name());
-        QCOMPARE(names, QStringList({"Color", "Progress", "MaxValue", "MinValue", "TextVisible", "ForeColor",
-                                     "BackColor"}));
+        QCOMPARE(names,
+                 QStringList({"Color", "Progress", "MaxValue", "MinValue", "TextVisible", "ForeColor", "BackColor"}));
     }
 
     // In the range 0..198 of the default gauge the bar width b equals Progress.

@@ -330,14 +330,19 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QSize>("expected");
+        QTest::addColumn<QList<int>>("sizesAfter");
         const int h = TAniSwitch::udHorizontal;
         const int v = TAniSwitch::udVertical;
-        QTest::newRow("tall vertical to horizontal") << QSize(20, 56) << v << h << QSize(56, 20);
-        QTest::newRow("wide horizontal to vertical") << QSize(56, 20) << h << v << QSize(20, 56);
-        QTest::newRow("same value swaps nothing") << QSize(20, 56) << v << v << QSize(20, 56);
-        QTest::newRow("square keeps its size") << QSize(30, 30) << v << h << QSize(30, 30);
-        QTest::newRow("wide vertical does not follow") << QSize(56, 20) << v << h << QSize(56, 20);
-        QTest::newRow("tall horizontal does not follow") << QSize(20, 56) << h << v << QSize(20, 56);
+        const QList<int> kept;
+        QTest::newRow("tall vertical to horizontal") << QSize(20, 56) << v << h << QSize(56, 20) << kept;
+        QTest::newRow("wide horizontal to vertical") << QSize(56, 20) << h << v << QSize(20, 56) << kept;
+        QTest::newRow("same value swaps nothing") << QSize(20, 56) << v << v << QSize(20, 56) << kept;
+        QTest::newRow("square keeps its size") << QSize(30, 30) << v << h << QSize(30, 30) << kept;
+        // The shape does not follow: the control keeps its size, and the lever's sizes follow the
+        // extents across and along the new axis (56 x 20 seen as 20 across and 56 along).
+        const QList<int> turned({10, 19, 5, 8, 2});
+        QTest::newRow("wide vertical does not follow") << QSize(56, 20) << v << h << QSize(56, 20) << turned;
+        QTest::newRow("tall horizontal does not follow") << QSize(20, 56) << h << v << QSize(20, 56) << turned;
     }
 
     void orientation()
@@ -346,6 +351,7 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(QSize, expected);
+        QFETCH(QList<int>, sizesAfter);
         QWidget window;
         window.resize(200, 200);
         TLeverSwitch lever(&window);
@@ -356,8 +362,7 @@ private slots:
         lever.setOrientation(TAniSwitch::TUDOrientation(to));
         QCOMPARE(lever.size(), expected);
         QCOMPARE(lever.Orientation(), TAniSwitch::TUDOrientation(to));
-        // Turning the control leaves the lever's sizes as they were.
-        QCOMPARE(leverSizes(lever), sizes);
+        QCOMPARE(leverSizes(lever), sizesAfter.isEmpty() ? sizes : sizesAfter);
     }
 
     // The lever's sizes follow the control: across the axis LeverWidth, PipeWidth, ScrewSize; along it

@@ -37,8 +37,7 @@ public:
 };
 
 // Milliseconds taken by f.
-template <typename F>
-qint64 millisecondsOf(F f)
+template <typename F> qint64 millisecondsOf(F f)
 {
     const auto start = std::chrono::steady_clock::now();
     f();

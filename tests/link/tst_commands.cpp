@@ -148,11 +148,11 @@ private slots:
                                << QString("Zařízení typu Kardimo PN512\r\nVerze: 1.3.2016");
         QTest::newRow("no version") << 57 << false << false << false
                                     << QString("Zařízení typu Kardimo PN512,\r\nNepodporuje verze nebo chyba");
-        QTest::newRow("type outside the table") << 100 << true << false << true
-                                                << QString("Zařízení není typ Kardimo PN512. DType=0064");
-        QTest::newRow("type in the table") << 58 << true << false << true
-                                           << QString::fromStdString("Zařízení není typ Kardimo PN512. DType=" +
-                                                                     DEVTYPEPOLE[58]);
+        QTest::newRow("type outside the table")
+            << 100 << true << false << true << QString("Zařízení není typ Kardimo PN512. DType=0064");
+        QTest::newRow("type in the table")
+            << 58 << true << false << true
+            << QString::fromStdString("Zařízení není typ Kardimo PN512. DType=" + DEVTYPEPOLE[58]);
     }
     void probe()
     {

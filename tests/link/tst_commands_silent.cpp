@@ -28,8 +28,9 @@ private slots:
         line->dropAnswers(5);
         int32_t result = 0;
         const qint64 ms = millisecondsOf([&] {
-            result = command == 1 ? INITCONFIG(UART_DEVID) : command == 2 ? STOPCONFIG(UART_DEVID)
-                                                                          : DEFAULTCONFIG(UART_DEVID);
+            result = command == 1   ? INITCONFIG(UART_DEVID)
+                     : command == 2 ? STOPCONFIG(UART_DEVID)
+                                    : DEFAULTCONFIG(UART_DEVID);
         });
         QCOMPARE(result, -2);
         QCOMPARE(line->receivedCount(), size_t(5));

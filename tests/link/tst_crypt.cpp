@@ -22,9 +22,18 @@ void setTable(uint8_t (*entry)(int))
         CODETABLE[size_t(k)] = entry(k);
 }
 
-uint8_t identity(int k) { return uint8_t(k); }
-uint8_t affine(int k) { return uint8_t(167 * k + 13); } // a permutation of 0..255
-uint8_t zero(int) { return 0; }
+uint8_t identity(int k)
+{
+    return uint8_t(k);
+}
+uint8_t affine(int k)
+{
+    return uint8_t(167 * k + 13);
+} // a permutation of 0..255
+uint8_t zero(int)
+{
+    return 0;
+}
 
 Bytes encrypted(Bytes key, Bytes data, int32_t steps)
 {
@@ -112,14 +121,15 @@ private slots:
         QTest::addColumn<QByteArray>("plain");
         QTest::addColumn<int>("steps");
         QTest::addColumn<QByteArray>("cipher");
-        auto bytes = [](const Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); };
+        auto bytes = [](const Bytes &b) {
+            return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+        };
         QTest::newRow("hand, one pass") << 0 << QByteArray("\x01\x02") << QByteArray("\x10\x20\x30") << 3
                                         << QByteArray("10 02 21");
-        QTest::newRow("hand, two passes") << 0 << QByteArray("\x01\x02") << QByteArray("\x10\x20\x30") << 6
-                                          << QByteArray("51 50 11");
-        QTest::newRow("16 bytes, 48 steps")
-            << 1 << bytes(KEY8) << bytes(sequence(16, 1)) << 48
-            << QByteArray("02 11 A5 9C 59 78 D3 9A 1C BF 5F FE 63 17 D8 F1");
+        QTest::newRow("hand, two passes")
+            << 0 << QByteArray("\x01\x02") << QByteArray("\x10\x20\x30") << 6 << QByteArray("51 50 11");
+        QTest::newRow("16 bytes, 48 steps") << 1 << bytes(KEY8) << bytes(sequence(16, 1)) << 48
+                                            << QByteArray("02 11 A5 9C 59 78 D3 9A 1C BF 5F FE 63 17 D8 F1");
         QTest::newRow("32 bytes, 96 steps")
             << 1 << bytes(KEY8) << bytes(sequence(32, 3)) << 96
             << QByteArray("37 0C 34 EA EE E1 74 56 32 F0 BF 3A 35 D1 1B 52 58 18 73 DF A6 D8 56 B1 4B BC 5A FC 4B "

@@ -43,8 +43,8 @@ private slots:
         QCOMPARE(frames.size(), size_t(15));
         for (size_t k = 0; k < 15; ++k) {
             const int address = int(k) * 32;
-            QCOMPARE(frames[k], ReaderSim::makeFrame(1, {uint8_t(k), 15, uint8_t(address & 255), uint8_t(address >> 8), 32},
-                                                     1, 255));
+            QCOMPARE(frames[k], ReaderSim::makeFrame(
+                                    1, {uint8_t(k), 15, uint8_t(address & 255), uint8_t(address >> 8), 32}, 1, 255));
         }
         QCOMPARE(frames[8][7], uint8_t(1)); // address 256 on
         QStringList expected = {"pos 0", "max 480", "repaint"};

@@ -57,8 +57,8 @@ private slots:
         dialog.Filter = QStringLiteral("Šifrovací tabulka|*.CodeTable");
         dialog.DefaultExt = QStringLiteral(".CodeTable");
         const FileDialog *asked = nullptr;
-        setFileDialogHandler([&](const FileDialog &spec) -> std::optional<QString> {
-            asked = &spec;
+        setFileDialogHandler([&](const FileDialog &request) -> std::optional<QString> {
+            asked = &request;
             return QStringLiteral("/tmp/a.CodeTable");
         });
         QVERIFY(dialog.Execute());

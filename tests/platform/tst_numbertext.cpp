@@ -65,7 +65,7 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::newRow("integer") << "25" << true << 25.0;
         QTest::newRow("fraction") << "2.5" << true << 2.5;
-        QTest::newRow("leading blanks") << "  2.5" << true << 2.5;
+        QTest::newRow("leading blanks") << "  2.5" << false << 0.0;
         QTest::newRow("signs") << "-0.25" << true << -0.25;
         QTest::newRow("plus") << "+1.5" << true << 1.5;
         QTest::newRow("no integer digits") << ".5" << true << 0.5;
@@ -80,7 +80,8 @@ private slots:
         QTest::newRow("exponent without digits") << "1e" << false << 0.0;
         QTest::newRow("trailing blank") << "1.5 " << false << 0.0;
         QTest::newRow("hexadecimal") << "$10" << false << 0.0;
-        QTest::newRow("beyond the range") << "1e99999" << false << 0.0;
+        QTest::newRow("beyond the range") << "1e99999" << true << qInf();
+        QTest::newRow("below the range") << "-1e-99999" << true << 0.0;
     }
 
     void reals()
@@ -130,6 +131,9 @@ private slots:
         QTest::newRow("no decimals") << 12.0 << 0 << "12";
         QTest::newRow("negative") << -1.25 << 1 << "-1.2";
         QTest::newRow("large") << 6553.5 << 1 << "6553.5";
+        QTest::newRow("exponent form") << 1.5 << -1 << "1.500000000000000E+0000";
+        QTest::newRow("infinity") << qInf() << 2 << "+Inf";
+        QTest::newRow("not a number") << qQNaN() << 2 << "Nan";
     }
 
     void fixedText()

@@ -59,6 +59,17 @@ private slots:
         QVERIFY(first != second);
     }
 
+    void fixedChallenge()
+    {
+        SimLine line;
+        line->setFixedChallenge(std::array<uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8});
+        const Frame first = challenge();
+        QCOMPARE(hexOf(Frame(first.begin() + 7, first.begin() + 15)), QByteArray("01 02 03 04 05 06 07 08"));
+        QCOMPARE(challenge(), first);
+        line->setFixedChallenge(std::nullopt);
+        QVERIFY(challenge() != first);
+    }
+
     void verdict_data()
     {
         QTest::addColumn<QByteArray>("stored");
@@ -72,8 +83,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray() << 1 << 1;
         QTest::newRow("empty sent") << QByteArray("x") << QByteArray() << 1 << 0;
         QTest::newRow("16 bytes") << QByteArray("0123456789ABCDEF") << QByteArray("0123456789ABCDEF") << 1 << 1;
-        QTest::newRow("20 sent, 16 count") << QByteArray("0123456789ABCDEF") << QByteArray("0123456789ABCDEFGHIJ")
-                                           << 1 << 1;
+        QTest::newRow("20 sent, 16 count")
+            << QByteArray("0123456789ABCDEF") << QByteArray("0123456789ABCDEFGHIJ") << 1 << 1;
         QTest::newRow("UTF-8") << QByteArray("heslíčko") << QByteArray("heslíčko") << 2 << 2;
     }
     void verdict()
@@ -89,7 +100,7 @@ private slots:
         line->setPassword(stored.toStdString());
         line->setAccessLevel(uint8_t(level));
         QCOMPARE(logIn(sent.toStdString()), granted);
-        QCOMPARE(int(line->sessionLevel()), granted);
+        QCOMPARE(int(line->grantedLevel()), granted);
         // The exchange: short command (3, 0), then the 24-byte login frame.
         const auto frames = line->receivedFrames();
         QCOMPARE(frames.size(), size_t(2));

@@ -95,6 +95,34 @@ private slots:
         QCOMPARE(program.exitCode(), 2);
     }
 
+    void chipOnTheReader()
+    {
+        QProcess program;
+        program.start(SIM_PROGRAM, {"--chip", "6:04A1B2C3D4E5F6"});
+        QVERIFY(program.waitForReadyRead(5000));
+        const QByteArray first = program.readLine().trimmed();
+        QVERIFY(openSimulatorPort(first.mid(int(strlen("kardimo-reader-sim: "))).toStdString()) >= 0);
+        QVERIFY(VYSLIBYTE(UART_DEVID, 14, 0));
+        TPOLE report{};
+        QVERIFY(WAITFORMESSAGE(4, UART_DEVID, 500, report));
+        QCOMPARE(report[6], uint8_t(0x88));
+        QCOMPARE(hexOf(std::vector<uint8_t>(report.begin() + 7, report.begin() + 14)),
+                 QByteArray("04 A1 B2 C3 D4 E5 F6"));
+        CLOSEFTDI();
+        kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(5000));
+    }
+
+    void rejectsAMalformedChip()
+    {
+        for (const char *chip : {"6", ":04A1", "6:04A", "6:XY", "300:04"}) {
+            QProcess program;
+            program.start(SIM_PROGRAM, {"--chip", chip});
+            QVERIFY(program.waitForFinished(5000));
+            QCOMPARE(program.exitCode(), 2);
+        }
+    }
+
     void rejectsUnknownOptions()
     {
         QProcess program;

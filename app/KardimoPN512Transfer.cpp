@@ -1,0 +1,100 @@
+// "Přečíst" and "Zapsat": the configuration image between the reader's FLASH and the window.
+#include "KardimoPN512Unit.h"
+
+#include "ProgressUnit.h"
+#include "ui_KardimoPN512Unit.h"
+
+#include "link/crypt.h"
+#include "link/hardware.h"
+#include "platform/MessageDialogs.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t ImageSize = KardimoPN512Image::Size;
+constexpr int32_t BlockSize = KardimoPN512Image::BlockSize;
+constexpr int32_t FlashAnswerCode = 14;
+constexpr int32_t EncipheredLevel = 2;
+
+} // namespace
+
+void TKardimoPN512Form::ReadButtonClick()
+{
+    if (!UARTCONFIGURED())
+        return;
+    if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
+        return;
+    const auto end = [this](const char *message) {
+        setEnabled(true);
+        ProgressForm->hide();
+        if (message)
+            platform::MessageDlg(QString::fromUtf8(message), platform::MsgDlgType::Error, platform::mbAbort);
+    };
+
+    UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
+    if (UrovenPristupu == 0)
+        return end(nullptr);
+    ProgressForm->setWindowTitle(QStringLiteral("Čtu data"));
+
+    TPOLE buffer{};
+    if (!FLASH_READ(255, UART_DEVID, ImageSize, 0, BlockSize, buffer.data()))
+        return end("Chyba při načítání dat z FLASH");
+    if (UrovenPristupu == EncipheredLevel) {
+        for (int32_t block = 0; block < ImageSize; block += BlockSize)
+            DECRYPTHKX(KLIC.data(), buffer.data() + block, 8, BlockSize, 96);
+        if (!std::equal(CODETABLE.begin(), CODETABLE.end(), buffer.begin()))
+            return end("Chyba při dešifrování dat z FLASH");
+    }
+
+    TKardimoPN512 record;
+    MEMORYTOSTRUCT(&record, buffer.data());
+    LOADDATA(&record);
+    std::copy(buffer.begin(), buffer.begin() + ImageSize, LastReadImage.begin());
+    end(nullptr);
+}
+
+void TKardimoPN512Form::WriteButtonClick()
+{
+    if (!UARTCONFIGURED())
+        return;
+    ZmenitButtonClick();
+    if (!KonfiguraceOK)
+        return;
+    if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
+        return;
+    const auto end = [this](const QString &message) {
+        setEnabled(true);
+        ProgressForm->hide();
+        if (!message.isEmpty())
+            platform::MessageDlg(message, platform::MsgDlgType::Error, platform::mbAbort);
+    };
+
+    // The password the reader last accepted first, silently; then the one in the field.
+    UrovenPristupu = PRISTUP(UART_DEVID, PosledniHeslo, false);
+    if (UrovenPristupu == 0)
+        UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
+    if (UrovenPristupu == 0)
+        return end(QString());
+    ProgressForm->setWindowTitle(QStringLiteral("Zapisuji zařízení"));
+
+    // Bytes that no control shows (389, 461..479) come from the image last read, so a write never wipes them.
+    TPOLE buffer{};
+    std::copy(LastReadImage.begin(), LastReadImage.end(), buffer.begin());
+    STRUCTTOMEMORY(&Konfigurace, buffer.data());
+    buffer[KardimoPN512Image::ReserveOffset] = LastReadImage[KardimoPN512Image::ReserveOffset];
+    buffer[KardimoPN512Image::DeviceIdOffset] = uint8_t(IDZarizeni);
+    if (UrovenPristupu == EncipheredLevel) {
+        for (int32_t block = 0; block < ImageSize; block += BlockSize)
+            ENCRYPTHKX(KLIC.data(), buffer.data() + block, 8, BlockSize, 96);
+    }
+
+    int32_t written = FLASH_WRITE(UART_DEVID, ImageSize, 0, 0, ImageSize, BlockSize, FlashAnswerCode, buffer.data());
+    if (written == ImageSize && !FLASH_COMPLETE(255, UART_DEVID, IDZarizeni, FlashAnswerCode, 0))
+        written = ImageSize - 1;
+    if (written == ImageSize)
+        return end(QString());
+    end(QStringLiteral("Chyba při zápisu do FLASH na adrese %1").arg(written));
+}

@@ -1,0 +1,283 @@
+#include "AppFixture.h"
+#include "FakeAdapterTree.h"
+#include "KardimoPN512Unit.h"
+#include "ui_KardimoPN512Unit.h"
+
+#include "link/hardware.h"
+#include "sim/ReaderSim.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QDir>
+
+#include <fcntl.h>
+#include <termios.h>
+
+namespace {
+
+const QString Disconnected = QStringLiteral("Hardware: nepřipojen");
+
+QString sim0Path(const ReaderSim &sim)
+{
+    return QString::fromStdString(sim.slavePath());
+}
+
+} // namespace
+
+class TestPorts : public QObject
+{
+    Q_OBJECT
+
+    ReaderSim *sim = nullptr;
+
+private slots:
+    void init()
+    {
+        sim = new ReaderSim;
+        QVERIFY(sim->start());
+    }
+
+    void cleanup()
+    {
+        if (FTASSIGNED())
+            CLOSEFTDI();
+        delete sim;
+        sim = nullptr;
+    }
+
+    void firstTickListsAndOpensTheOnlyAdapter()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
+        QCOMPARE(SERIALUSB, NO_PORT);
+
+        form.DeviceListTimerTimer();
+
+        QCOMPARE(form.ui->DeviceSelect->count(), 1);
+        QCOMPARE(form.ui->DeviceSelect->itemText(0), QStringLiteral("FT232R USB UART (ttyUSB0)"));
+        QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("FT232R USB UART (ttyUSB0)"));
+        QCOMPARE(form.NazvyPortu, QStringList{QStringLiteral("ttyUSB0")});
+        QVERIFY(FTASSIGNED());
+        QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
+        QVERIFY(form.DeviceListTimer->isActive());
+        QVERIFY(app.boxes.isEmpty());
+
+        // The port is set up as the reader needs it and is not handed to child processes.
+        termios settings{};
+        QCOMPARE(tcgetattr(SERIALUSB, &settings), 0);
+        QCOMPARE(cfgetispeed(&settings), speed_t(B57600));
+        QCOMPARE(cfgetospeed(&settings), speed_t(B57600));
+        QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QVERIFY(settings.c_cflag & CLOCAL && settings.c_cflag & CREAD);
+        QCOMPARE(settings.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+        QCOMPARE(settings.c_iflag & (IXON | ICRNL), tcflag_t(0));
+        QCOMPARE(settings.c_oflag & OPOST, tcflag_t(0));
+        QCOMPARE(int(settings.c_cc[VMIN]), 0);
+        QCOMPARE(int(settings.c_cc[VTIME]), 0);
+        QVERIFY(fcntl(SERIALUSB, F_GETFD) & FD_CLOEXEC);
+        QCOMPARE(fcntl(SERIALUSB, F_GETFL) & O_NONBLOCK, 0);
+
+        // The type and the version were asked: message type 1, payload 0 9 and 0 20.
+        const std::vector<ReaderSim::Frame> frames = sim->receivedFrames();
+        QCOMPARE(frames.size(), size_t(2));
+        QCOMPARE(frames[0][0], uint8_t(1));
+        QCOMPARE(frames[0][5], uint8_t(9));
+        QCOMPARE(frames[1][5], uint8_t(20));
+    }
+
+    void secondAdapterLeavesTheOpenPortAlone()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        form.DeviceListTimerTimer();
+        const int32_t port = SERIALUSB;
+        QVERIFY(port >= 0);
+        sim->clearReceived();
+
+        ReaderSim other;
+        QVERIFY(other.start());
+        tree.addAdapter(QStringLiteral("ttyUSB1"), QString::fromStdString(other.slavePath()), "CP2102 USB to UART");
+        form.DeviceListTimerTimer();
+
+        QCOMPARE(form.ui->DeviceSelect->count(), 2);
+        QCOMPARE(form.ui->DeviceSelect->itemText(1), QStringLiteral("CP2102 USB to UART (ttyUSB1)"));
+        QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("FT232R USB UART (ttyUSB0)"));
+        QCOMPARE(form.ui->DeviceSelect->currentIndex(), 0);
+        QCOMPARE(SERIALUSB, port);
+        QCOMPARE(sim->receivedCount(), size_t(0));
+        QCOMPARE(other.receivedCount(), size_t(0));
+        QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
+
+        // An unchanged count is no reason to rebuild.
+        form.DeviceListTimerTimer();
+        QCOMPARE(form.ui->DeviceSelect->count(), 2);
+
+        // Choosing the other adapter closes the first and opens the second.
+        form.ui->DeviceSelect->setCurrentIndex(1);
+        QVERIFY(FTASSIGNED());
+        QVERIFY(other.receivedCount() >= 2);
+        QCOMPARE(sim->receivedCount(), size_t(0));
+    }
+
+    void unpluggedAdapterClosesThePort()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        form.DeviceListTimerTimer();
+        QVERIFY(FTASSIGNED());
+
+        tree.removeAdapter(QStringLiteral("ttyUSB0"));
+        form.DeviceListTimerTimer();
+
+        QCOMPARE(form.ui->DeviceSelect->count(), 0);
+        QVERIFY(!FTASSIGNED());
+        QCOMPARE(SERIALUSB, NO_PORT);
+        QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
+        QVERIFY(app.boxes.isEmpty());
+    }
+
+    void portHeldByAnotherProcessIsRefused()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        tree.holdOpen(4321, 5, QStringLiteral("ttyUSB0"));
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        QCOMPARE(form.ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB0"))), 4321);
+        QCOMPARE(form.ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB9"))), -1);
+
+        form.DeviceListTimerTimer();
+
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Zařízení /dev/ttyUSB0 je již používáno jiným programem"));
+        QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        QVERIFY(!FTASSIGNED());
+        QCOMPARE(sim->receivedCount(), size_t(0));
+        QVERIFY(form.DeviceListTimer->isActive());
+        QVERIFY(form.isEnabled());
+    }
+
+    void nodeThatCannotBeOpened()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), tree.root() + QStringLiteral("/gone"), "FT232R USB UART");
+        KardimoPN512Form->DeviceListTimerTimer();
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba otevírání FTDI /dev/ttyUSB0"));
+        QCOMPARE(SERIALUSB, NO_PORT);
+        QVERIFY(KardimoPN512Form->DeviceListTimer->isActive());
+    }
+
+    void unreadableProductIsListedByItsName()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), nullptr);
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        form.DeviceListTimerTimer();
+        QCOMPARE(form.ui->DeviceSelect->itemText(0), QStringLiteral("ttyUSB0"));
+        QVERIFY(FTASSIGNED());
+        // The rebuild ran to its end: a choice by the user opens the port again.
+        sim->clearReceived();
+        form.ui->DeviceSelect->setEditText(QString());
+        form.ui->DeviceSelect->setCurrentIndex(0);
+        QVERIFY(sim->receivedCount() >= 2);
+    }
+
+    void readerAnswers_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<bool>("hasVersion");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("reader") << 57 << true << false << QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016");
+        QTest::newRow("no version") << 57 << false << false << QStringLiteral("Hardware: verze nezjištěna");
+        QTest::newRow("other device") << 313 << true << false << Disconnected;
+        QTest::newRow("silent") << 57 << true << true << Disconnected;
+    }
+
+    void readerAnswers()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(bool, hasVersion);
+        QFETCH(bool, silent);
+        QFETCH(QString, info);
+        sim->setDeviceType(uint16_t(deviceType));
+        sim->setHasVersion(hasVersion);
+        if (silent)
+            sim->dropAnswers(10);
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        KardimoPN512Form->DeviceListTimerTimer();
+        QCOMPARE(KardimoPN512Form->ui->InfoLabel->text(), info);
+        QVERIFY(FTASSIGNED());
+        QVERIFY(app.boxes.isEmpty());
+    }
+
+    void refreshReopensAndAsksAgain()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        form.DeviceListTimerTimer();
+        sim->clearReceived();
+        sim->setVersion(2, 0, 2024);
+        QTest::mouseClick(form.ui->RefreshUARTBtn, Qt::LeftButton);
+        QVERIFY(FTASSIGNED());
+        QCOMPARE(sim->receivedCount(), size_t(2));
+        QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 2.0.2024"));
+    }
+
+    void refreshWithoutAChoiceOpensNothing()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        KardimoPN512Form->RefreshUARTBtnClick();
+        QCOMPARE(SERIALUSB, NO_PORT);
+        QVERIFY(app.boxes.isEmpty());
+        QVERIFY(KardimoPN512Form->DeviceListTimer->isActive());
+    }
+
+    void processTableWithNoiseFindsTheHolder()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        // A folder that is not a process, and processes holding other things.
+        tree.holdOpen(12, 0, QStringLiteral("ttyUSB7"));
+        QDir(tree.root()).mkpath(QStringLiteral("proc/77/fd"));
+        QDir(tree.root()).mkpath(QStringLiteral("proc/88"));
+        QCOMPARE(KardimoPN512Form->ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB0"))), -1);
+        tree.holdOpen(99, 3, QStringLiteral("ttyUSB0"));
+        QCOMPARE(KardimoPN512Form->ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB0"))), 99);
+    }
+
+    void existWithoutAPortReportsNoAnswer()
+    {
+        AppFixture app;
+        QCOMPARE(SERIALUSB, NO_PORT);
+        QTest::mouseClick(KardimoPN512Form->ui->ExistButton, Qt::LeftButton);
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Zařízení s číslem 1 neodpovídá"));
+        QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+    }
+};
+
+QTEST_MAIN(TestPorts)
+#include "tst_ports.moc"

@@ -1,0 +1,328 @@
+#include "AppFixture.h"
+#include "KardimoPN512Unit.h"
+#include "ProgressUnit.h"
+#include "ValidConfig.h"
+#include "ui_KardimoPN512Unit.h"
+#include "ui_ProgressUnit.h"
+
+#include "link/crypt.h"
+#include "link/hardware.h"
+#include "sim/ReaderSim.h"
+#include "sim/SimPort.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Frame = ReaderSim::Frame;
+
+ReaderSim::CodeTable someTable()
+{
+    ReaderSim::CodeTable table;
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = uint8_t(i * 37 + 11);
+    return table;
+}
+
+// An image of the reader with a few recognisable settings.
+ReaderSim::Flash readerImage(const ReaderSim::CodeTable &table)
+{
+    ReaderSim::Flash image{};
+    std::copy(table.begin(), table.end(), image.begin());
+    image[256] = 33;      // device ID
+    image[257] = 7;       // report target
+    image[260] = 0x19;    // relay 2.5 s
+    image[389] = 0x3C;    // reserve byte
+    const char description[] = "Vchod";
+    std::copy(description, description + 5, image.begin() + 408);
+    for (int i = 461; i < 480; ++i)
+        image[size_t(i)] = uint8_t(i);
+    return image;
+}
+
+// Runs the action once the progress window shows the caption (the program's events are processed while
+// a wait for the reader finds nothing).
+void whenCaptionShows(const QString &caption, std::function<void()> action)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(2);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, caption, action] {
+        if (ProgressForm->isVisible() && ProgressForm->windowTitle() == caption) {
+            action();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
+}
+
+void pressStop()
+{
+    ProgressForm->ui->BitBtn1->click();
+}
+
+// The first FLASH request with the code (15 read, 14 write) gets no answer: the transfer's wait runs idle
+// once and the link tries that block again.
+void loseFirstAnswerTo(ReaderSim &sim, uint8_t code)
+{
+    auto lost = std::make_shared<bool>(false);
+    sim.setResponder([lost, code](const Frame &received) -> std::optional<std::vector<Frame>> {
+        if (!*lost && received[0] == 1 && received.size() > 6 && received[5] == code) {
+            *lost = true;
+            return std::vector<Frame>{};
+        }
+        return std::nullopt;
+    });
+}
+
+} // namespace
+
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+
+    ReaderSim *sim = nullptr;
+
+    void expectIdle()
+    {
+        QVERIFY(KardimoPN512Form->isEnabled());
+        QVERIFY(!ProgressForm->isVisible());
+    }
+
+private slots:
+    void init()
+    {
+        sim = new ReaderSim;
+        QVERIFY(sim->start());
+        QVERIFY(openSimulatorPort(*sim) >= 0);
+        sim->setPassword("tajne");
+    }
+
+    void cleanup()
+    {
+        if (FTASSIGNED())
+            CLOSEFTDI();
+        delete sim;
+        sim = nullptr;
+        CODETABLE.fill(0);
+    }
+
+    void readShowsTheImage_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 1") << 1;
+        QTest::newRow("level 2, enciphered") << 2;
+    }
+
+    void readShowsTheImage()
+    {
+        QFETCH(int, level);
+        const ReaderSim::CodeTable table = someTable();
+        ReaderSim::Flash image = readerImage(table);
+        sim->setFlash(image);
+        sim->setPassword("tajne");
+        sim->setAccessLevel(uint8_t(level));
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        ui.HesloEdit->setText(QStringLiteral("tajne"));
+
+        QTest::mouseClick(ui.ReadButton, Qt::LeftButton);
+
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        QCOMPARE(KardimoPN512Form->UrovenPristupu, level);
+        QCOMPARE(ui.IDEdit->text(), QStringLiteral("33"));
+        QCOMPARE(ui.OznamovatEdit->text(), QStringLiteral("7"));
+        QCOMPARE(ui.CasReleEdit->text(), QStringLiteral("2.5"));
+        QCOMPARE(ui.PopisEdit->text(), QStringLiteral("Vchod"));
+        QCOMPARE(ui.HesloEdit->text(), QStringLiteral("tajne"));
+        QCOMPARE(ProgressForm->windowTitle(), QStringLiteral("Čtu data"));
+        // A read changes the controls, not the checked configuration.
+        QVERIFY(KardimoPN512Form->Konfigurace == TKardimoPN512{});
+        QVERIFY(!KardimoPN512Form->KonfiguraceOK);
+        expectIdle();
+    }
+
+    void wrongCodeTableChangesNothing()
+    {
+        const ReaderSim::CodeTable table = someTable();
+        sim->setFlash(readerImage(table));
+        sim->setPassword("tajne");
+        sim->setAccessLevel(2);
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        // The table in the program differs from the reader's after the login.
+        loseFirstAnswerTo(*sim, 15);
+        whenCaptionShows(QStringLiteral("Čtu data"), [] { CODETABLE[200] ^= 0x01; });
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        ui.HesloEdit->setText(QStringLiteral("tajne"));
+        ui.PopisEdit->setText(QStringLiteral("můj popis"));
+        KardimoPN512Form->ReadButtonClick();
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba při dešifrování dat z FLASH"));
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        QCOMPARE(ui.PopisEdit->text(), QStringLiteral("můj popis"));
+        QCOMPARE(ui.IDEdit->text(), QString());
+        QCOMPARE(int(CODETABLE[200]), int(table[200] ^ 0x01));
+        QVERIFY(std::equal(CODETABLE.begin(), CODETABLE.begin() + 200, table.begin()));
+        expectIdle();
+    }
+
+    void writeThenReadGivesTheControlsBack_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 1") << 1;
+        QTest::newRow("level 2, enciphered") << 2;
+    }
+
+    void writeThenReadGivesTheControlsBack()
+    {
+        QFETCH(int, level);
+        const ReaderSim::CodeTable table = someTable();
+        sim->setFlash(readerImage(table));
+        sim->setPassword("tajne");
+        sim->setAccessLevel(uint8_t(level));
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        // A read first: the bytes that no control shows come back from it.
+        ui.HesloEdit->setText(QStringLiteral("tajne"));
+        KardimoPN512Form->ReadButtonClick();
+        QVERIFY(app.boxes.isEmpty());
+
+        fillValidConfiguration();
+        QTest::mouseClick(ui.WriteButton, Qt::LeftButton);
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        QCOMPARE(ProgressForm->windowTitle(), QStringLiteral("Zapisuji zařízení"));
+        expectIdle();
+
+        const ReaderSim::Flash flash = sim->flash();
+        QCOMPARE(int(flash[256]), 17);
+        QVERIFY(std::equal(table.begin(), table.end(), flash.begin()));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(flash.data()) + 392, 6), QByteArray("tajne\0", 6));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(flash.data()) + 408, 11), QByteArray("Vchod sever"));
+        QCOMPARE(int(flash[389]), 0x3C);
+        for (int i = 461; i < 480; ++i)
+            QCOMPARE(int(flash[size_t(i)]), i & 0xFF);
+
+        ui.PopisEdit->setText(QStringLiteral("jiný"));
+        ui.CasReleEdit->setText(QStringLiteral("9"));
+        ui.IDEdit->clear();
+        KardimoPN512Form->ReadButtonClick();
+        QVERIFY(app.boxes.isEmpty());
+        QCOMPARE(ui.PopisEdit->text(), QStringLiteral("Vchod sever"));
+        QCOMPARE(ui.CasReleEdit->text(), QStringLiteral("2.5"));
+        QCOMPARE(ui.IDEdit->text(), QStringLiteral("17"));
+        QCOMPARE(ui.DesfireAppIDEdit->text(), QStringLiteral("66051"));
+        QCOMPARE(ui.ZpravaOtevreniEdit->text(), QStringLiteral("0401FF06000A"));
+    }
+
+    void writeLogsInWithTheLastAcceptedPasswordFirst()
+    {
+        AppFixture app;
+        fillValidConfiguration();
+        KardimoPN512Form->PosledniHeslo = QStringLiteral("tajne");
+        // The field holds the new password that the image will carry.
+        KardimoPN512Form->ui->HesloEdit->setText(QStringLiteral("nove"));
+        KardimoPN512Form->WriteButtonClick();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        const ReaderSim::Flash flash = sim->flash();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(flash.data()) + 392, 5), QByteArray("nove\0", 5));
+    }
+
+    void writeWithABadFieldDoesNotContactTheReader()
+    {
+        AppFixture app;
+        fillValidConfiguration();
+        KardimoPN512Form->ui->OznamovatEdit->setText(QStringLiteral("x"));
+        KardimoPN512Form->WriteButtonClick();
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba - Oznamovat (0-255)"));
+        QCOMPARE(sim->receivedCount(), size_t(0));
+        expectIdle();
+    }
+
+    void wrongPasswordOnWriteAsksTwiceAndReportsOnce()
+    {
+        AppFixture app;
+        fillValidConfiguration();
+        KardimoPN512Form->PosledniHeslo = QStringLiteral("stare");
+        KardimoPN512Form->ui->HesloEdit->setText(QStringLiteral("spatne"));
+        KardimoPN512Form->WriteButtonClick();
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Přístup zamítnut"));
+        int logins = 0;
+        for (const Frame &frame : sim->receivedFrames())
+            logins += frame[0] == 4 ? 1 : 0;
+        QCOMPARE(logins, 2);
+        expectIdle();
+    }
+
+    void stopDuringRead()
+    {
+        loseFirstAnswerTo(*sim, 15);
+        AppFixture app;
+        KardimoPN512Form->ui->HesloEdit->setText(QStringLiteral("tajne"));
+        KardimoPN512Form->ui->PopisEdit->setText(QStringLiteral("zůstane"));
+        whenCaptionShows(QStringLiteral("Čtu data"), pressStop);
+        KardimoPN512Form->ReadButtonClick();
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba při načítání dat z FLASH"));
+        QCOMPARE(KardimoPN512Form->ui->PopisEdit->text(), QStringLiteral("zůstane"));
+        expectIdle();
+    }
+
+    void stopDuringWrite()
+    {
+        loseFirstAnswerTo(*sim, 14);
+        AppFixture app;
+        fillValidConfiguration();
+        whenCaptionShows(QStringLiteral("Zapisuji zařízení"), pressStop);
+        KardimoPN512Form->WriteButtonClick();
+        QCOMPARE(app.boxes.size(), 1);
+        QVERIFY2(app.boxes[0].text.startsWith(QStringLiteral("Chyba při zápisu do FLASH na adrese ")),
+                 qPrintable(app.boxes[0].text));
+        const int address = app.boxes[0].text.section(QLatin1Char(' '), -1).toInt();
+        QVERIFY(address >= 0 && address < 480);
+        QCOMPARE(address % 32, 0);
+        expectIdle();
+    }
+
+    void readerSilentMidWriteGivesTheAddress()
+    {
+        int blocks = 0;
+        sim->setResponder([&blocks](const Frame &received) -> std::optional<std::vector<Frame>> {
+            const bool writeBlock = received[0] == 1 && received.size() > 10 && received[5] == 14;
+            if (writeBlock && ++blocks > 3)
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+        AppFixture app;
+        fillValidConfiguration();
+        KardimoPN512Form->WriteButtonClick();
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba při zápisu do FLASH na adrese 96"));
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        expectIdle();
+    }
+
+    void noPortNoTransfer()
+    {
+        CLOSEFTDI();
+        AppFixture app;
+        fillValidConfiguration();
+        KardimoPN512Form->ReadButtonClick();
+        KardimoPN512Form->WriteButtonClick();
+        QVERIFY(app.boxes.isEmpty());
+        QVERIFY(!KardimoPN512Form->KonfiguraceOK);
+        expectIdle();
+    }
+};
+
+QTEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"
