@@ -3,13 +3,17 @@
 #include "KardimoPN512Record.h"
 
 #include "link/hardware.h"
+#include "platform/MessageDialogs.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -191,7 +195,62 @@ public:
 
     // ---- Chip data, command start and answers (KardimoPN512Chip.cpp) ----
 
+    // Kind flags of CONVERTCIP: which fields of the chip page a command needs.
+    static constexpr int32_t ChipKindRead = 1;
+    static constexpr int32_t ChipKindFormat = 2;
+    static constexpr int32_t ChipKindRecord = 4;
+    static constexpr int32_t ChipKindDelete = 8;
+    static constexpr int32_t ChipKindKeyChange = 16;
+    static constexpr int32_t ChipKindAll = 65535;
+
+    // Checks the chip page's fields that the kinds need and fills the chip data from them; false after
+    // the first bad field (its message shown, the field focused).
+    bool CONVERTCIP(int32_t kinds);
+    // Loads n bytes as one block of a data kind at an offset into the reader, enciphered at access
+    // level 2; false after an error box.
+    bool LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data, int32_t n);
+    // Ends the pending chip command and shows the text (nothing for the custom type).
+    void WFCDONE(platform::MsgDlgType type, const QString &text);
+
+    // The chip-command buttons.
+    void FormatCipuBtnClick();
+    void VymazatAppBtnClick();
+    void VymazatSouborBtnClick();
+    void ZmenitKlicKartyBtnClick();
+    void PrecistCipBtnClick();
+    void PrecitstJmenoBtnClick();
+    void VytvoritZaznamBtnClick();
+    void ZmenitZaznamBtnClick();
+    void ZmenitJmenoBtnClick();
+    // Handlers that hide "Záznam vytvořen".
+    void JCCardNameEditEnter();
+    void JednoduchyCipSheetMouseDown();
+    void PageControl1Change();
+    void PridatDoSeznamuCBChange();
+    // The answer poll of the pending chip command.
+    void Timer1Timer();
+    // Shows a record read from the chip (the answer frame) and waits for the holder's name behind it.
+    void showReadRecord(TPOLE &frame);
+
+    // One block a chip command loads: kind, offset and the bytes (a slot of this window).
+    struct ChipLoad
+    {
+        uint32_t kind;
+        int32_t offset;
+        const uint8_t *data;
+        int32_t length;
+    };
+    // The common start of a chip command: check, login, adjustments, loads, the command, the wait.
+    void startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
+                          const std::function<void()> &adjust, const std::vector<ChipLoad> &loads);
+    // Elapsed time since the pending command was sent, on a monotonic clock.
+    QElapsedTimer PrikazHodiny;
+    void connectChipHandlers();
+
     // ---- Last-card reports (KardimoPN512LastCard.cpp) ----
+
+    // "Poslední ID čipu": the last chip's type and ID in a message box.
+    void PosledniIDBtnClick();
 
 signals:
     // The window has closed; the program ends.

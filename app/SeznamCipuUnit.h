@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <cstdint>
 
 namespace Ui {
 class TSeznamCipuForm;
@@ -15,6 +17,11 @@ public:
     ~TSeznamCipuForm() override;
 
     Ui::TSeznamCipuForm *const ui;
+
+    // Asks the reader for the last chip put on it (logging in with the main window's password, within
+    // half a second, without a message of its own). True with the chip's type code and hexadecimal ID;
+    // false with the ID empty and the type unchanged.
+    bool ZISKEJIDCIPU(int32_t &type, QString &id);
 };
 
 extern TSeznamCipuForm *SeznamCipuForm;

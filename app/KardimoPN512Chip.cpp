@@ -1,0 +1,695 @@
+// The chip page's data, the blocks loaded into the reader before a chip command, the command buttons and
+// the poll for the reader's answer.
+#include "KardimoPN512Unit.h"
+
+#include "ui_KardimoPN512Unit.h"
+#include "ui_ProgressUnit.h"
+
+#include "ProgressUnit.h"
+
+#include "link/KardimoPN512Defs.h"
+#include "link/crypt.h"
+#include "link/hardware.h"
+#include "platform/ComboBoxes.h"
+#include "platform/NumberText.h"
+#include "platform/RadioGroup.h"
+#include "platform/RandomBytes.h"
+#include "platform/StringGrid.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+using platform::MsgDlgType;
+
+// Chip-command codes (the parameter of short command 44).
+constexpr int32_t ChipFormat = 252;
+constexpr int32_t ChipDeleteApplication = 218;
+constexpr int32_t ChipDeleteFile = 223;
+constexpr int32_t ChipChangeCardKey = 51;
+constexpr int32_t ChipReadRecord = 187;
+constexpr int32_t ChipReadName = 176;
+constexpr int32_t ChipCreateRecord = 202;
+constexpr int32_t ChipChangeRecord = 225;
+constexpr int32_t ChipChangeName = 226;
+
+// Short commands and frame codes of the chip work.
+constexpr int32_t StartChipCommand = 44;
+constexpr int32_t CancelChipCommand = 46;
+constexpr uint8_t LoadDataBlock = 45;
+constexpr uint8_t ChipAnswer = 44;
+constexpr uint8_t NameFrame = 1;
+
+// The time window of a chip command in milliseconds; it is also Gauge1's maximum.
+constexpr int32_t ChipWindowMs = 10000;
+constexpr uint32_t AnswerWaitMs = 100;
+constexpr int NameWaits = 5;
+constexpr uint32_t LoadAckMs = 200;
+
+constexpr int MifareItem = 0;
+constexpr int DesfireItem = 1;
+constexpr int TextMode = 0;
+
+constexpr int32_t PermissionRows = 120;
+constexpr uint8_t EncipheredLevel = 2;
+
+// The MIFARE transport key fills an empty key given as text.
+template <size_t N>
+void mifareTransportKey(std::array<uint8_t, N> &slot)
+{
+    std::fill(slot.begin(), slot.begin() + 6, uint8_t(0xFF));
+}
+
+// A DES key doubled: bytes 0..7 repeated as bytes 8..15.
+template <size_t N>
+void doubleDesKey(std::array<uint8_t, N> &slot)
+{
+    std::copy(slot.begin(), slot.begin() + 8, slot.begin() + 8);
+}
+
+// The MIFARE sector trailer built from the 12 bytes entered: key A, the access bits FF 07 80 FF, key B.
+template <size_t N>
+void mifareTrailer(std::array<uint8_t, N> &slot)
+{
+    uint8_t keyB[6];
+    std::copy(slot.begin() + 6, slot.begin() + 12, keyB);
+    const uint8_t accessBits[4] = {0xFF, 0x07, 0x80, 0xFF};
+    std::copy(accessBits, accessBits + 4, slot.begin() + 6);
+    std::copy(keyB, keyB + 6, slot.begin() + 10);
+}
+
+// Text from bytes, ended by the first zero byte.
+QString textUpToZero(const uint8_t *bytes, int32_t count)
+{
+    if (count < 0)
+        count = 0;
+    const uint8_t *end = std::find(bytes, bytes + count, uint8_t(0));
+    return QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(end - bytes));
+}
+
+// Calls a handler for one event type of a watched object.
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject *watched, QEvent::Type type, std::function<void()> handler)
+        : QObject(watched)
+        , type_(type)
+        , handler_(std::move(handler))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == type_)
+            handler_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> handler_;
+};
+
+} // namespace
+
+void TKardimoPN512Form::connectChipHandlers()
+{
+    connect(ui->FormatCipuBtn, &QPushButton::clicked, this, &TKardimoPN512Form::FormatCipuBtnClick);
+    connect(ui->VymazatAppBtn, &QPushButton::clicked, this, &TKardimoPN512Form::VymazatAppBtnClick);
+    connect(ui->VymazatSouborBtn, &QPushButton::clicked, this, &TKardimoPN512Form::VymazatSouborBtnClick);
+    connect(ui->ZmenitKlicKartyBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitKlicKartyBtnClick);
+    connect(ui->PrecistCipBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PrecistCipBtnClick);
+    connect(ui->PrecitstCip2Btn, &QPushButton::clicked, this, &TKardimoPN512Form::PrecistCipBtnClick);
+    connect(ui->PrecitstJmenoBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PrecitstJmenoBtnClick);
+    connect(ui->VytvoritZaznamBtn, &QPushButton::clicked, this, &TKardimoPN512Form::VytvoritZaznamBtnClick);
+    connect(ui->VytvoritZaznam2Btn, &QPushButton::clicked, this, &TKardimoPN512Form::VytvoritZaznamBtnClick);
+    connect(ui->ZmenitZaznamBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitZaznamBtnClick);
+    connect(ui->ZmenitJmenoBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitJmenoBtnClick);
+    connect(ui->PosledniIDBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PosledniIDBtnClick);
+
+    new EventHook(ui->JCCardNameEdit, QEvent::FocusIn, [this] { JCCardNameEditEnter(); });
+    new EventHook(ui->JednoduchyCipSheet, QEvent::MouseButtonPress, [this] { JednoduchyCipSheetMouseDown(); });
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TKardimoPN512Form::PageControl1Change);
+    connect(ui->PridatDoSeznamuCB, &QCheckBox::toggled, this, &TKardimoPN512Form::PridatDoSeznamuCBChange);
+
+    connect(Timer1, &QTimer::timeout, this, &TKardimoPN512Form::Timer1Timer);
+}
+
+// ---- The chip page's fields ----------------------------------------------------------------------------
+
+bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
+{
+    const auto any = [kinds](int32_t flags) { return (kinds & flags) != 0; };
+    const bool mifare = ui->TypCipuCB->currentIndex() == MifareItem;
+
+    std::array<uint8_t, 24> fixedPart{};
+    int32_t fromHour = 0, fromMinute = 0, toHour = 0, toMinute = 0, rangeFrom = 0, rangeTo = 0;
+    uint8_t weekdays = 0;
+    std::array<uint8_t, 15> permissions{};
+
+    if (any(ChipKindRecord)) {
+        if (!GETMEMOHT(ui->PevnaCipMemo, ui->PevnaCipGroup, QStringLiteral("Pevná část"), fixedPart.data(), true,
+                       int32_t(fixedPart.size())))
+            return false;
+        if (!TEDIT2INTEGER(ui->OdHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu od (hodin)"), fromHour)
+            || !TEDIT2INTEGER(ui->OdMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu od (minut)"), fromMinute)
+            || !TEDIT2INTEGER(ui->DoHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu do (hodin)"), toHour)
+            || !TEDIT2INTEGER(ui->DoMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu do (minut)"), toMinute)
+            || !TEDIT2INTEGER(ui->RozsahOdEdit, 0, 65535, QStringLiteral("Rozsah od"), rangeFrom)
+            || !TEDIT2INTEGER(ui->RozsahDoEdit, 0, 65535, QStringLiteral("Rozsah do"), rangeTo))
+            return false;
+
+        const QString days = ui->PovoleneDnyEdit->text();
+        for (int i = 0; i < 7; ++i) {
+            if (days.contains(QChar(char16_t(u'1' + i))))
+                weekdays |= uint8_t(1u << i);
+        }
+
+        for (int r = 1; r < ui->MaskaSG->RowCount(); ++r) {
+            if (r > PermissionRows) {
+                platform::MessageDlg(QStringLiteral("Chyba programátora"), QStringLiteral("nevhodná délka masky"),
+                                     MsgDlgType::Warning, platform::mbOK);
+                break;
+            }
+            if (ui->MaskaSG->Cells(1, r) == QLatin1String(StringGrid::CheckedValue))
+                permissions[size_t((r - 1) / 8)] |= uint8_t(1u << ((r - 1) % 8));
+        }
+    }
+
+    if (any(ChipKindFormat | ChipKindDelete | ChipKindKeyChange)) {
+        if (!GETMEMOHT(ui->CipKlicMemo, ui->CipKlicGroup, QStringLiteral("Přístupový klič ke kartě"), KlicKarty.data(),
+                       false, int32_t(KlicKarty.size())))
+            return false;
+    }
+
+    if (any(ChipKindRead | ChipKindRecord | ChipKindDelete)) {
+        if (!GETMEMOHT(ui->AppKlicMemo, ui->AppKlicGroup, QStringLiteral("Přístupový klič k aplikaci"),
+                       KlicAplikace.data(), false, int32_t(KlicAplikace.size())))
+            return false;
+        if (mifare && ui->AppKlicGroup->itemIndex() == TextMode && ui->AppKlicMemo->toPlainText().isEmpty())
+            mifareTransportKey(KlicAplikace);
+    }
+
+    if (any(ChipKindRecord | ChipKindKeyChange)) {
+        if (!GETMEMOHT(ui->NovyKlicMemo, ui->NovyKlicGroup, QStringLiteral("Nový klič k aplikaci"),
+                       NovyKlicAplikace.data(), false, int32_t(NovyKlicAplikace.size())))
+            return false;
+        if (mifare && ui->NovyKlicGroup->itemIndex() == TextMode && ui->NovyKlicMemo->toPlainText().isEmpty())
+            mifareTransportKey(NovyKlicAplikace);
+    }
+
+    // The authentication scheme: an item, or a number typed into the box.
+    switch (platform::comboItemIndex(ui->AuthenticationSchemeCipCB)) {
+    case -1: {
+        int32_t scheme = 0;
+        const bool number = numtext::ReadInteger(ui->AuthenticationSchemeCipCB->currentText(), scheme);
+        if (number)
+            ParametryCipu[3] = uint8_t(scheme);
+        if (!number || scheme < 0 || scheme > 255) {
+            platform::MessageDlg(QStringLiteral("Chybně zadané nové ověření karty (1-255)"), MsgDlgType::Error,
+                                 platform::mbOK);
+            SHOWFOCUS(ui->AuthenticationSchemeCipCB);
+            return false;
+        }
+        break;
+    }
+    case 0:
+        ParametryCipu[3] = 0x0A;
+        break;
+    case 1:
+        ParametryCipu[3] = 0x1A;
+        break;
+    case 2:
+        ParametryCipu[3] = 0xAA;
+        break;
+    default:
+        break;
+    }
+
+    int32_t cardKeyType = 0;
+    if (!TCOMBOBOX2INTEGER(ui->AuthenticationKeyCipCB, 1, 255, QStringLiteral("Typ klíče karty"), cardKeyType))
+        return false;
+    ParametryCipu[4] = uint8_t(cardKeyType + 1);
+
+    if (any(ChipKindRead | ChipKindRecord | ChipKindKeyChange)) {
+        if (!TEDIT2INTEGER(ui->MeneneCisloKliceEdit, 0, 255, QStringLiteral("Měněné číslo klíče"), MeneneCisloKlice))
+            return false;
+        int32_t newKeyType = 0;
+        if (!TCOMBOBOX2INTEGER(ui->AuthenticationKeyNewCB, 1, 255, QStringLiteral("Typ klíče aplikace"), newKeyType))
+            return false;
+        TypNovehoKlice = newKeyType + 1;
+    }
+
+    if (any(ChipKindRead | ChipKindRecord | ChipKindDelete)) {
+        int32_t value = 0;
+        if (!TEDIT2INTEGER(ui->CipAddressEdit, 0, 255, QStringLiteral("Adresa"), value))
+            return false;
+        ParametryCipu[0] = uint8_t(value);
+        if (!TEDIT2INTEGER(ui->CisloAplikaceEdit, 1, 16777215, QStringLiteral("Číslo aplikace"), value))
+            return false;
+        ParametryCipu[5] = uint8_t(value >> 16);
+        ParametryCipu[6] = uint8_t(value >> 8);
+        ParametryCipu[7] = uint8_t(value);
+        if (!TEDIT2INTEGER(ui->FileCipEdit, 0, 255, QStringLiteral("Soubor"), value))
+            return false;
+        ParametryCipu[8] = uint8_t(value);
+    }
+
+    if (any(ChipKindRead | ChipKindRecord | ChipKindDelete | ChipKindKeyChange)) {
+        int32_t value = 0;
+        if (!TEDIT2INTEGER(ui->KeyCipEdit, 0, 255, QStringLiteral("Číslo klíče"), value))
+            return false;
+        ParametryCipu[1] = uint8_t(value);
+        ParametryCipu[2] = 0;
+    }
+
+    if (any(ChipKindRecord)) {
+        int32_t keyCount = 0;
+        if (!TEDIT2INTEGER(ui->PocetKlicuCipEdit, 1, 16, QStringLiteral("Počet klíčů"), keyCount))
+            return false;
+        ParametryCipu[10] = uint8_t(keyCount);
+        ParametryCipu[9] = uint8_t((ui->Cfg0CB->isChecked() ? 1 : 0) | (ui->Cfg1CB->isChecked() ? 2 : 0)
+                                   | (ui->Cfg2CB->isChecked() ? 4 : 0) | (ui->Cfg3CB->isChecked() ? 8 : 0));
+        ParametryCipu[11] = 3;
+        ParametryCipu[12] = 0;
+        ParametryCipu[13] = 0;
+        ParametryCipu[14] = uint8_t((ui->VytvoritAplikaciCB->isChecked() ? 1 : 0)
+                                    | (ui->VytvoritSouborCB->isChecked() ? 2 : 0)
+                                    | (ui->ZmenitKlicCB->isChecked() ? 4 : 0));
+
+        // The holder's name: the text's bytes, cut after 32 (also inside a character), zero behind.
+        const QByteArray name = ui->JmenoUzivateleEdit->text().toUtf8();
+        JmenoNositele.fill(0);
+        std::copy_n(name.constData(), std::min<qsizetype>(name.size(), qsizetype(JmenoNositele.size())),
+                    JmenoNositele.begin());
+
+        std::copy(fixedPart.begin(), fixedPart.end(), ZaznamCipu.begin());
+        std::copy(permissions.begin(), permissions.end(), ZaznamCipu.begin() + 24);
+        ZaznamCipu[39] = weekdays;
+        ZaznamCipu[40] = uint8_t(fromHour);
+        ZaznamCipu[41] = uint8_t(fromMinute);
+        ZaznamCipu[42] = uint8_t(toHour);
+        ZaznamCipu[43] = uint8_t(toMinute);
+        ZaznamCipu[44] = uint8_t(rangeFrom);
+        ZaznamCipu[45] = uint8_t(rangeFrom >> 8);
+        ZaznamCipu[46] = uint8_t(rangeTo);
+        ZaznamCipu[47] = uint8_t(rangeTo >> 8);
+    }
+    return true;
+}
+
+// ---- Data blocks ---------------------------------------------------------------------------------------
+
+bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data,
+                                       int32_t n)
+{
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < n; ++i)
+        sum += data[i];
+    const uint8_t expected = uint8_t(sum + uint32_t(n));
+
+    const bool enciphered = UrovenPristupu == EncipheredLevel;
+    const int32_t extra = enciphered ? 8 : 0;
+    TPOLE packet{};
+    uint8_t *frame = packet.data() + 4;
+    frame[0] = 4;
+    frame[1] = uint8_t(address);
+    frame[2] = 255;
+    frame[4] = 0;
+    frame[5] = uint8_t(n + 4 + extra);
+    frame[6] = LoadDataBlock;
+    frame[7] = uint8_t(kind);
+    frame[8] = enciphered ? EncipheredLevel : 0;
+    frame[9] = uint8_t(offset);
+    std::copy(data, data + n, frame + 10);
+    if (enciphered) {
+        uint8_t *salt = frame + 10 + n;
+        for (int32_t i = 0; i < 8; ++i)
+            salt[i] = uint8_t(platform::RandomBelow(255));
+        ENCRYPTHKX(KLIC.data(), frame + 10, 8, n, 3 * n);
+        ENCRYPTHKX(salt, frame + 10, 8, n, 3 * n);
+    }
+    PREPARESTDPAKET(packet.data(), 2, n + 11 + extra);
+    ZAPISFTPOLE(packet);
+
+    const auto failure = [](const QString &text) {
+        platform::MessageDlg(text, MsgDlgType::Error, platform::mbAbort);
+        return false;
+    };
+    if (!WAITFORMESSAGE(3, address, LoadAckMs, packet))
+        return failure(QStringLiteral("Zařízení nepotvrdilo zápis pro ") + QString::number(kind));
+    if (packet[5] != LoadDataBlock)
+        return failure(QStringLiteral("Zařízení odpovědělo chybně:") + QString::number(packet[5])
+                       + QStringLiteral(" mělo být:") + QString::number(LoadDataBlock));
+    if (packet[6] != expected)
+        return failure(QStringLiteral("Chyba kontrolního součtu (je ") + QString::number(packet[6])
+                       + QStringLiteral(" má být ") + QString::number(expected) + QLatin1Char(')'));
+    return true;
+}
+
+// ---- Command start and end -----------------------------------------------------------------------------
+
+void TKardimoPN512Form::WFCDONE(platform::MsgDlgType type, const QString &text)
+{
+    PrikazAdresa = 0;
+    PrikazKod = 0;
+    Timer1->stop();
+    Timer2->stop();
+    setEnabled(true);
+    ProgressForm->hide();
+    if (type == MsgDlgType::Custom)
+        return;
+    platform::MessageDlg(text, type, type == MsgDlgType::Error ? platform::mbAbort : platform::mbOK);
+}
+
+void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
+                                         const std::function<void()> &adjust, const std::vector<ChipLoad> &loads)
+{
+    if (!CONVERTCIP(kinds))
+        return;
+    if (!UARTCONFIGURED())
+        return;
+    UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
+    if (UrovenPristupu == 0)
+        return;
+    if (adjust)
+        adjust();
+    for (const ChipLoad &load : loads) {
+        if (!LOADDEVICEDATA(UART_DEVID, load.kind, load.offset, load.data, load.length))
+            return;
+    }
+    if (!VYSLIBYTE(UART_DEVID, StartChipCommand, code)) {
+        platform::MessageDlg(notAcknowledged, MsgDlgType::Error, platform::mbAbort);
+        return;
+    }
+
+    PrikazAdresa = UART_DEVID;
+    PrikazKod = code;
+    PrikazStart = QDateTime::currentDateTime();
+    PrikazHodiny.start();
+
+    ProgressForm->setWindowTitle(QStringLiteral("Přiložte čip"));
+    ProgressForm->ui->Gauge2->hide();
+    ProgressForm->ui->Gauge1->SetProgress(0);
+    ProgressForm->ui->Gauge1->SetMaxValue(ChipWindowMs);
+    ProgressForm->show();
+
+    Timer1->start();
+    setEnabled(false);
+}
+
+// ---- The command buttons -------------------------------------------------------------------------------
+
+void TKardimoPN512Form::FormatCipuBtnClick()
+{
+    const auto answer = platform::MessageDlg(
+        QStringLiteral("Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat kartu, chcete pokračovat"),
+        MsgDlgType::Confirmation, platform::mbYes | platform::mbNo);
+    if (answer != platform::ModalResult::Yes)
+        return;
+    startChipCommand(
+        ChipKindFormat, ChipFormat, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),
+        [this] {
+            if (ui->TypCipuCB->currentIndex() == MifareItem) {
+                KlicKarty = KlicAplikace;
+                ParametryCipu[4] = 0;
+            }
+        },
+        {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
+}
+
+void TKardimoPN512Form::VymazatAppBtnClick()
+{
+    startChipCommand(
+        ChipKindDelete, ChipDeleteApplication, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),
+        [this] {
+            if (ui->TypCipuCB->currentIndex() == MifareItem) {
+                KlicKarty = KlicAplikace;
+                ParametryCipu[4] = 0;
+            }
+        },
+        {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
+}
+
+void TKardimoPN512Form::VymazatSouborBtnClick()
+{
+    startChipCommand(ChipKindDelete, ChipDeleteFile, QStringLiteral("Nepotvrzen příkaz pro smazání souboru"), {},
+                     {{1, 0, KlicAplikace.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
+}
+
+void TKardimoPN512Form::ZmenitKlicKartyBtnClick()
+{
+    // The card key goes to the reader as entered; only the new key of the DES type is doubled.
+    startChipCommand(
+        ChipKindKeyChange, ChipChangeCardKey, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"),
+        [this] {
+            if (ui->TypCipuCB->currentIndex() == MifareItem) {
+                mifareTrailer(NovyKlicAplikace);
+                ParametryCipu[4] = 0;
+            }
+            if (TypNovehoKlice == 1)
+                doubleDesKey(NovyKlicAplikace);
+            ParametryCipu[6] = uint8_t(MeneneCisloKlice);
+            ParametryCipu[5] = uint8_t(TypNovehoKlice);
+        },
+        {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}, {5, 0, NovyKlicAplikace.data(), 24}});
+}
+
+void TKardimoPN512Form::PrecistCipBtnClick()
+{
+    startChipCommand(ChipKindRead, ChipReadRecord, QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), {},
+                     {{2, 0, ParametryCipu.data(), 15}, {1, 0, KlicAplikace.data(), 24}});
+}
+
+void TKardimoPN512Form::PrecitstJmenoBtnClick()
+{
+    // The holder's name lies behind the record (four blocks on for MIFARE, the next file for DESFire) and
+    // is read without a key.
+    startChipCommand(
+        ChipKindRead, ChipReadName, QStringLiteral("Nepotvrzen příkaz pro čtení jména"),
+        [this] {
+            if (ui->TypCipuCB->currentIndex() == MifareItem)
+                ParametryCipu[0] = uint8_t(ParametryCipu[0] + 4);
+            else if (ui->TypCipuCB->currentIndex() == DesfireItem)
+                ParametryCipu[8] = uint8_t(ParametryCipu[8] + 1);
+        },
+        {{2, 0, ParametryCipu.data(), 15}});
+}
+
+void TKardimoPN512Form::VytvoritZaznamBtnClick()
+{
+    startChipCommand(
+        ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
+        [this] {
+            if (ui->TypCipuCB->currentIndex() == MifareItem) {
+                mifareTrailer(NovyKlicAplikace);
+                ParametryCipu[4] = 0;
+            }
+            if (ParametryCipu[3] == 0x0A && ParametryCipu[4] == 1) {
+                doubleDesKey(KlicAplikace);
+                doubleDesKey(NovyKlicAplikace);
+            }
+        },
+        {{1, 0, KlicKarty.data(), 24},
+         {2, 0, ParametryCipu.data(), 15},
+         {3, 0, ZaznamCipu.data(), 32},
+         {3, 32, ZaznamCipu.data() + 32, 32},
+         {4, 0, KlicAplikace.data(), 24},
+         {5, 0, NovyKlicAplikace.data(), 24},
+         {6, 0, JmenoNositele.data(), 32}});
+}
+
+void TKardimoPN512Form::ZmenitZaznamBtnClick()
+{
+    startChipCommand(
+        ChipKindAll, ChipChangeRecord, QStringLiteral("Nepotvrzen příkaz pro změnu záznamu"),
+        [this] {
+            if (ParametryCipu[3] == 0x0A && ParametryCipu[4] == 1) {
+                doubleDesKey(KlicAplikace);
+                doubleDesKey(NovyKlicAplikace);
+            }
+        },
+        {{2, 0, ParametryCipu.data(), 15},
+         {1, 0, KlicAplikace.data(), 24},
+         {3, 0, ZaznamCipu.data(), 32},
+         {3, 32, ZaznamCipu.data() + 32, 32}});
+}
+
+void TKardimoPN512Form::ZmenitJmenoBtnClick()
+{
+    // The whole page is checked, so the name, the key and the block are fresh before the name's place is
+    // taken from the record's.
+    startChipCommand(
+        ChipKindAll, ChipChangeName, QStringLiteral("Nepotvrzen příkaz pro změnu jména"),
+        [this] {
+            if (ParametryCipu[3] == 0x0A && ParametryCipu[4] == 1) {
+                doubleDesKey(KlicAplikace);
+                doubleDesKey(NovyKlicAplikace);
+            }
+            if (ui->TypCipuCB->currentIndex() == MifareItem)
+                ParametryCipu[0] = uint8_t(ParametryCipu[0] + 4);
+            else if (ui->TypCipuCB->currentIndex() == DesfireItem)
+                ParametryCipu[8] = uint8_t(ParametryCipu[8] + 1);
+        },
+        {{2, 0, ParametryCipu.data(), 15}, {1, 0, KlicAplikace.data(), 24}, {6, 0, JmenoNositele.data(), 32}});
+}
+
+// ---- Small handlers ------------------------------------------------------------------------------------
+
+void TKardimoPN512Form::JCCardNameEditEnter()
+{
+    ui->ZaznamVytvorenLabel->hide();
+}
+
+void TKardimoPN512Form::JednoduchyCipSheetMouseDown()
+{
+    ui->ZaznamVytvorenLabel->hide();
+}
+
+void TKardimoPN512Form::PageControl1Change()
+{
+    ui->ZaznamVytvorenLabel->hide();
+}
+
+void TKardimoPN512Form::PridatDoSeznamuCBChange()
+{
+    ui->ZaznamVytvorenLabel->hide();
+}
+
+// ---- The answer ----------------------------------------------------------------------------------------
+
+void TKardimoPN512Form::Timer1Timer()
+{
+    Timer2->stop();
+
+    // "Stop" hid the progress window: cancel the command on the reader.
+    if (!ProgressForm->isVisible()) {
+        if (PrikazKod != 0 && !VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0)) {
+            ProgressForm->show();
+            return;
+        }
+        PrikazAdresa = 0;
+        PrikazKod = 0;
+        setEnabled(true);
+    }
+
+    Timer1->stop();
+
+    TPOLE frame{};
+    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
+        if (frame[7] != PrikazKod) {
+            WFCDONE(MsgDlgType::Error, QStringLiteral("Nevyžádaná odpověď 0x")
+                                           + QStringLiteral("%1").arg(frame[7], 2, 16, QLatin1Char('0')).toUpper());
+            return;
+        }
+        if (frame[8] != 0) {
+            WFCDONE(MsgDlgType::Error,
+                    QStringLiteral("Chyba při práci s kartou:") + QString::fromStdString(GETPN512ERROR(frame[8])));
+            return;
+        }
+        switch (PrikazKod) {
+        case ChipReadRecord:
+            showReadRecord(frame);
+            return;
+        case ChipReadName: {
+            ui->JmenoUzivateleEdit->setText(textUpToZero(frame.data() + 10, int32_t(frame[5]) - 4));
+            WFCDONE(MsgDlgType::Custom, QString());
+            ui->PageControl1->setCurrentWidget(ui->CipSheet);
+            ui->JmenoUzivateleEdit->setFocus();
+            ui->JmenoUzivateleEdit->selectAll();
+            return;
+        }
+        case ChipCreateRecord:
+            WFCDONE(MsgDlgType::Information, QStringLiteral("Záznam vytvořen"));
+            return;
+        case ChipDeleteApplication:
+            WFCDONE(MsgDlgType::Information, QStringLiteral("Aplikace odstraněna"));
+            return;
+        case ChipDeleteFile:
+            WFCDONE(MsgDlgType::Information, QStringLiteral("Soubor odstraněn"));
+            return;
+        case ChipChangeCardKey:
+            WFCDONE(MsgDlgType::Information, QStringLiteral("Hlavní klíč je kartě změněn"));
+            return;
+        case ChipFormat:
+            WFCDONE(MsgDlgType::Information, QStringLiteral("Čip naformátován"));
+            return;
+        case ChipChangeRecord:
+            WFCDONE(MsgDlgType::Information, QStringLiteral("Záznam změněn"));
+            return;
+        case ChipChangeName:
+            WFCDONE(MsgDlgType::Information, QStringLiteral("Jméno změněno"));
+            return;
+        default:
+            break;
+        }
+    }
+
+    // No answer yet: give up silently once the window is over.
+    const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
+    if (ms > ProgressForm->ui->Gauge1->MaxValue()) {
+        PrikazAdresa = 0;
+        PrikazKod = 0;
+        Timer1->stop();
+        setEnabled(true);
+        ProgressForm->hide();
+        return;
+    }
+    ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
+    Timer1->start();
+}
+
+void TKardimoPN512Form::showReadRecord(TPOLE &frame)
+{
+    uint8_t *record = frame.data() + 10;
+    if (frame[9] == 2)
+        DECRYPTHKX(KlicRelace.data(), record, 8, 48, 144);
+
+    LOADHTMEMO(ui->PevnaCipMemo, ui->PevnaCipGroup, record, 24);
+    for (int r = 1; r < ui->MaskaSG->RowCount(); ++r) {
+        const int index = 24 + (r - 1) / 8;
+        // Rows past the record's permission bytes have no bit of their own.
+        const bool allowed = index <= 38 && (record[index] >> ((r - 1) % 8) & 1) != 0;
+        ui->MaskaSG->SetCells(1, r, allowed ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    QString days;
+    for (int i = 0; i < 7; ++i) {
+        if (record[39] & (1u << i))
+            days += QChar(char16_t(u'1' + i));
+    }
+    ui->PovoleneDnyEdit->setText(days);
+    ui->OdHodEdit->setText(QString::number(record[40]));
+    ui->OdMinEdit->setText(QString::number(record[41]));
+    ui->DoHodEdit->setText(QString::number(record[42]));
+    ui->DoMinEdit->setText(QString::number(record[43]));
+    ui->RozsahOdEdit->setText(QString::number(record[44] | record[45] << 8));
+    ui->RozsahDoEdit->setText(QString::number(record[46] | record[47] << 8));
+
+    // The holder's name follows in a frame of its own; other frames in between are passed over.
+    ui->JmenoUzivateleEdit->setText(QString());
+    TPOLE nameFrame{};
+    int waits = 0;
+    bool named = false;
+    while (waits < NameWaits) {
+        if (!WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, nameFrame)) {
+            ++waits;
+            continue;
+        }
+        if (nameFrame[6] != NameFrame)
+            continue;
+        ui->JmenoUzivateleEdit->setText(textUpToZero(nameFrame.data() + 8, int32_t(nameFrame[5]) - 2));
+        named = true;
+        break;
+    }
+    WFCDONE(MsgDlgType::Custom, QString());
+    ui->PageControl1->setCurrentWidget(ui->CipSheet);
+    if (!named)
+        WFCDONE(MsgDlgType::Error, QStringLiteral("Chyba při čtení jména karty"));
+}

@@ -1,0 +1,144 @@
+// The reader's report of the last chip put on it: asked for by the button "Poslední ID čipu" and, without
+// any message, by the chip list and the card wizard (TSeznamCipuForm::ZISKEJIDCIPU).
+#include "KardimoPN512Unit.h"
+#include "SeznamCipuUnit.h"
+
+#include "ui_KardimoPN512Unit.h"
+
+#include "link/KardimoPN512Defs.h"
+#include "link/crypt.h"
+#include "link/hardware.h"
+#include "platform/MessageDialogs.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int32_t AskLastCard = 14;
+constexpr qint64 ReportWindowMs = 500;
+constexpr uint32_t ReportWaitMs = 100;
+
+constexpr uint8_t CardReport = 0x88;
+constexpr uint8_t EncipheredReport = 0x97;
+constexpr uint8_t DoublyEncipheredReport = 0x98;
+constexpr uint8_t ConfirmationReport = 0x99;
+
+enum class LastCardOutcome { NoPort, LoginFailed, NotAcknowledged, NoAnswer, KeyExpired, Report };
+
+QString hexBytes(const uint8_t *bytes, int32_t count)
+{
+    QString text;
+    for (int32_t i = 0; i < count; ++i)
+        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+// Reads the type and ID out of a report frame (its code in byte 6, the inner length in byte 5).
+void readReport(TPOLE &frame, int32_t &type, QString &id)
+{
+    const int32_t n = frame[5];
+    id.clear();
+    type = 0;
+    switch (frame[6]) {
+    case CardReport:
+        type = 255;
+        id = hexBytes(frame.data() + 7, n - 1);
+        break;
+    case ConfirmationReport:
+        type = n > 2 ? frame[8] : 0;
+        id = hexBytes(frame.data() + 9, n - 3);
+        break;
+    case EncipheredReport:
+    case DoublyEncipheredReport: {
+        uint8_t *data = frame.data() + 9;
+        uint8_t *salt = frame.data() + 25;
+        DECRYPTHKX(salt, data, 8, 16, 48);
+        if (frame[6] == DoublyEncipheredReport)
+            DECRYPTHKX(KLIC.data(), data, 8, 16, 48);
+        type = frame[9];
+        id = QString::fromStdString(KARTA2STR(data));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Logs in with the main window's password, asks for the report and waits half a second for it. The
+// login's access level goes to level (0 when refused).
+LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t &level, int32_t &type, QString &id)
+{
+    if (!UARTCONFIGURED())
+        return LastCardOutcome::NoPort;
+    level = form.PRISTUP(UART_DEVID, form.ui->HesloEdit->text(), true);
+    if (level == 0)
+        return LastCardOutcome::LoginFailed;
+    if (!VYSLIBYTE(UART_DEVID, AskLastCard, 0))
+        return LastCardOutcome::NotAcknowledged;
+
+    QElapsedTimer start;
+    start.start();
+    TPOLE frame{};
+    for (;;) {
+        if (start.elapsed() > ReportWindowMs)
+            return LastCardOutcome::NoAnswer;
+        if (!WAITFORMESSAGE(0, UART_DEVID, ReportWaitMs, frame))
+            continue;
+        if (frame[0] == 3 && frame[5] == 8 && frame[6] == 3)
+            return LastCardOutcome::KeyExpired;
+        const uint8_t code = frame[6];
+        if (frame[0] != 4
+            || (code != CardReport && code != EncipheredReport && code != DoublyEncipheredReport
+                && code != ConfirmationReport))
+            continue;
+        readReport(frame, type, id);
+        return LastCardOutcome::Report;
+    }
+}
+
+} // namespace
+
+void TKardimoPN512Form::PosledniIDBtnClick()
+{
+    int32_t type = 0;
+    QString id;
+    const auto error = [](const char *text) {
+        platform::MessageDlg(QString::fromUtf8(text), platform::MsgDlgType::Error, platform::mbAbort);
+    };
+    switch (requestLastCard(*this, UrovenPristupu, type, id)) {
+    case LastCardOutcome::NoPort:
+    case LastCardOutcome::LoginFailed:
+        return;
+    case LastCardOutcome::NotAcknowledged:
+        error("Nepotvrzen příkaz pro zjištění čipu");
+        return;
+    case LastCardOutcome::NoAnswer:
+        error("Nepřišla odpověď čipu");
+        return;
+    case LastCardOutcome::KeyExpired:
+        error("Vypršela platnost klíče");
+        return;
+    case LastCardOutcome::Report:
+        platform::MessageDlg(QStringLiteral("Poslední přiložený čip"),
+                             QStringLiteral("Typ=") + QString::fromStdString(HWTYPKARTY(type))
+                                 + QStringLiteral("\r\nID=") + id,
+                             platform::MsgDlgType::Information, platform::mbOK);
+        return;
+    }
+}
+
+// A method of the chip list that uses nothing of its window: the login and the request go through the
+// main window.
+bool TSeznamCipuForm::ZISKEJIDCIPU(int32_t &type, QString &id)
+{
+    id.clear();
+    int32_t level = 0;
+    int32_t found = type;
+    QString foundId;
+    if (requestLastCard(*KardimoPN512Form, level, found, foundId) != LastCardOutcome::Report)
+        return false;
+    type = found;
+    id = foundId;
+    return true;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// What the chip tests share: the windows against a simulated reader on a pty, and readers of the frames the
+// reader received.
+
+#include "AppFixture.h"
+#include "KardimoPN512Unit.h"
+#include "ProgressUnit.h"
+#include "ui_KardimoPN512Unit.h"
+#include "ui_ProgressUnit.h"
+
+#include "link/hardware.h"
+#include "platform/RandomBytes.h"
+#include "sim/ReaderSim.h"
+#include "sim/SimPort.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+using Frame = ReaderSim::Frame;
+
+// One data block as the reader received it (plain loads only: the data as sent).
+struct ReceivedLoad
+{
+    uint8_t kind;
+    uint8_t offset;
+    Bytes data;
+    size_t frameLength;
+};
+
+inline std::vector<ReceivedLoad> receivedLoads(const ReaderSim &sim)
+{
+    std::vector<ReceivedLoad> loads;
+    for (const Frame &frame : sim.receivedFrames()) {
+        if (frame.size() >= 11 && frame[0] == 4 && frame[6] == 45) {
+            const size_t overhead = frame[8] == 2 ? 19 : 11;
+            loads.push_back({frame[7], frame[9], Bytes(frame.begin() + 10, frame.end() - long(overhead - 10)),
+                             frame.size()});
+        }
+    }
+    return loads;
+}
+
+// The short commands the reader received: (command, parameter).
+inline std::vector<std::pair<uint8_t, uint8_t>> receivedShortCommands(const ReaderSim &sim)
+{
+    std::vector<std::pair<uint8_t, uint8_t>> commands;
+    for (const Frame &frame : sim.receivedFrames()) {
+        if (frame.size() == 8 && frame[0] == 3)
+            commands.emplace_back(frame[4], frame[6]);
+    }
+    return commands;
+}
+
+inline size_t countShortCommand(const ReaderSim &sim, uint8_t command)
+{
+    size_t count = 0;
+    for (const auto &c : receivedShortCommands(sim))
+        count += c.first == command ? 1 : 0;
+    return count;
+}
+
+// A chip answer frame as the reader sends it: [4, 255, 1, L, 0, n, 44, code, status, data...].
+inline Frame chipAnswer(uint8_t code, uint8_t status, const Bytes &data = {})
+{
+    Bytes payload = {0, uint8_t(3 + data.size()), 44, code, status};
+    payload.insert(payload.end(), data.begin(), data.end());
+    return ReaderSim::makeFrame(4, payload);
+}
+
+inline Frame acknowledgement(const Frame &received)
+{
+    return ReaderSim::makeFrame(2, {0, received[0], received.back()});
+}
+
+// Whether the frame is the short command 44 (start a chip command).
+inline bool isChipCommand(const Frame &frame)
+{
+    return frame.size() == 8 && frame[0] == 3 && frame[4] == 44;
+}
+
+// The windows, a started simulator with the port open, and salt bytes that can be recognised.
+class ChipWindowFixture
+{
+public:
+    ChipWindowFixture()
+    {
+        sim = std::make_unique<ReaderSim>();
+        started = sim->start() && openSimulatorPort(*sim) >= 0;
+        previousRandom = platform::setRandomBytesSource([](uint8_t *data, size_t count) {
+            for (size_t i = 0; i < count; ++i)
+                data[i] = uint8_t(0x10 + i);
+        });
+        windows = std::make_unique<AppFixture>();
+        KardimoPN512Form->show();
+    }
+    ~ChipWindowFixture()
+    {
+        windows.reset();
+        if (FTASSIGNED())
+            CLOSEFTDI();
+        sim->stop();
+        platform::setRandomBytesSource(previousRandom);
+    }
+
+    Ui::TKardimoPN512Form *ui() const { return KardimoPN512Form->ui; }
+    QList<platform::MessageBoxRequest> &boxes() const { return windows->boxes; }
+    QList<platform::ModalResult> &answers() const { return windows->answers; }
+
+    std::unique_ptr<ReaderSim> sim;
+    std::unique_ptr<AppFixture> windows;
+    bool started = false;
+
+private:
+    platform::RandomBytesSource previousRandom;
+};
