@@ -66,6 +66,33 @@ void TCustomGauge::SetColor(const QColor &value)
     update();
 }
 
+void TCustomGauge::DrawFrame(QPainter &painter) const
+{
+    // Outline in Color, inside in whatever colour the brush still has.
+    painter.setPen(QPen(FColor, 1));
+    painter.setBrush(FBrushColor);
+    painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
+}
+
+int64_t TCustomGauge::BarWidth()
+{
+    if (FMaxValue == FMinValue)
+        FMaxValue = FMinValue + 1;
+    int64_t p = FProgress;
+    if (p < FMinValue)
+        p = FMinValue;
+    if (p > FMaxValue)
+        p = FMaxValue;
+    const int64_t innerWidth = width() - 2;
+    return ((p - FMinValue) * innerWidth) / (int64_t(FMaxValue) - int64_t(FMinValue));
+}
+
+QString TCustomGauge::PercentText() const
+{
+    const int64_t percent = ((int64_t(FProgress) - FMinValue) * 100) / (int64_t(FMaxValue) - int64_t(FMinValue));
+    return QString::fromStdString(std::to_string(percent) + "%");
+}
+
 TGauge::TGauge(QWidget *parent)
     : TCustomGauge(parent)
 {}
@@ -78,23 +105,9 @@ void TGauge::paintEvent(QPaintEvent *)
     const int w = width();
     const int h = height();
 
-    // Frame: outline in Color, inside in whatever colour the brush still has.
-    painter.setPen(QPen(FColor, 1));
-    painter.setBrush(FBrushColor);
-    painter.drawRect(QRect(0, 0, w - 1, h - 1));
+    DrawFrame(painter);
     painter.setPen(Qt::NoPen);
-
-    const int64_t innerWidth = w - 2;
-    if (FMaxValue == FMinValue)
-        FMaxValue = FMinValue + 1;
-
-    int64_t p = FProgress;
-    if (p < FMinValue)
-        p = FMinValue;
-    if (p > FMaxValue)
-        p = FMaxValue;
-    const int64_t range = int64_t(FMaxValue) - int64_t(FMinValue);
-    const int64_t bar = ((p - FMinValue) * innerWidth) / range;
+    const int64_t bar = BarWidth();
 
     FBrushColor = FForeColor;
     if (bar > 0)
@@ -104,8 +117,7 @@ void TGauge::paintEvent(QPaintEvent *)
     if (w > bar + 3)
         painter.fillRect(QRect(int(bar) + 1, 1, w - 2 - int(bar), h - 2), FBrushColor);
 
-    const int64_t percent = ((int64_t(FProgress) - FMinValue) * 100) / range;
-    const QString text = QString::fromStdString(std::to_string(percent) + "%");
+    const QString text = PercentText();
 
     if (FTextVisible) {
         FBrushColor = lcl::toQColor(lcl::invertColor(lcl::fromQColor(FColor)));
@@ -290,21 +302,9 @@ void TGauge3D::paintEvent(QPaintEvent *)
     const int w = width();
     const int h = height();
 
-    painter.setPen(QPen(FColor, 1));
-    painter.setBrush(FBrushColor);
-    painter.drawRect(QRect(0, 0, w - 1, h - 1));
+    DrawFrame(painter);
     painter.setBrush(Qt::NoBrush);
-
-    const int64_t innerWidth = w - 2;
-    if (FMaxValue == FMinValue)
-        FMaxValue = FMinValue + 1;
-    int64_t p = FProgress;
-    if (p < FMinValue)
-        p = FMinValue;
-    if (p > FMaxValue)
-        p = FMaxValue;
-    const int64_t range = int64_t(FMaxValue) - int64_t(FMinValue);
-    const int bar = int(((p - FMinValue) * innerWidth) / range);
+    const int bar = int(BarWidth());
     const int middle = h / 2;
 
     const uint32_t fore = lcl::fromQColor(FForeColor);
@@ -330,8 +330,7 @@ void TGauge3D::paintEvent(QPaintEvent *)
         verticalGradient(painter, bar + 1, 1, w - 1, h - 1, back, gauges::highlightColor(back, 50));
     }
 
-    const int64_t percent = ((int64_t(FProgress) - FMinValue) * 100) / range;
-    const QString text = QString::fromStdString(std::to_string(percent) + "%");
+    const QString text = PercentText();
 
     if (FTextVisible) {
         // Opaque text flag and copy mode are set and stay set; with the brush cleared the text

@@ -55,6 +55,14 @@ signals:
 protected:
     explicit TCustomGauge(QWidget *parent);
 
+    // The one-pixel frame in Color around the whole control.
+    void DrawFrame(QPainter &painter) const;
+    // Columns of the bar, Progress clamped to the range (lower bound first); an empty range is repaired to
+    // MaxValue = MinValue + 1 first, and stays so.
+    int64_t BarWidth();
+    // The percentage of the unclamped Progress with "%" (call after BarWidth, which repairs the range).
+    QString PercentText() const;
+
     int32_t FProgress = 0;
     int32_t FMaxValue = 100;
     int32_t FMinValue = 0;
