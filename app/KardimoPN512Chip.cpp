@@ -89,12 +89,13 @@ QString textUpToZero(const uint8_t *bytes, int32_t count)
     return QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(end - bytes));
 }
 
-// Calls a handler for one event type of a watched object.
+// Calls a handler for one event type of a watched object. It belongs to the owner, not to the watched
+// object, so the watched container's children stay its controls.
 class EventHook : public QObject
 {
 public:
-    EventHook(QObject *watched, QEvent::Type type, std::function<void()> handler)
-        : QObject(watched)
+    EventHook(QObject *owner, QObject *watched, QEvent::Type type, std::function<void()> handler)
+        : QObject(owner)
         , type_(type)
         , handler_(std::move(handler))
     {
@@ -131,8 +132,8 @@ void TKardimoPN512Form::connectChipHandlers()
     connect(ui->ZmenitJmenoBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitJmenoBtnClick);
     connect(ui->PosledniIDBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PosledniIDBtnClick);
 
-    new EventHook(ui->JCCardNameEdit, QEvent::FocusIn, [this] { JCCardNameEditEnter(); });
-    new EventHook(ui->JednoduchyCipSheet, QEvent::MouseButtonPress, [this] { JednoduchyCipSheetMouseDown(); });
+    new EventHook(this, ui->JCCardNameEdit, QEvent::FocusIn, [this] { JCCardNameEditEnter(); });
+    new EventHook(this, ui->JednoduchyCipSheet, QEvent::MouseButtonPress, [this] { JednoduchyCipSheetMouseDown(); });
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TKardimoPN512Form::PageControl1Change);
     connect(ui->PridatDoSeznamuCB, &QCheckBox::toggled, this, &TKardimoPN512Form::PridatDoSeznamuCBChange);
 

@@ -126,6 +126,7 @@ void TKardimoPN512Form::connectHandlers()
     connect(ui->ZmenitButton, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitButtonClick);
     connect(ui->ReadButton, &QPushButton::clicked, this, &TKardimoPN512Form::ReadButtonClick);
     connect(ui->WriteButton, &QPushButton::clicked, this, &TKardimoPN512Form::WriteButtonClick);
+    connectFileHandlers();
 }
 
 void TKardimoPN512Form::FormCreate()

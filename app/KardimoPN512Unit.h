@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class RadioGroup;
 class QAction;
 class QTimer;
+class TIniFile;
 
 // The 48-byte access record written to a chip.
 using TZaznamCipu = std::array<uint8_t, 48>;
@@ -165,6 +166,32 @@ public:
     std::array<uint8_t, 480> LastReadImage{};
 
     // ---- Configuration, code-table and permission files, weekday picker, help (KardimoPN512Files.cpp) ----
+    // "Uložit" and "Otevřít": the controls of the tab pages, the permission names and bits and the code
+    // table to and from a configuration file.
+    void SaveButtonClick();
+    void OpenButtonClick();
+    // One control's key in the section, by the control's class; other classes get a warning box.
+    void WRITECOMPONENT(QObject *component, TIniFile &file, const QString &section);
+    void LOADCOMPONENT(QObject *component, TIniFile &file, const QString &section);
+    // WRITECOMPONENT or LOADCOMPONENT for every component the container owns.
+    void WRITECOMPONENTS(QWidget *container, TIniFile &file, const QString &section);
+    void LOADCOMPONENTS(QWidget *container, TIniFile &file, const QString &section);
+    // The code table and the permission names in files of their own.
+    void LoadSTBtnClick();
+    void SaveSTBtnClick();
+    void NacitstPovoleniBtnClick();
+    void UlozitPovoleniBtnClick();
+    // The permission grids' popup menu: every permission of the grid it was opened on.
+    void ZrusitVechnaPovoleniMIClick();
+    void PovolitVsechnaPovoleniMIClick();
+    // The weekday picker for "Povolené dny".
+    void NastavOtevDnyBtnClick();
+    // The help page of the active tab page.
+    void HelpButtonClick();
+    // Bound to no control; they do nothing.
+    void HWIDButtonClick();
+    void ObnovitBtnClick();
+    void connectFileHandlers();
 
     // ---- Chip data, command start and answers (KardimoPN512Chip.cpp) ----
 

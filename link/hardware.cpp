@@ -538,8 +538,12 @@ void gaugeRepaint()
         FlashProgress->Repaint();
 }
 
+// The user's "Stop" takes effect between blocks: the GUI first handles what is pending (a click on the
+// progress window's button hides it). The waits let it run only while nothing arrives, which a reader that
+// answers every block at once would never allow.
 bool stopRequested()
 {
+    notifyIdle();
     return FlashProgress && !FlashProgress->Visible();
 }
 

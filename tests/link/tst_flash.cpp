@@ -53,6 +53,36 @@ private slots:
         QCOMPARE(progress.calls, expected);
     }
 
+    // A "Stop" click waiting in the GUI's queue is seen after the current block even when the reader answers
+    // every block at once (no wait then runs idle).
+    void stopClickIsHandledBetweenBlocks_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void stopClickIsHandledBetweenBlocks()
+    {
+        QFETCH(bool, write);
+        SimLine line;
+        prepareReader(line, 1);
+        RecordingProgress progress;
+        FlashProgress = &progress;
+        const auto previousHook = ProcessMessagesHook;
+        // The click arrives while block 3 travels; the GUI handles it at its next chance.
+        ProcessMessagesHook = [&] {
+            if (line->receivedCount() >= 3)
+                progress.visible = false;
+        };
+        TPOLE data{};
+        if (write)
+            QCOMPARE(FLASH_WRITE(UART_DEVID, 480, 0, 0, 480, 32, 14, data.data()), 96);
+        else
+            QVERIFY(!FLASH_READ(255, UART_DEVID, 480, 0, 32, data.data()));
+        ProcessMessagesHook = previousHook;
+        QCOMPARE(line->receivedFrames().size(), size_t(3));
+    }
+
     void readAtLevelTwoIsEnciphered()
     {
         SimLine line;

@@ -1,0 +1,500 @@
+// "Uložit" and "Otevřít": configuration files of the main window's tab pages.
+#include "AppFixture.h"
+#include "KardimoPN512Unit.h"
+#include "ui_KardimoPN512Unit.h"
+
+#include "link/crypt.h"
+#include "platform/FileDialogs.h"
+#include "platform/IniFile.h"
+#include "platform/RadioGroup.h"
+#include "platform/StringGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+} // namespace
+
+class TestConfigFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString chosen; // the path every file dialog answers with; empty: the user cancels
+    std::unique_ptr<AppFixture> app;
+
+    Ui::TKardimoPN512Form *ui() const { return KardimoPN512Form->ui; }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    void save(const QString &file)
+    {
+        chosen = file;
+        ui()->SaveButton->click();
+    }
+
+    void open(const QString &file)
+    {
+        chosen = file;
+        ui()->OpenButton->click();
+    }
+
+    // A file of the one section "Porovnávání" (or others) for the opening cases.
+    QString fileWith(const QByteArray &text)
+    {
+        const QString file = path("case.Kardimo");
+        writeFile(file, text);
+        return file;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        platform::setFileDialogHandler([this](const platform::FileDialog &) -> std::optional<QString> {
+            if (chosen.isEmpty())
+                return std::nullopt;
+            return chosen;
+        });
+    }
+
+    void init()
+    {
+        CODETABLE.fill(0);
+        app = std::make_unique<AppFixture>();
+    }
+
+    void cleanup() { app.reset(); }
+
+    void startUpStateMatchesTheReviewedFile()
+    {
+        const QString file = path("startup.Kardimo");
+        save(file);
+        QVERIFY(app->boxes.isEmpty());
+        const QString golden = QFINDTESTDATA("golden/startup.Kardimo");
+        QVERIFY(!golden.isEmpty());
+        QCOMPARE(readFile(file), readFile(golden));
+        // The file holds the password and the code table: for its owner only.
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        chosen.clear();
+        ui()->PopisEdit->setText(QStringLiteral("beze změny"));
+        ui()->SaveButton->click();
+        ui()->OpenButton->click();
+        QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("beze změny"));
+        QVERIFY(app->boxes.isEmpty());
+    }
+
+    void saveAndOpenGiveBackEveryControl()
+    {
+        // A value of its own for every control that the file holds, page by page in the window's order.
+        QMap<QString, QString> texts; // edits, combo boxes and memos
+        QMap<QString, bool> checks;
+        QMap<QString, int> groups;
+        int n = 0;
+        for (int page = 0; page < ui()->PageControl1->count(); ++page) {
+            QWidget *sheet = ui()->PageControl1->widget(page);
+            for (QCheckBox *box : sheet->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly)) {
+                // The simple-chip box gives the DESFire fields fixed values when it turns checked on opening
+                // (a case of its own below).
+                if (box != ui()->JednoduchyCipCB)
+                    box->setChecked(!box->isChecked());
+                checks[box->objectName()] = box->isChecked();
+            }
+            for (QComboBox *combo : sheet->findChildren<QComboBox *>(Qt::FindDirectChildrenOnly)) {
+                const QSignalBlocker blocker(combo == ui()->DeviceSelect ? combo : nullptr); // would open a port
+                if (combo->isEditable())
+                    combo->setEditText(QStringLiteral("volba %1").arg(++n));
+                else
+                    combo->setCurrentIndex(1);
+                texts[combo->objectName()] = combo->currentText();
+            }
+            for (QLineEdit *edit : sheet->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+                edit->setText(texts[edit->objectName()] = QStringLiteral("hodnota %1 č.").arg(++n));
+            for (RadioGroup *group : sheet->findChildren<RadioGroup *>(Qt::FindDirectChildrenOnly)) {
+                const QSignalBlocker blocker(group);
+                group->setItemIndex(1);
+                groups[group->objectName()] = 1;
+            }
+            for (QPlainTextEdit *memo : sheet->findChildren<QPlainTextEdit *>(Qt::FindDirectChildrenOnly)) {
+                // Hexadecimal keys over several lines, each memo its own.
+                const QString hex = QStringLiteral("%1 02 03 04 05 06 07 08 \n09 0A 0B 0C 0D 0E 0F 10 \n11").arg(++n, 2, 10, QLatin1Char('0'));
+                memo->setPlainText(texts[memo->objectName()] = hex);
+            }
+        }
+        QCOMPARE(texts.size(), 47 + 21 + 6); // edits, combo boxes, memos
+        QCOMPARE(checks.size(), 11);
+        QCOMPARE(groups.size(), 6);
+        ui()->PovoleniSG->SetCells(0, 3, QStringLiteral("Sklad"));
+        ui()->PovoleniSG->SetCells(1, 3, QStringLiteral("1"));
+        ui()->PovoleniSG->SetCells(1, 120, QStringLiteral("0"));
+        for (int i = 0; i < 256; ++i)
+            CODETABLE[size_t(i)] = uint8_t(255 - i);
+        const auto table = CODETABLE;
+        const QString file = path("roundtrip.Kardimo");
+        save(file);
+        QVERIFY(app->boxes.isEmpty());
+
+        app.reset();
+        app = std::make_unique<AppFixture>();
+        CODETABLE.fill(0);
+        open(file);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            QWidget *control = KardimoPN512Form->findChild<QWidget *>(it.key());
+            QString shown;
+            if (auto *edit = qobject_cast<QLineEdit *>(control))
+                shown = edit->text();
+            else if (auto *combo = qobject_cast<QComboBox *>(control))
+                shown = combo->currentText();
+            else
+                shown = qobject_cast<QPlainTextEdit *>(control)->toPlainText();
+            // The fixed part's text reaches its memo while the new window's memo is still in Text mode: its
+            // change handler shows the text's length as the data length.
+            const QString expected = control == ui()->DelkaDatEdit
+                ? QString::number(texts[QStringLiteral("PevnaCastMemo")].toUtf8().size())
+                : it.value();
+            QCOMPARE(shown, expected);
+        }
+        for (auto it = checks.cbegin(); it != checks.cend(); ++it)
+            QCOMPARE(KardimoPN512Form->findChild<QCheckBox *>(it.key())->isChecked(), it.value());
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+            QCOMPARE(KardimoPN512Form->findChild<RadioGroup *>(it.key())->itemIndex(), it.value());
+        for (StringGrid *grid : {ui()->PovoleniSG, ui()->MaskaSG}) {
+            QCOMPARE(grid->Cells(0, 3), QStringLiteral("Sklad"));
+            QCOMPARE(grid->Cells(1, 3), QStringLiteral("1"));
+            QCOMPARE(grid->Cells(1, 120), QStringLiteral("0"));
+        }
+        QCOMPARE(CODETABLE, table);
+        QCOMPARE(KardimoPN512Form->Konfigurace.CodeTable, table);
+    }
+
+    void multiLineMemoKeys()
+    {
+        {
+            const QSignalBlocker blocker(ui()->CardKeyType);
+            ui()->CardKeyType->setItemIndex(1);
+        }
+        ui()->CardKeyMemo->setPlainText(QStringLiteral("01 02\n03 04\n05"));
+        const QString file = path("memo.Kardimo");
+        save(file);
+        TIniFile written(file);
+        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo"), QString()), QStringLiteral("01 02"));
+        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.2"), QString()), QStringLiteral("03 04"));
+        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.3"), QString()), QStringLiteral("05"));
+        // A shorter memo saved over it leaves no stale lines behind.
+        ui()->CardKeyMemo->setPlainText(QStringLiteral("0A"));
+        save(file);
+        TIniFile again(file);
+        QVERIFY(!again.ValueExists(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.2")));
+        QVERIFY(!again.ValueExists(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.3")));
+        // A file in the one-line form gives the first line only.
+        open(fileWith("[Porovnávání]\nCardKeyMemo=11 22\n33 44\nCardKeyType=1\n"));
+        QCOMPARE(ui()->CardKeyMemo->toPlainText(), QStringLiteral("11 22"));
+    }
+
+    void memoTextReadsBackWhole()
+    {
+        const QString text = QStringLiteral(" a b \n'c'\n\n  \"d\" \n");
+        ui()->PevnaCipMemo->setPlainText(text);
+        ui()->AppKlicMemo->setPlainText(QStringLiteral("\"jedna\""));
+        const QString file = path("whole.Kardimo");
+        save(file);
+        ui()->PevnaCipMemo->setPlainText(QString());
+        ui()->AppKlicMemo->setPlainText(QString());
+        open(file);
+        QCOMPARE(ui()->PevnaCipMemo->toPlainText(), text);
+        QCOMPARE(ui()->AppKlicMemo->toPlainText(), QStringLiteral("\"jedna\""));
+    }
+
+    void componentsOfAContainer()
+    {
+        TIniFile file(path("container.Kardimo"));
+        ui()->PridatDoSeznamuCB->setChecked(true);
+        ui()->JCCardNameEdit->setText(QStringLiteral("Eva"));
+        KardimoPN512Form->WRITECOMPONENTS(ui()->JednoduchyCipSheet, file, QStringLiteral("Oddíl"));
+        QCOMPARE(file.Keys(QStringLiteral("Oddíl")), QStringList({"PridatDoSeznamuCB", "JCCardNameEdit"}));
+        ui()->PridatDoSeznamuCB->setChecked(false);
+        ui()->JCCardNameEdit->setText(QString());
+        KardimoPN512Form->LOADCOMPONENTS(ui()->JednoduchyCipSheet, file, QStringLiteral("Oddíl"));
+        QVERIFY(ui()->PridatDoSeznamuCB->isChecked());
+        QCOMPARE(ui()->JCCardNameEdit->text(), QStringLiteral("Eva"));
+        QVERIFY(app->boxes.isEmpty());
+    }
+
+    void groupBoxChecksAreNeitherSavedNorOpened()
+    {
+        const QString file = path("group.Kardimo");
+        save(file);
+        TIniFile written(file);
+        for (const char *name : {"Cfg0CB", "Cfg1CB", "Cfg2CB", "Cfg3CB"})
+            QVERIFY(!written.ValueExists(QStringLiteral("Přístupový čip"), QString::fromLatin1(name)));
+        auto *cfg3 = KardimoPN512Form->findChild<QCheckBox *>(QStringLiteral("Cfg3CB"));
+        auto *cfg2 = KardimoPN512Form->findChild<QCheckBox *>(QStringLiteral("Cfg2CB"));
+        QVERIFY(cfg3->isChecked() && !cfg2->isChecked());
+        open(fileWith("[Přístupový čip]\nCfg3CB=0\nCfg2CB=1\n"));
+        QVERIFY(cfg3->isChecked() && !cfg2->isChecked());
+    }
+
+    void codeTableValues_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("three digits") << QByteArray("A1b") << QByteArray("\xA1\xB0\x00\x00", 4);
+        QTest::newRow("lower case") << QByteArray("ff0a") << QByteArray("\xFF\x0A\x00\x00", 4);
+        QTest::newRow("bad pair") << QByteArray("11ZZ2G33") << QByteArray("\x11\x00\x00\x33", 4);
+        QTest::newRow("sign is no digit") << QByteArray("+1FF") << QByteArray("\x00\xFF\x00\x00", 4);
+        QTest::newRow("longer") << QByteArray(512, 'E') + "0102" << QByteArray("\xEE\xEE\xEE\xEE", 4);
+    }
+
+    void codeTableValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, head);
+        CODETABLE.fill(0x55);
+        open(fileWith("[Kardimo]\nCodeTable=" + value + "\n"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(CODETABLE.data()), 4), head);
+        if (value.size() < 8)
+            QCOMPARE(CODETABLE[255], uint8_t(0));
+        QCOMPARE(KardimoPN512Form->Konfigurace.CodeTable, CODETABLE);
+    }
+
+    void noCodeTableLeavesTheTable()
+    {
+        CODETABLE.fill(0x42);
+        KardimoPN512Form->Konfigurace.CodeTable.fill(0x24);
+        open(fileWith("[Konfigurace]\nPopisEdit=x\n"));
+        QCOMPARE(CODETABLE[0], uint8_t(0x42));
+        QCOMPARE(KardimoPN512Form->Konfigurace.CodeTable[0], uint8_t(0x24));
+        open(fileWith("[Kardimo]\nCodeTable=\n"));
+        QCOMPARE(CODETABLE[0], uint8_t(0x42));
+    }
+
+    void onePermissionNameReachesBothGrids()
+    {
+        ui()->PovoleniSG->SetCells(1, 9, QStringLiteral("1"));
+        ui()->MaskaSG->SetCells(0, 9, QStringLiteral("jiné"));
+        ui()->MaskaSG->SetCells(1, 9, QStringLiteral("0"));
+        open(fileWith("[Porovnávání]\nJmenoPovoleni5=Vrata\n"));
+        QCOMPARE(ui()->PovoleniSG->Cells(0, 5), QStringLiteral("Vrata"));
+        QCOMPARE(ui()->MaskaSG->Cells(0, 5), QStringLiteral("Vrata"));
+        // Every other row of the chip page's grid repeats the comparison grid.
+        for (int row = 1; row < 121; ++row) {
+            QCOMPARE(ui()->MaskaSG->Cells(0, row), ui()->PovoleniSG->Cells(0, row));
+            QCOMPARE(ui()->MaskaSG->Cells(1, row), ui()->PovoleniSG->Cells(1, row));
+        }
+        QCOMPARE(ui()->MaskaSG->Cells(1, 9), QStringLiteral("1"));
+    }
+
+    void permissionBits_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("allowed") << QByteArray("1") << "1";
+        QTest::newRow("not allowed") << QByteArray("0") << "0";
+    }
+
+    void permissionBits()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, cell);
+        open(fileWith("[Porovnávání]\nBitPovoleni7=" + value + "\n"));
+        QCOMPARE(ui()->PovoleniSG->Cells(1, 7), cell);
+        QCOMPARE(ui()->MaskaSG->Cells(1, 7), cell);
+    }
+
+    void checkBoxValues_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("1 checks") << false << QByteArray("1") << true;
+        QTest::newRow("leading 1 checks") << false << QByteArray("10") << true;
+        QTest::newRow("true unchecks") << true << QByteArray("true") << false;
+        QTest::newRow("0 unchecks") << true << QByteArray("0") << false;
+        QTest::newRow("empty keeps") << true << QByteArray("") << true;
+    }
+
+    void checkBoxValues()
+    {
+        QFETCH(bool, before);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, after);
+        ui()->OdeslatIDCB->setChecked(before);
+        open(fileWith("[Konfigurace]\nOdeslatIDCB=" + value + "\n"));
+        QCOMPARE(ui()->OdeslatIDCB->isChecked(), after);
+    }
+
+    void missingKeysAndEmptyValues()
+    {
+        ui()->PopisEdit->setText(QStringLiteral("popis"));
+        ui()->HesloEdit->setText(QStringLiteral("heslo"));
+        {
+            const QSignalBlocker blocker(ui()->PevnaCastType);
+            ui()->PevnaCastType->setItemIndex(1);
+        }
+        open(fileWith("[konfigurace]\nhesloedit=\nPevnaCastType=x\n"));
+        QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("popis")); // missing key
+        QCOMPARE(ui()->HesloEdit->text(), QString());               // an empty value empties (names match in any case)
+        QCOMPARE(ui()->PevnaCastType->itemIndex(), 1);              // no number: unchanged
+    }
+
+    void blanksAndQuotes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("blank at the end") << "popis " << "popis";
+        QTest::newRow("single quotes") << "'popis'" << "popis";
+        QTest::newRow("double quotes") << "\"popis\"" << "popis";
+        QTest::newRow("one quote") << "'popis" << "'popis";
+    }
+
+    void blanksAndQuotes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        ui()->PopisEdit->setText(typed);
+        const QString file = path("quotes.Kardimo");
+        save(file);
+        ui()->PopisEdit->setText(QStringLiteral("jiný"));
+        open(file);
+        QCOMPARE(ui()->PopisEdit->text(), opened);
+    }
+
+    void savingKeepsKeysOfOthers()
+    {
+        const QString file = fileWith("[Cizí]\nklic=hodnota\n\n[Konfigurace]\nStaryKlic=1\nPopisEdit=starý\n");
+        ui()->PopisEdit->setText(QStringLiteral("nový"));
+        save(file);
+        TIniFile written(file);
+        QCOMPARE(written.ReadString(QStringLiteral("Cizí"), QStringLiteral("klic"), QString()), QStringLiteral("hodnota"));
+        QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("StaryKlic"), QString()), QStringLiteral("1"));
+        QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("PopisEdit"), QString()), QStringLiteral("nový"));
+        QCOMPARE(written.Sections().first(), QStringLiteral("Cizí"));
+    }
+
+    void hexMemoOpensWithoutConversion()
+    {
+        ui()->CardKeyMemo->setPlainText(QStringLiteral("text"));
+        QCOMPARE(ui()->CardKeyType->itemIndex(), 0);
+        open(fileWith("[Porovnávání]\nCardKeyMemo=41 42 43\nCardKeyType=1\n"));
+        QCOMPARE(ui()->CardKeyType->itemIndex(), 1);
+        QCOMPARE(ui()->CardKeyMemo->toPlainText(), QStringLiteral("41 42 43"));
+    }
+
+    void dataLengthFollowsTheFixedPartAfterOpening()
+    {
+        open(fileWith("[Porovnávání]\nDelkaDatEdit=99\nPevnaCastMemo=čtyři\nPevnaCastType=0\n"));
+        QCOMPARE(ui()->DelkaDatEdit->text(), QStringLiteral("7"));
+        // The memo's text arrives while the memo is still in its old mode; in Hex mode the stored value stays.
+        open(fileWith("[Porovnávání]\nDelkaDatEdit=99\nPevnaCastMemo=01 02\nPevnaCastType=1\n"));
+        QCOMPARE(ui()->DelkaDatEdit->text(), QStringLiteral("5"));
+        open(fileWith("[Porovnávání]\nDelkaDatEdit=99\nPevnaCastMemo=01 02\nPevnaCastType=1\n"));
+        QCOMPARE(ui()->DelkaDatEdit->text(), QStringLiteral("99"));
+    }
+
+    void simpleChipHandlerRunsWhenTheBoxTurnsChecked()
+    {
+        const QByteArray file = "[Porovnávání]\nDesfireAppIDEdit=77\nDesfireFileNoEdit=5\nAuthenticationSchemeCB=ISO\n"
+                                "AuthenticationKeyCB=DES\nKeyNoEdit=3\nJednoduchyCipCB=1\n";
+        ui()->JednoduchyCipCB->setChecked(false);
+        open(fileWith(file));
+        QCOMPARE(ui()->DesfireAppIDEdit->text(), QStringLiteral("1"));
+        QCOMPARE(ui()->DesfireFileNoEdit->text(), QStringLiteral("1"));
+        QCOMPARE(ui()->AuthenticationSchemeCB->currentText(), QStringLiteral("AES"));
+        QCOMPARE(ui()->AuthenticationKeyCB->currentText(), QStringLiteral("AES"));
+        QCOMPARE(ui()->KeyNoEdit->text(), QStringLiteral("0"));
+        // Already checked: the file's values stay.
+        open(fileWith(file));
+        QCOMPARE(ui()->DesfireAppIDEdit->text(), QStringLiteral("77"));
+        QCOMPARE(ui()->AuthenticationSchemeCB->currentText(), QStringLiteral("ISO"));
+        QCOMPARE(ui()->KeyNoEdit->text(), QStringLiteral("3"));
+    }
+
+    void classRules()
+    {
+        // A control of a class the file has no rule for is reported, and the loop goes on.
+        auto *spin = new QSpinBox(ui()->KonfiguraceSheet);
+        spin->setObjectName(QStringLiteral("NovySpin"));
+        // A control tagged -1000 is skipped both ways.
+        ui()->ZmenaLEDEdit->setProperty("Tag", -1000);
+        ui()->ZmenaLEDEdit->setText(QStringLiteral("3,2,1"));
+        const QString file = path("classes.Kardimo");
+        save(file);
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].caption, QStringLiteral("Chyba programátora"));
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Neuložena položka:QSpinBox"));
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
+        TIniFile written(file);
+        QVERIFY(written.ValueExists(QStringLiteral("Konfigurace"), QStringLiteral("PovolitHavarieCB")));
+        QVERIFY(!written.ValueExists(QStringLiteral("Konfigurace"), QStringLiteral("ZmenaLEDEdit")));
+        QVERIFY(!written.ValueExists(QStringLiteral("Konfigurace"), QStringLiteral("NovySpin")));
+
+        app->boxes.clear();
+        open(fileWith("[Konfigurace]\nZmenaLEDEdit=9\nPopisEdit=dál\n"));
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Nenačtena položka:QSpinBox"));
+        QCOMPARE(ui()->ZmenaLEDEdit->text(), QStringLiteral("3,2,1"));
+        QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("dál"));
+    }
+
+    void radioIndexOutsideTheItemsEndsTheOpening()
+    {
+        open(fileWith("[Porovnávání]\nCardAddressEdit=12\nCardKeyType=5\nO_CisloEdit=77\n"));
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(ui()->CardAddressEdit->text(), QStringLiteral("12")); // set before the failure
+        QCOMPARE(ui()->O_CisloEdit->text(), QString());              // never reached
+    }
+
+    void fileErrorsAreReported()
+    {
+        // A file in a folder that does not exist cannot be saved; nothing is left behind.
+        const QString missing = path("nowhere/x.Kardimo");
+        save(missing);
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+        QVERIFY(app->boxes[0].text.contains(QStringLiteral("x.Kardimo")));
+        QVERIFY(!QFile::exists(missing));
+
+        // A file that cannot be read (a folder of that name).
+        app->boxes.clear();
+        const QString folder = path("folder.Kardimo");
+        QVERIFY(QDir().mkpath(folder));
+        ui()->PopisEdit->setText(QStringLiteral("beze změny"));
+        open(folder);
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("beze změny"));
+    }
+};
+
+QTEST_MAIN(TestConfigFiles)
+#include "tst_configfiles.moc"
