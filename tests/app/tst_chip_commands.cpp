@@ -390,6 +390,32 @@ private slots:
         }
     }
 
+    void recordGoesInTwoHalves()
+    {
+        useDesfire();
+        ui()->RozsahOdEdit->setText("4660"); // 0x1234
+        QVERIFY(runCommand("VytvoritZaznamBtn"));
+        const Bytes low = loadOfKind(*f->sim, 3, 0);
+        const Bytes high = loadOfKind(*f->sim, 3, 32);
+        QCOMPARE(low, Bytes(form()->ZaznamCipu.begin(), form()->ZaznamCipu.begin() + 32));
+        QCOMPARE(high.size(), size_t(32));
+        QCOMPARE(Bytes(high.begin(), high.begin() + 16),
+                 Bytes(form()->ZaznamCipu.begin() + 32, form()->ZaznamCipu.begin() + 48));
+        QCOMPARE(int(high[12]), 0x34);
+        QCOMPARE(int(high[13]), 0x12);
+        QCOMPARE(Bytes(high.begin() + 16, high.end()), Bytes(16, 0));
+    }
+
+    void changeNameChecksTheWholePage()
+    {
+        // A record field that the name does not need still stops the change of the name.
+        ui()->OdHodEdit->setText("25");
+        button("ZmenitJmenoBtn")->click();
+        QCOMPARE(lastBoxText(), QStringLiteral("Chyba - Časové omezení vstupu od (hodin) (0-24)"));
+        QCOMPARE(f->sim->receivedCount(), size_t(0));
+        QCOMPARE(form()->PrikazKod, 0);
+    }
+
     void formatAnsweredNoDoesNothing()
     {
         useDesfire();
