@@ -59,22 +59,19 @@ constexpr int32_t PermissionRows = 120;
 constexpr uint8_t EncipheredLevel = 2;
 
 // The MIFARE transport key fills an empty key given as text.
-template <size_t N>
-void mifareTransportKey(std::array<uint8_t, N> &slot)
+template <size_t N> void mifareTransportKey(std::array<uint8_t, N> &slot)
 {
     std::fill(slot.begin(), slot.begin() + 6, uint8_t(0xFF));
 }
 
 // A DES key doubled: bytes 0..7 repeated as bytes 8..15.
-template <size_t N>
-void doubleDesKey(std::array<uint8_t, N> &slot)
+template <size_t N> void doubleDesKey(std::array<uint8_t, N> &slot)
 {
     std::copy(slot.begin(), slot.begin() + 8, slot.begin() + 8);
 }
 
 // The MIFARE sector trailer built from the 12 bytes entered: key A, the access bits FF 07 80 FF, key B.
-template <size_t N>
-void mifareTrailer(std::array<uint8_t, N> &slot)
+template <size_t N> void mifareTrailer(std::array<uint8_t, N> &slot)
 {
     uint8_t keyB[6];
     std::copy(slot.begin() + 6, slot.begin() + 12, keyB);
@@ -92,8 +89,8 @@ QString textUpToZero(const uint8_t *bytes, int32_t count)
     return QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(end - bytes));
 }
 
-// Calls a handler for one event type of a watched object. It belongs to the window, not to the watched
-// control, so it never counts among the controls of a page.
+// Calls a handler for one event type of a watched object. It belongs to the owner, not to the watched
+// object, so the watched container's children stay its controls.
 class EventHook : public QObject
 {
 public:
@@ -159,12 +156,12 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
         if (!GETMEMOHT(ui->PevnaCipMemo, ui->PevnaCipGroup, QStringLiteral("Pevná část"), fixedPart.data(), true,
                        int32_t(fixedPart.size())))
             return false;
-        if (!TEDIT2INTEGER(ui->OdHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu od (hodin)"), fromHour)
-            || !TEDIT2INTEGER(ui->OdMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu od (minut)"), fromMinute)
-            || !TEDIT2INTEGER(ui->DoHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu do (hodin)"), toHour)
-            || !TEDIT2INTEGER(ui->DoMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu do (minut)"), toMinute)
-            || !TEDIT2INTEGER(ui->RozsahOdEdit, 0, 65535, QStringLiteral("Rozsah od"), rangeFrom)
-            || !TEDIT2INTEGER(ui->RozsahDoEdit, 0, 65535, QStringLiteral("Rozsah do"), rangeTo))
+        if (!TEDIT2INTEGER(ui->OdHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu od (hodin)"), fromHour) ||
+            !TEDIT2INTEGER(ui->OdMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu od (minut)"), fromMinute) ||
+            !TEDIT2INTEGER(ui->DoHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu do (hodin)"), toHour) ||
+            !TEDIT2INTEGER(ui->DoMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu do (minut)"), toMinute) ||
+            !TEDIT2INTEGER(ui->RozsahOdEdit, 0, 65535, QStringLiteral("Rozsah od"), rangeFrom) ||
+            !TEDIT2INTEGER(ui->RozsahDoEdit, 0, 65535, QStringLiteral("Rozsah do"), rangeTo))
             return false;
 
         const QString days = ui->PovoleneDnyEdit->text();
@@ -276,14 +273,14 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
         if (!TEDIT2INTEGER(ui->PocetKlicuCipEdit, 1, 16, QStringLiteral("Počet klíčů"), keyCount))
             return false;
         ParametryCipu[10] = uint8_t(keyCount);
-        ParametryCipu[9] = uint8_t((ui->Cfg0CB->isChecked() ? 1 : 0) | (ui->Cfg1CB->isChecked() ? 2 : 0)
-                                   | (ui->Cfg2CB->isChecked() ? 4 : 0) | (ui->Cfg3CB->isChecked() ? 8 : 0));
+        ParametryCipu[9] = uint8_t((ui->Cfg0CB->isChecked() ? 1 : 0) | (ui->Cfg1CB->isChecked() ? 2 : 0) |
+                                   (ui->Cfg2CB->isChecked() ? 4 : 0) | (ui->Cfg3CB->isChecked() ? 8 : 0));
         ParametryCipu[11] = 3;
         ParametryCipu[12] = 0;
         ParametryCipu[13] = 0;
-        ParametryCipu[14] = uint8_t((ui->VytvoritAplikaciCB->isChecked() ? 1 : 0)
-                                    | (ui->VytvoritSouborCB->isChecked() ? 2 : 0)
-                                    | (ui->ZmenitKlicCB->isChecked() ? 4 : 0));
+        ParametryCipu[14] =
+            uint8_t((ui->VytvoritAplikaciCB->isChecked() ? 1 : 0) | (ui->VytvoritSouborCB->isChecked() ? 2 : 0) |
+                    (ui->ZmenitKlicCB->isChecked() ? 4 : 0));
 
         // The holder's name: the text's bytes, cut after 32 (also inside a character), zero behind.
         const QByteArray name = ui->JmenoUzivateleEdit->text().toUtf8();
@@ -308,8 +305,7 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
 
 // ---- Data blocks ---------------------------------------------------------------------------------------
 
-bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data,
-                                       int32_t n)
+bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data, int32_t n)
 {
     uint32_t sum = 0;
     for (int32_t i = 0; i < n; ++i)
@@ -347,11 +343,11 @@ bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t 
     if (!WAITFORMESSAGE(3, address, LoadAckMs, packet))
         return failure(QStringLiteral("Zařízení nepotvrdilo zápis pro ") + QString::number(kind));
     if (packet[5] != LoadDataBlock)
-        return failure(QStringLiteral("Zařízení odpovědělo chybně:") + QString::number(packet[5])
-                       + QStringLiteral(" mělo být:") + QString::number(LoadDataBlock));
+        return failure(QStringLiteral("Zařízení odpovědělo chybně:") + QString::number(packet[5]) +
+                       QStringLiteral(" mělo být:") + QString::number(LoadDataBlock));
     if (packet[6] != expected)
-        return failure(QStringLiteral("Chyba kontrolního součtu (je ") + QString::number(packet[6])
-                       + QStringLiteral(" má být ") + QString::number(expected) + QLatin1Char(')'));
+        return failure(QStringLiteral("Chyba kontrolního součtu (je ") + QString::number(packet[6]) +
+                       QStringLiteral(" má být ") + QString::number(expected) + QLatin1Char(')'));
     return true;
 }
 
@@ -408,6 +404,56 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
 
 // ---- The command buttons -------------------------------------------------------------------------------
 
+namespace {
+
+bool isMifare(const TKardimoPN512Form &form)
+{
+    return form.ui->TypCipuCB->currentIndex() == MifareItem;
+}
+
+bool isDesfire(const TKardimoPN512Form &form)
+{
+    return form.ui->TypCipuCB->currentIndex() == DesfireItem;
+}
+
+// MIFARE: the card is opened with the application key, and the key type byte is 0.
+void mifareCardKeyFromApplicationKey(TKardimoPN512Form &form)
+{
+    if (isMifare(form)) {
+        form.KlicKarty = form.KlicAplikace;
+        form.ParametryCipu[4] = 0;
+    }
+}
+
+// MIFARE: the new key becomes the sector trailer, and the key type byte is 0.
+void mifareTrailerAsNewKey(TKardimoPN512Form &form)
+{
+    if (isMifare(form)) {
+        mifareTrailer(form.NovyKlicAplikace);
+        form.ParametryCipu[4] = 0;
+    }
+}
+
+// The basic scheme with a DES key: both application keys doubled.
+void doubleDesKeysForBasicScheme(TKardimoPN512Form &form)
+{
+    if (form.ParametryCipu[3] == 0x0A && form.ParametryCipu[4] == 1) {
+        doubleDesKey(form.KlicAplikace);
+        doubleDesKey(form.NovyKlicAplikace);
+    }
+}
+
+// The holder's name lies behind the record: four blocks on for MIFARE, in the next file for DESFire.
+void nameBehindTheRecord(TKardimoPN512Form &form)
+{
+    if (isMifare(form))
+        form.ParametryCipu[0] = uint8_t(form.ParametryCipu[0] + 4);
+    else if (isDesfire(form))
+        form.ParametryCipu[8] = uint8_t(form.ParametryCipu[8] + 1);
+}
+
+} // namespace
+
 void TKardimoPN512Form::FormatCipuBtnClick()
 {
     const auto answer = platform::MessageDlg(
@@ -415,28 +461,16 @@ void TKardimoPN512Form::FormatCipuBtnClick()
         MsgDlgType::Confirmation, platform::mbYes | platform::mbNo);
     if (answer != platform::ModalResult::Yes)
         return;
-    startChipCommand(
-        ChipKindFormat, ChipFormat, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),
-        [this] {
-            if (ui->TypCipuCB->currentIndex() == MifareItem) {
-                KlicKarty = KlicAplikace;
-                ParametryCipu[4] = 0;
-            }
-        },
-        {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
+    startChipCommand(ChipKindFormat, ChipFormat, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),
+                     [this] { mifareCardKeyFromApplicationKey(*this); },
+                     {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
 }
 
 void TKardimoPN512Form::VymazatAppBtnClick()
 {
-    startChipCommand(
-        ChipKindDelete, ChipDeleteApplication, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),
-        [this] {
-            if (ui->TypCipuCB->currentIndex() == MifareItem) {
-                KlicKarty = KlicAplikace;
-                ParametryCipu[4] = 0;
-            }
-        },
-        {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
+    startChipCommand(ChipKindDelete, ChipDeleteApplication, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),
+                     [this] { mifareCardKeyFromApplicationKey(*this); },
+                     {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
 }
 
 void TKardimoPN512Form::VymazatSouborBtnClick()
@@ -447,14 +481,11 @@ void TKardimoPN512Form::VymazatSouborBtnClick()
 
 void TKardimoPN512Form::ZmenitKlicKartyBtnClick()
 {
-    // The card key goes to the reader as entered; only the new key of the DES type is doubled.
+    // The card key goes to the reader as entered; only a new key of the DES type is doubled.
     startChipCommand(
         ChipKindKeyChange, ChipChangeCardKey, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"),
         [this] {
-            if (ui->TypCipuCB->currentIndex() == MifareItem) {
-                mifareTrailer(NovyKlicAplikace);
-                ParametryCipu[4] = 0;
-            }
+            mifareTrailerAsNewKey(*this);
             if (TypNovehoKlice == 1)
                 doubleDesKey(NovyKlicAplikace);
             ParametryCipu[6] = uint8_t(MeneneCisloKlice);
@@ -471,73 +502,46 @@ void TKardimoPN512Form::PrecistCipBtnClick()
 
 void TKardimoPN512Form::PrecitstJmenoBtnClick()
 {
-    // The holder's name lies behind the record (four blocks on for MIFARE, the next file for DESFire) and
-    // is read without a key.
-    startChipCommand(
-        ChipKindRead, ChipReadName, QStringLiteral("Nepotvrzen příkaz pro čtení jména"),
-        [this] {
-            if (ui->TypCipuCB->currentIndex() == MifareItem)
-                ParametryCipu[0] = uint8_t(ParametryCipu[0] + 4);
-            else if (ui->TypCipuCB->currentIndex() == DesfireItem)
-                ParametryCipu[8] = uint8_t(ParametryCipu[8] + 1);
-        },
-        {{2, 0, ParametryCipu.data(), 15}});
+    // The name is read without a key.
+    startChipCommand(ChipKindRead, ChipReadName, QStringLiteral("Nepotvrzen příkaz pro čtení jména"),
+                     [this] { nameBehindTheRecord(*this); }, {{2, 0, ParametryCipu.data(), 15}});
 }
 
 void TKardimoPN512Form::VytvoritZaznamBtnClick()
 {
-    startChipCommand(
-        ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
-        [this] {
-            if (ui->TypCipuCB->currentIndex() == MifareItem) {
-                mifareTrailer(NovyKlicAplikace);
-                ParametryCipu[4] = 0;
-            }
-            if (ParametryCipu[3] == 0x0A && ParametryCipu[4] == 1) {
-                doubleDesKey(KlicAplikace);
-                doubleDesKey(NovyKlicAplikace);
-            }
-        },
-        {{1, 0, KlicKarty.data(), 24},
-         {2, 0, ParametryCipu.data(), 15},
-         {3, 0, ZaznamCipu.data(), 32},
-         {3, 32, ZaznamCipu.data() + 32, 32},
-         {4, 0, KlicAplikace.data(), 24},
-         {5, 0, NovyKlicAplikace.data(), 24},
-         {6, 0, JmenoNositele.data(), 32}});
+    startChipCommand(ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
+                     [this] {
+                         mifareTrailerAsNewKey(*this);
+                         doubleDesKeysForBasicScheme(*this);
+                     },
+                     {{1, 0, KlicKarty.data(), 24},
+                      {2, 0, ParametryCipu.data(), 15},
+                      {3, 0, ZaznamCipu.data(), 32},
+                      {3, 32, ZaznamCipu.data() + 32, 32},
+                      {4, 0, KlicAplikace.data(), 24},
+                      {5, 0, NovyKlicAplikace.data(), 24},
+                      {6, 0, JmenoNositele.data(), 32}});
 }
 
 void TKardimoPN512Form::ZmenitZaznamBtnClick()
 {
-    startChipCommand(
-        ChipKindAll, ChipChangeRecord, QStringLiteral("Nepotvrzen příkaz pro změnu záznamu"),
-        [this] {
-            if (ParametryCipu[3] == 0x0A && ParametryCipu[4] == 1) {
-                doubleDesKey(KlicAplikace);
-                doubleDesKey(NovyKlicAplikace);
-            }
-        },
-        {{2, 0, ParametryCipu.data(), 15},
-         {1, 0, KlicAplikace.data(), 24},
-         {3, 0, ZaznamCipu.data(), 32},
-         {3, 32, ZaznamCipu.data() + 32, 32}});
+    startChipCommand(ChipKindAll, ChipChangeRecord, QStringLiteral("Nepotvrzen příkaz pro změnu záznamu"),
+                     [this] { doubleDesKeysForBasicScheme(*this); },
+                     {{2, 0, ParametryCipu.data(), 15},
+                      {1, 0, KlicAplikace.data(), 24},
+                      {3, 0, ZaznamCipu.data(), 32},
+                      {3, 32, ZaznamCipu.data() + 32, 32}});
 }
 
 void TKardimoPN512Form::ZmenitJmenoBtnClick()
 {
-    // The whole page is checked, so the name, the key and the block are fresh before the name's place is
+    // The whole page is checked, so the block, the key and the name are fresh before the name's place is
     // taken from the record's.
     startChipCommand(
         ChipKindAll, ChipChangeName, QStringLiteral("Nepotvrzen příkaz pro změnu jména"),
         [this] {
-            if (ParametryCipu[3] == 0x0A && ParametryCipu[4] == 1) {
-                doubleDesKey(KlicAplikace);
-                doubleDesKey(NovyKlicAplikace);
-            }
-            if (ui->TypCipuCB->currentIndex() == MifareItem)
-                ParametryCipu[0] = uint8_t(ParametryCipu[0] + 4);
-            else if (ui->TypCipuCB->currentIndex() == DesfireItem)
-                ParametryCipu[8] = uint8_t(ParametryCipu[8] + 1);
+            doubleDesKeysForBasicScheme(*this);
+            nameBehindTheRecord(*this);
         },
         {{2, 0, ParametryCipu.data(), 15}, {1, 0, KlicAplikace.data(), 24}, {6, 0, JmenoNositele.data(), 32}});
 }
@@ -586,8 +590,8 @@ void TKardimoPN512Form::Timer1Timer()
     TPOLE frame{};
     if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
         if (frame[7] != PrikazKod) {
-            WFCDONE(MsgDlgType::Error, QStringLiteral("Nevyžádaná odpověď 0x")
-                                           + QStringLiteral("%1").arg(frame[7], 2, 16, QLatin1Char('0')).toUpper());
+            WFCDONE(MsgDlgType::Error, QStringLiteral("Nevyžádaná odpověď 0x") +
+                                           QStringLiteral("%1").arg(frame[7], 2, 16, QLatin1Char('0')).toUpper());
             return;
         }
         if (frame[8] != 0) {

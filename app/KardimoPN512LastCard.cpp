@@ -88,9 +88,8 @@ LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t &level, int32_t
         if (frame[0] == 3 && frame[5] == 8 && frame[6] == 3)
             return LastCardOutcome::KeyExpired;
         const uint8_t code = frame[6];
-        if (frame[0] != 4
-            || (code != CardReport && code != EncipheredReport && code != DoublyEncipheredReport
-                && code != ConfirmationReport))
+        if (frame[0] != 4 || (code != CardReport && code != EncipheredReport && code != DoublyEncipheredReport &&
+                              code != ConfirmationReport))
             continue;
         readReport(frame, type, id);
         return LastCardOutcome::Report;
@@ -121,8 +120,8 @@ void TKardimoPN512Form::PosledniIDBtnClick()
         return;
     case LastCardOutcome::Report:
         platform::MessageDlg(QStringLiteral("Poslední přiložený čip"),
-                             QStringLiteral("Typ=") + QString::fromStdString(HWTYPKARTY(type))
-                                 + QStringLiteral("\r\nID=") + id,
+                             QStringLiteral("Typ=") + QString::fromStdString(HWTYPKARTY(type)) +
+                                 QStringLiteral("\r\nID=") + id,
                              platform::MsgDlgType::Information, platform::mbOK);
         return;
     }

@@ -37,8 +37,8 @@ inline std::vector<ReceivedLoad> receivedLoads(const ReaderSim &sim)
     for (const Frame &frame : sim.receivedFrames()) {
         if (frame.size() >= 11 && frame[0] == 4 && frame[6] == 45) {
             const size_t overhead = frame[8] == 2 ? 19 : 11;
-            loads.push_back({frame[7], frame[9], Bytes(frame.begin() + 10, frame.end() - long(overhead - 10)),
-                             frame.size()});
+            loads.push_back(
+                {frame[7], frame[9], Bytes(frame.begin() + 10, frame.end() - long(overhead - 10)), frame.size()});
         }
     }
     return loads;

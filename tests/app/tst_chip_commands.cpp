@@ -117,15 +117,15 @@ private slots:
 
         QTest::newRow("format") << "FormatCipuBtn" << false << keyAndBlock << 252 << "Čip naformátován";
         QTest::newRow("delete application") << "VymazatAppBtn" << false << keyAndBlock << 218 << "Aplikace odstraněna";
-        QTest::newRow("delete application, MIFARE") << "VymazatAppBtn" << true << keyAndBlock << 218
-                                                    << "Aplikace odstraněna";
+        QTest::newRow("delete application, MIFARE")
+            << "VymazatAppBtn" << true << keyAndBlock << 218 << "Aplikace odstraněna";
         QTest::newRow("delete file") << "VymazatSouborBtn" << false << keyAndBlock << 223 << "Soubor odstraněn";
         QTest::newRow("change card key") << "ZmenitKlicKartyBtn" << false
                                          << std::vector<Load>{{1, 0, 24}, {2, 0, 15}, {5, 0, 24}} << 51
                                          << "Hlavní klíč je kartě změněn";
         QTest::newRow("create") << "VytvoritZaznamBtn" << false << create << 202 << "Záznam vytvořen";
-        QTest::newRow("create, second button, MIFARE") << "VytvoritZaznam2Btn" << true << create << 202
-                                                       << "Záznam vytvořen";
+        QTest::newRow("create, second button, MIFARE")
+            << "VytvoritZaznam2Btn" << true << create << 202 << "Záznam vytvořen";
         QTest::newRow("change record") << "ZmenitZaznamBtn" << false << change << 225 << "Záznam změněn";
         QTest::newRow("change record, MIFARE") << "ZmenitZaznamBtn" << true << change << 225 << "Záznam změněn";
         QTest::newRow("change name") << "ZmenitJmenoBtn" << false << rename << 226 << "Jméno změněno";
@@ -268,8 +268,8 @@ private slots:
         ui()->NovyKlicMemo->setPlainText("A0A1A2A3A4A5B0B1B2B3B4B5");
         QVERIFY(runCommand("VytvoritZaznamBtn"));
         QCOMPARE(lastBoxText(), QStringLiteral("Záznam vytvořen"));
-        QCOMPARE(loadOfKind(*f->sim, 5), padded({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xFF, 0x07, 0x80, 0xFF, 0xB0,
-                                                 0xB1, 0xB2, 0xB3, 0xB4, 0xB5},
+        QCOMPARE(loadOfKind(*f->sim, 5), padded({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xFF, 0x07, 0x80, 0xFF, 0xB0, 0xB1,
+                                                 0xB2, 0xB3, 0xB4, 0xB5},
                                                 24));
         QCOMPARE(int(loadOfKind(*f->sim, 2).at(4)), 0);
         // The transport key opened the fresh sector; the MIFARE key is not doubled.
@@ -303,9 +303,9 @@ private slots:
         QVERIFY(runCommand("VytvoritZaznamBtn"));
         const Bytes doubled = padded({1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8}, 24);
         QCOMPARE(loadOfKind(*f->sim, 4), doubled);
-        QCOMPARE(loadOfKind(*f->sim, 5),
-                 padded({0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18},
-                        24));
+        QCOMPARE(loadOfKind(*f->sim, 5), padded({0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x11, 0x12, 0x13, 0x14,
+                                                 0x15, 0x16, 0x17, 0x18},
+                                                24));
 
         // Not with the AES key type.
         f->sim->clearReceived();
@@ -332,8 +332,8 @@ private slots:
         QCOMPARE(lastBoxText(), QStringLiteral("Hlavní klíč je kartě změněn"));
         // The card key goes as entered; the DES new key doubled; its type and number in bytes 5 and 6.
         QCOMPARE(loadOfKind(*f->sim, 1), padded({1, 2, 3, 4, 5, 6, 7, 8}, 24));
-        QCOMPARE(loadOfKind(*f->sim, 5), padded({0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA1, 0xA2, 0xA3,
-                                                 0xA4, 0xA5, 0xA6, 0xA7, 0xA8},
+        QCOMPARE(loadOfKind(*f->sim, 5), padded({0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA1, 0xA2, 0xA3, 0xA4,
+                                                 0xA5, 0xA6, 0xA7, 0xA8},
                                                 24));
         const Bytes block = loadOfKind(*f->sim, 2);
         QCOMPARE(int(block.at(5)), 1);
@@ -390,6 +390,32 @@ private slots:
         }
     }
 
+    void recordGoesInTwoHalves()
+    {
+        useDesfire();
+        ui()->RozsahOdEdit->setText("4660"); // 0x1234
+        QVERIFY(runCommand("VytvoritZaznamBtn"));
+        const Bytes low = loadOfKind(*f->sim, 3, 0);
+        const Bytes high = loadOfKind(*f->sim, 3, 32);
+        QCOMPARE(low, Bytes(form()->ZaznamCipu.begin(), form()->ZaznamCipu.begin() + 32));
+        QCOMPARE(high.size(), size_t(32));
+        QCOMPARE(Bytes(high.begin(), high.begin() + 16),
+                 Bytes(form()->ZaznamCipu.begin() + 32, form()->ZaznamCipu.begin() + 48));
+        QCOMPARE(int(high[12]), 0x34);
+        QCOMPARE(int(high[13]), 0x12);
+        QCOMPARE(Bytes(high.begin() + 16, high.end()), Bytes(16, 0));
+    }
+
+    void changeNameChecksTheWholePage()
+    {
+        // A record field that the name does not need still stops the change of the name.
+        ui()->OdHodEdit->setText("25");
+        button("ZmenitJmenoBtn")->click();
+        QCOMPARE(lastBoxText(), QStringLiteral("Chyba - Časové omezení vstupu od (hodin) (0-24)"));
+        QCOMPARE(f->sim->receivedCount(), size_t(0));
+        QCOMPARE(form()->PrikazKod, 0);
+    }
+
     void formatAnsweredNoDoesNothing()
     {
         useDesfire();
@@ -398,7 +424,7 @@ private slots:
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(f->boxes()[0].type, MsgDlgType::Confirmation);
         QCOMPARE(f->boxes()[0].text, QStringLiteral("Tento příkaz nefunguje správně z neznámých důvodů, může "
-                                                     "zablokovat kartu, chcete pokračovat"));
+                                                    "zablokovat kartu, chcete pokračovat"));
         QCOMPARE(f->boxes()[0].buttons, platform::MsgDlgButtons(platform::mbYes | platform::mbNo));
         QCOMPARE(f->sim->receivedCount(), size_t(0));
         QCOMPARE(form()->PrikazKod, 0);
@@ -409,15 +435,24 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("text");
-        QTest::newRow("format") << "FormatCipuBtn" << "Nepotvrzen příkaz pro smazání aplikace";
-        QTest::newRow("delete application") << "VymazatAppBtn" << "Nepotvrzen příkaz pro smazání aplikace";
-        QTest::newRow("delete file") << "VymazatSouborBtn" << "Nepotvrzen příkaz pro smazání souboru";
-        QTest::newRow("card key") << "ZmenitKlicKartyBtn" << "Nepotvrzen příkaz pro změnu klíče karty";
-        QTest::newRow("read") << "PrecistCipBtn" << "Nepotvrzen příkaz pro čtení čipu";
-        QTest::newRow("read name") << "PrecitstJmenoBtn" << "Nepotvrzen příkaz pro čtení jména";
-        QTest::newRow("create") << "VytvoritZaznamBtn" << "Nepotvrzen příkaz pro vytvoření záznamu";
-        QTest::newRow("change record") << "ZmenitZaznamBtn" << "Nepotvrzen příkaz pro změnu záznamu";
-        QTest::newRow("change name") << "ZmenitJmenoBtn" << "Nepotvrzen příkaz pro změnu jména";
+        QTest::newRow("format") << "FormatCipuBtn"
+                                << "Nepotvrzen příkaz pro smazání aplikace";
+        QTest::newRow("delete application") << "VymazatAppBtn"
+                                            << "Nepotvrzen příkaz pro smazání aplikace";
+        QTest::newRow("delete file") << "VymazatSouborBtn"
+                                     << "Nepotvrzen příkaz pro smazání souboru";
+        QTest::newRow("card key") << "ZmenitKlicKartyBtn"
+                                  << "Nepotvrzen příkaz pro změnu klíče karty";
+        QTest::newRow("read") << "PrecistCipBtn"
+                              << "Nepotvrzen příkaz pro čtení čipu";
+        QTest::newRow("read name") << "PrecitstJmenoBtn"
+                                   << "Nepotvrzen příkaz pro čtení jména";
+        QTest::newRow("create") << "VytvoritZaznamBtn"
+                                << "Nepotvrzen příkaz pro vytvoření záznamu";
+        QTest::newRow("change record") << "ZmenitZaznamBtn"
+                                       << "Nepotvrzen příkaz pro změnu záznamu";
+        QTest::newRow("change name") << "ZmenitJmenoBtn"
+                                     << "Nepotvrzen příkaz pro změnu jména";
     }
     void commandNotAcknowledged()
     {

@@ -14,8 +14,7 @@ namespace {
 
 using platform::MsgDlgType;
 
-template <size_t N>
-Bytes bytesOf(const std::array<uint8_t, N> &a, size_t from = 0, size_t count = N)
+template <size_t N> Bytes bytesOf(const std::array<uint8_t, N> &a, size_t from = 0, size_t count = N)
 {
     return Bytes(a.begin() + long(from), a.begin() + long(from + count));
 }
@@ -83,29 +82,37 @@ private slots:
         QTest::addColumn<QList<int>>("failingKinds");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("record hour") << "OdHodEdit" << "25" << QList<int>{4, 65535}
+        QTest::newRow("record hour") << "OdHodEdit"
+                                     << "25" << QList<int>{4, 65535}
                                      << "Chyba - Časové omezení vstupu od (hodin) (0-24)";
-        QTest::newRow("range to") << "RozsahDoEdit" << "65536" << QList<int>{4, 65535} << "Chyba - Rozsah do (0-65535)";
-        QTest::newRow("card key") << "CipKlicMemo" << "x" << QList<int>{2, 8, 16, 65535}
-                                  << "Chyba - Přístupový klič ke kartě (hex)";
-        QTest::newRow("application key") << "AppKlicMemo" << "x" << QList<int>{1, 4, 8, 65535}
+        QTest::newRow("range to") << "RozsahDoEdit"
+                                  << "65536" << QList<int>{4, 65535} << "Chyba - Rozsah do (0-65535)";
+        QTest::newRow("card key") << "CipKlicMemo"
+                                  << "x" << QList<int>{2, 8, 16, 65535} << "Chyba - Přístupový klič ke kartě (hex)";
+        QTest::newRow("application key") << "AppKlicMemo"
+                                         << "x" << QList<int>{1, 4, 8, 65535}
                                          << "Chyba - Přístupový klič k aplikaci (hex)";
-        QTest::newRow("new key") << "NovyKlicMemo" << "x" << QList<int>{4, 16, 65535}
-                                 << "Chyba - Nový klič k aplikaci (hex)";
-        QTest::newRow("changed key number") << "MeneneCisloKliceEdit" << "256" << QList<int>{1, 4, 16, 65535}
-                                            << "Chyba - Měněné číslo klíče (0-255)";
-        QTest::newRow("address") << "CipAddressEdit" << "256" << QList<int>{1, 4, 8, 65535} << "Chyba - Adresa (0-255)";
-        QTest::newRow("application") << "CisloAplikaceEdit" << "0" << QList<int>{1, 4, 8, 65535}
-                                      << "Chyba - Číslo aplikace (1-16777215)";
-        QTest::newRow("file") << "FileCipEdit" << "x" << QList<int>{1, 4, 8, 65535} << "Chyba - Soubor (0-255)";
-        QTest::newRow("key number") << "KeyCipEdit" << "-1" << QList<int>{1, 4, 8, 16, 65535}
-                                    << "Chyba - Číslo klíče (0-255)";
-        QTest::newRow("key count") << "PocetKlicuCipEdit" << "17" << QList<int>{4, 65535} << "Chyba - Počet klíčů (1-16)";
-        QTest::newRow("card key type") << "AuthenticationKeyCipCB" << "0" << QList<int>{1, 2, 4, 8, 16, 65535}
-                                       << "Chyba - Typ klíče karty (1-255)";
-        QTest::newRow("new key type") << "AuthenticationKeyNewCB" << "x" << QList<int>{1, 4, 16, 65535}
-                                      << "Chyba - Typ klíče aplikace (1-255)";
-        QTest::newRow("scheme") << "AuthenticationSchemeCipCB" << "256" << QList<int>{1, 2, 4, 8, 16, 65535}
+        QTest::newRow("new key") << "NovyKlicMemo"
+                                 << "x" << QList<int>{4, 16, 65535} << "Chyba - Nový klič k aplikaci (hex)";
+        QTest::newRow("changed key number")
+            << "MeneneCisloKliceEdit"
+            << "256" << QList<int>{1, 4, 16, 65535} << "Chyba - Měněné číslo klíče (0-255)";
+        QTest::newRow("address") << "CipAddressEdit"
+                                 << "256" << QList<int>{1, 4, 8, 65535} << "Chyba - Adresa (0-255)";
+        QTest::newRow("application") << "CisloAplikaceEdit"
+                                     << "0" << QList<int>{1, 4, 8, 65535} << "Chyba - Číslo aplikace (1-16777215)";
+        QTest::newRow("file") << "FileCipEdit"
+                              << "x" << QList<int>{1, 4, 8, 65535} << "Chyba - Soubor (0-255)";
+        QTest::newRow("key number") << "KeyCipEdit"
+                                    << "-1" << QList<int>{1, 4, 8, 16, 65535} << "Chyba - Číslo klíče (0-255)";
+        QTest::newRow("key count") << "PocetKlicuCipEdit"
+                                   << "17" << QList<int>{4, 65535} << "Chyba - Počet klíčů (1-16)";
+        QTest::newRow("card key type") << "AuthenticationKeyCipCB"
+                                       << "0" << QList<int>{1, 2, 4, 8, 16, 65535} << "Chyba - Typ klíče karty (1-255)";
+        QTest::newRow("new key type") << "AuthenticationKeyNewCB"
+                                      << "x" << QList<int>{1, 4, 16, 65535} << "Chyba - Typ klíče aplikace (1-255)";
+        QTest::newRow("scheme") << "AuthenticationSchemeCipCB"
+                                << "256" << QList<int>{1, 2, 4, 8, 16, 65535}
                                 << "Chybně zadané nové ověření karty (1-255)";
     }
     void fieldsReadPerKind()
@@ -241,14 +248,21 @@ private slots:
         QTest::addColumn<bool>("passes");
         QTest::addColumn<int>("byte3");
         QTest::addColumn<int>("byte4");
-        QTest::newRow("ISO, 3DES") << "ISO" << "3DES" << true << 0x1A << 2;
-        QTest::newRow("AES, AES") << "AES" << "AES" << true << 0xAA << 4;
-        QTest::newRow("typed 0") << "0" << "DES" << true << 0 << 1;
-        QTest::newRow("typed 255, key type 255") << "255" << "255" << true << 255 << 0;
-        QTest::newRow("typed key type 7") << "Základní" << "7" << true << 0x0A << 8;
+        QTest::newRow("ISO, 3DES") << "ISO"
+                                   << "3DES" << true << 0x1A << 2;
+        QTest::newRow("AES, AES") << "AES"
+                                  << "AES" << true << 0xAA << 4;
+        QTest::newRow("typed 0") << "0"
+                                 << "DES" << true << 0 << 1;
+        QTest::newRow("typed 255, key type 255") << "255"
+                                                 << "255" << true << 255 << 0;
+        QTest::newRow("typed key type 7") << "Základní"
+                                          << "7" << true << 0x0A << 8;
         // A number out of range is stored (low byte) before the check fails.
-        QTest::newRow("typed 256") << "256" << "DES" << false << 0 << -1;
-        QTest::newRow("a letter") << "q" << "DES" << false << 0x55 << -1;
+        QTest::newRow("typed 256") << "256"
+                                   << "DES" << false << 0 << -1;
+        QTest::newRow("a letter") << "q"
+                                  << "DES" << false << 0x55 << -1;
     }
     void typedSchemeAndKeyType()
     {
@@ -288,8 +302,8 @@ private slots:
         QTest::newRow("diacritic") << QStringLiteral("Jiřík") << QByteArray("Ji\xC5\x99\xC3\xADk");
         QTest::newRow("empty") << QString() << QByteArray();
         // 31 letters and a two-byte character: cut inside the character.
-        QTest::newRow("cut after 32 bytes") << QString(31, QLatin1Char('a')) + QStringLiteral("ž")
-                                            << QByteArray(31, 'a') + QByteArray("\xC5");
+        QTest::newRow("cut after 32 bytes")
+            << QString(31, QLatin1Char('a')) + QStringLiteral("ž") << QByteArray(31, 'a') + QByteArray("\xC5");
     }
     void holderName()
     {

@@ -141,16 +141,20 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("typeName");
         QTest::addColumn<QString>("id");
-        QTest::newRow("0x88, n = 5") << report(0x88, 5, {0x04, 0xA1, 0xB2, 0xC3}) << 255 << "? (FF)" << "04A1B2C3";
-        QTest::newRow("0x99, n = 2") << report(0x99, 2, {0, 1}) << 0 << "? (00)" << "";
+        QTest::newRow("0x88, n = 5") << report(0x88, 5, {0x04, 0xA1, 0xB2, 0xC3}) << 255 << "? (FF)"
+                                     << "04A1B2C3";
+        QTest::newRow("0x99, n = 2") << report(0x99, 2, {0, 1}) << 0 << "? (00)"
+                                     << "";
         QTest::newRow("0x99, n = 7") << report(0x99, 7, {0, 1, 0x12, 0x34, 0x56, 0x78}) << 1 << "MiFare 1k"
                                      << "12345678";
         QTest::newRow("0x97, MiFare 1k") << encipheredReport(0x97, {1, 0xDE, 0xAD, 0xBE, 0xEF, 0x55}, false) << 1
-                                         << "MiFare 1k" << "DEADBEEF";
+                                         << "MiFare 1k"
+                                         << "DEADBEEF";
         QTest::newRow("0x97, Wiegand26") << encipheredReport(0x97, {34, 1, 2, 3, 4}, false) << 34 << "Wiegand26"
                                          << "010203";
         QTest::newRow("0x98, salt then login key")
-            << encipheredReport(0x98, {4, 0x11, 0x22, 0x33, 0x44}, true) << 4 << "MiFare 4k" << "11223344";
+            << encipheredReport(0x98, {4, 0x11, 0x22, 0x33, 0x44}, true) << 4 << "MiFare 4k"
+            << "11223344";
     }
     void reportBytes()
     {
@@ -165,8 +169,8 @@ private slots:
     void otherFramesArePassedOver()
     {
         // A 0x96 frame, a type-3 frame that is no key expiry, then the report.
-        answerReportsWith(*f->sim, {report(0x96, 3, {1, 2}), ReaderSim::makeFrame(3, {0, 8, 4}),
-                                    report(0x88, 3, {0xAB, 0xCD})});
+        answerReportsWith(*f->sim,
+                          {report(0x96, 3, {1, 2}), ReaderSim::makeFrame(3, {0, 8, 4}), report(0x88, 3, {0xAB, 0xCD})});
         expectReport(255, QStringLiteral("? (FF)"), QStringLiteral("ABCD"));
     }
 
