@@ -112,8 +112,10 @@ private slots:
     void clearBuffersDiscardsWhatArrived()
     {
         SimLine line;
-        line->sendFrame(ReaderSim::makeFrame(7, {0, 7}));
-        QTRY_VERIFY(charactersWaiting() > 0);
+        const auto frame7 = ReaderSim::makeFrame(7, {0, 7});
+        line->sendFrame(frame7);
+        // The whole frame must be waiting, so that nothing of it arrives after the flush.
+        QTRY_COMPARE(charactersWaiting(), int(ReaderSim::lineText(frame7).size()));
         CLEARFTBUFFERS();
         QCOMPARE(charactersWaiting(), 0);
         TPOLE frame{};
