@@ -1,3 +1,4 @@
+#include "ControlTestSupport.h"
 #include "controls/Gauges.h"
 #include "controls/LclColor.h"
 
@@ -10,11 +11,6 @@ namespace {
 QImage paintGauge(TGauge &gauge)
 {
     return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QRgb rgb(uint32_t lclValue)
-{
-    return lcl::toQColor(lclValue).rgb();
 }
 
 // Columns [from, to] of row y all have the colour.

@@ -1,3 +1,4 @@
+#include "ControlTestSupport.h"
 #include "controls/Gauges.h"
 #include "controls/LclColor.h"
 
@@ -10,11 +11,6 @@ namespace {
 QImage paint(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QRgb rgb(uint32_t lclValue)
-{
-    return lcl::toQColor(lclValue).rgb();
 }
 
 int luminanceOf(uint32_t colour)

@@ -1,5 +1,6 @@
 // The hex editor's properties, geometry, scroll bars and painting.
 
+#include "ControlTestSupport.h"
 #include "HexEditProbe.h"
 
 #include "controls/DesignMode.h"
@@ -11,11 +12,6 @@
 using namespace hexprobe;
 
 namespace {
-
-QRgb rgb(uint32_t lclValue)
-{
-    return lcl::toQColor(lclValue).rgb();
-}
 
 QByteArray counting(int length)
 {

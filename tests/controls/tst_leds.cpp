@@ -1,3 +1,4 @@
+#include "ControlTestSupport.h"
 #include "controls/Gauges.h"
 #include "controls/LclColor.h"
 
@@ -11,11 +12,6 @@ namespace {
 QImage paint(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QRgb rgb(uint32_t lclValue)
-{
-    return lcl::toQColor(lclValue).rgb();
 }
 
 // A parent with a loud background, to see what a label leaves unpainted.

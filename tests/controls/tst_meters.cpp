@@ -1,3 +1,4 @@
+#include "ControlTestSupport.h"
 #include "controls/LclColor.h"
 #include "controls/Meters.h"
 
@@ -8,11 +9,6 @@
 #include <numbers>
 
 namespace {
-
-QRgb rgb(uint32_t lclValue)
-{
-    return lcl::toQColor(lclValue).rgb();
-}
 
 // A font whose text height is 14, the height the worked figure of the meter assumes.
 QFont fontOfHeight14()

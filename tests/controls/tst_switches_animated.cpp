@@ -1,3 +1,4 @@
+#include "ControlTestSupport.h"
 #include "controls/LclColor.h"
 #include "controls/Switches.h"
 
@@ -33,21 +34,6 @@ QList<int> boxValues(const CornerBox &box)
 QList<int> leverSizes(const TLeverSwitch &lever)
 {
     return {lever.LeverWidth(), lever.LeverHeight(), lever.PipeWidth(), lever.PipeHeight(), lever.ScrewSize()};
-}
-
-QRgb rgb(uint32_t lclValue)
-{
-    return lcl::toQColor(lclValue).rgb();
-}
-
-void showActive(QWidget &window)
-{
-    window.move(300, 300);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    if (QWidget *focused = window.focusWidget())
-        focused->clearFocus();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ControlTestSupport.h"
 #include "controls/Switches.h"
 
 #include <QEnterEvent>
@@ -50,18 +51,6 @@ void mouseLeave(QWidget &widget)
 {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&widget, &leave);
-}
-
-// Shows the switch in a window of its own and makes that window active, so that focus is real.
-// The window is put away from the pointer; nothing starts with the mouse inside or with the focus.
-void showActive(QWidget &window)
-{
-    window.move(300, 300);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    if (QWidget *focused = window.focusWidget())
-        focused->clearFocus();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ControlTestSupport.h"
 #include "controls/LclColor.h"
 #include "controls/Switches.h"
 
@@ -43,11 +44,6 @@ QPolygon transformed(const QPolygon &points, Transform transform)
 QList<int> boxValues(const CornerBox &box)
 {
     return {box.x1, box.y1, box.x2, box.y2};
-}
-
-QRgb rgb(uint32_t lclValue)
-{
-    return lcl::toQColor(lclValue).rgb();
 }
 
 } // namespace
