@@ -1,11 +1,13 @@
 // The chip page's data, the blocks loaded into the reader before a chip command, the command buttons and
 // the poll for the reader's answer.
+#include "ChipKeys.h"
 #include "KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
 #include "ProgressUnit.h"
+#include "VyberDnuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
 #include "link/crypt.h"
@@ -58,28 +60,6 @@ constexpr int TextMode = 0;
 constexpr int32_t PermissionRows = 120;
 constexpr uint8_t EncipheredLevel = 2;
 
-// The MIFARE transport key fills an empty key given as text.
-template <size_t N> void mifareTransportKey(std::array<uint8_t, N> &slot)
-{
-    std::fill(slot.begin(), slot.begin() + 6, uint8_t(0xFF));
-}
-
-// A DES key doubled: bytes 0..7 repeated as bytes 8..15.
-template <size_t N> void doubleDesKey(std::array<uint8_t, N> &slot)
-{
-    std::copy(slot.begin(), slot.begin() + 8, slot.begin() + 8);
-}
-
-// The MIFARE sector trailer built from the 12 bytes entered: key A, the access bits FF 07 80 FF, key B.
-template <size_t N> void mifareTrailer(std::array<uint8_t, N> &slot)
-{
-    uint8_t keyB[6];
-    std::copy(slot.begin() + 6, slot.begin() + 12, keyB);
-    const uint8_t accessBits[4] = {0xFF, 0x07, 0x80, 0xFF};
-    std::copy(accessBits, accessBits + 4, slot.begin() + 6);
-    std::copy(keyB, keyB + 6, slot.begin() + 10);
-}
-
 // Text from bytes, ended by the first zero byte.
 QString textUpToZero(const uint8_t *bytes, int32_t count)
 {
@@ -131,6 +111,8 @@ void TKardimoPN512Form::connectChipHandlers()
     connect(ui->ZmenitZaznamBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitZaznamBtnClick);
     connect(ui->ZmenitJmenoBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitJmenoBtnClick);
     connect(ui->PosledniIDBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PosledniIDBtnClick);
+    connect(ui->Pruvodce2Btn, &QPushButton::clicked, this, &TKardimoPN512Form::Pruvodce2BtnClick);
+    connect(ui->PruvodceBtn, &QPushButton::clicked, this, &TKardimoPN512Form::Pruvodce2BtnClick);
 
     new EventHook(this, ui->JCCardNameEdit, QEvent::FocusIn, [this] { JCCardNameEditEnter(); });
     new EventHook(this, ui->JednoduchyCipSheet, QEvent::MouseButtonPress, [this] { JednoduchyCipSheetMouseDown(); });
@@ -164,11 +146,7 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
             !TEDIT2INTEGER(ui->RozsahDoEdit, 0, 65535, QStringLiteral("Rozsah do"), rangeTo))
             return false;
 
-        const QString days = ui->PovoleneDnyEdit->text();
-        for (int i = 0; i < 7; ++i) {
-            if (days.contains(QChar(char16_t(u'1' + i))))
-                weekdays |= uint8_t(1u << i);
-        }
+        weekdays = uint8_t(TVyberDnuForm::daysMask(ui->PovoleneDnyEdit->text()));
 
         for (int r = 1; r < ui->MaskaSG->RowCount(); ++r) {
             if (r > PermissionRows) {
@@ -664,12 +642,7 @@ void TKardimoPN512Form::showReadRecord(TPOLE &frame)
         const bool allowed = index <= 38 && (record[index] >> ((r - 1) % 8) & 1) != 0;
         ui->MaskaSG->SetCells(1, r, allowed ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    QString days;
-    for (int i = 0; i < 7; ++i) {
-        if (record[39] & (1u << i))
-            days += QChar(char16_t(u'1' + i));
-    }
-    ui->PovoleneDnyEdit->setText(days);
+    ui->PovoleneDnyEdit->setText(TVyberDnuForm::daysText(record[39] & 0x7F));
     ui->OdHodEdit->setText(QString::number(record[40]));
     ui->OdMinEdit->setText(QString::number(record[41]));
     ui->DoHodEdit->setText(QString::number(record[42]));

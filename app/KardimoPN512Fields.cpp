@@ -1,5 +1,6 @@
 // Reading numbers, byte lists and keys from the controls, showing stored values in them, and the
 // Text/Hex key memos.
+#include "FieldReaders.h"
 #include "KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
@@ -85,11 +86,18 @@ void setGroupSilently(RadioGroup *group, int index)
 
 } // namespace
 
-bool TKardimoPN512Form::TEDIT2INTEGER(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V)
+bool fields::readInteger(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V)
 {
     if (numtext::ReadInteger(edit->text(), V) && V >= Min && V <= Max)
         return true;
     fieldError(rangeText(name, QString::number(Min), QString::number(Max)));
+    return false;
+}
+
+bool TKardimoPN512Form::TEDIT2INTEGER(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V)
+{
+    if (fields::readInteger(edit, Min, Max, name, V))
+        return true;
     SHOWFOCUS(edit);
     return false;
 }
@@ -119,7 +127,8 @@ bool TKardimoPN512Form::TEDIT2INTEGER0X(QLineEdit *edit, int32_t Min, int32_t Ma
     if (good)
         return true;
     const int decimals = Decimals < 1 ? 0 : Decimals;
-    fieldError(rangeText(name, numtext::FormatFixed(Min / scale, decimals), numtext::FormatFixed(Max / scale, decimals)));
+    fieldError(
+        rangeText(name, numtext::FormatFixed(Min / scale, decimals), numtext::FormatFixed(Max / scale, decimals)));
     SHOWFOCUS(edit);
     return false;
 }
@@ -152,26 +161,26 @@ bool TKardimoPN512Form::USPORADANIRES(QLineEdit *edit, const QString &name, uint
         // No sign: the number is read as it stands.
         const QString unsignedPiece = piece.trimmed();
         int64_t value = 0;
-        good = !unsignedPiece.startsWith(QLatin1Char('-')) && !unsignedPiece.startsWith(QLatin1Char('+'))
-               && numtext::ReadInteger64(piece, value);
+        good = !unsignedPiece.startsWith(QLatin1Char('-')) && !unsignedPiece.startsWith(QLatin1Char('+')) &&
+               numtext::ReadInteger64(piece, value);
         if (good)
             destination[i] = uint8_t(value & 0xFF);
     }
     if (good)
         return true;
-    fieldError(QStringLiteral("Chyba ") + name + QStringLiteral(" (max ") + QString::number(Count)
-               + QStringLiteral(" hodnot -127 až 127 oddělených čárkami)"));
+    fieldError(QStringLiteral("Chyba ") + name + QStringLiteral(" (max ") + QString::number(Count) +
+               QStringLiteral(" hodnot -127 až 127 oddělených čárkami)"));
     SHOWFOCUS(edit);
     return false;
 }
 
-bool TKardimoPN512Form::GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
-                                  bool lengthFirst, int32_t Size)
+bool fields::readMemoKey(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
+                         bool lengthFirst, int32_t Size)
 {
     std::fill(destination, destination + Size, uint8_t(0));
     const auto fail = [&](const char *what) {
-        fieldError(QStringLiteral("Chyba - ") + name + QStringLiteral(" (") + QString::fromUtf8(what) + QLatin1Char(')'));
-        SHOWFOCUS(memo);
+        fieldError(QStringLiteral("Chyba - ") + name + QStringLiteral(" (") + QString::fromUtf8(what) +
+                   QLatin1Char(')'));
         return false;
     };
     if (group->itemIndex() == HexMode) {
@@ -196,6 +205,15 @@ bool TKardimoPN512Form::GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const
         return fail("délka");
     std::copy(bytes.begin(), bytes.end(), destination);
     return true;
+}
+
+bool TKardimoPN512Form::GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
+                                  bool lengthFirst, int32_t Size)
+{
+    if (fields::readMemoKey(memo, group, name, destination, lengthFirst, Size))
+        return true;
+    SHOWFOCUS(memo);
+    return false;
 }
 
 void TKardimoPN512Form::SHOWFOCUS(QWidget *control)
@@ -224,7 +242,8 @@ void TKardimoPN512Form::LOADHTMEMO(QPlainTextEdit *memo, RadioGroup *group, cons
 {
     const QString layout = hexLayout(data, Len);
     const bool text = std::none_of(data, data + Len, [](uint8_t b) { return b >= 1 && b <= 31; });
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(std::find(data, data + Len, uint8_t(0)) - data));
+    const QByteArray bytes(reinterpret_cast<const char *>(data),
+                           qsizetype(std::find(data, data + Len, uint8_t(0)) - data));
     // The mode is set before the text, so the memo's change handler judges the text in its own mode.
     if (text && isValidUtf8(bytes)) {
         setGroupSilently(group, TextMode);
@@ -236,6 +255,11 @@ void TKardimoPN512Form::LOADHTMEMO(QPlainTextEdit *memo, RadioGroup *group, cons
 }
 
 void TKardimoPN512Form::CHANGEHT(QPlainTextEdit *memo, RadioGroup *group)
+{
+    fields::convertMemo(memo, group);
+}
+
+void fields::convertMemo(QPlainTextEdit *memo, RadioGroup *group)
 {
     if (group->itemIndex() == HexMode) {
         const QByteArray bytes = memo->toPlainText().toUtf8().left(KeyBytesLimit);

@@ -24,8 +24,6 @@ constexpr uint8_t EncipheredReport = 0x97;
 constexpr uint8_t DoublyEncipheredReport = 0x98;
 constexpr uint8_t ConfirmationReport = 0x99;
 
-enum class LastCardOutcome { NoPort, LoginFailed, NotAcknowledged, NoAnswer, KeyExpired, Report };
-
 QString hexBytes(const uint8_t *bytes, int32_t count)
 {
     QString text;
@@ -65,16 +63,17 @@ void readReport(TPOLE &frame, int32_t &type, QString &id)
     }
 }
 
-// Logs in with the main window's password, asks for the report and waits half a second for it. The
-// login's access level goes to level (0 when refused).
-LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t &level, int32_t &type, QString &id)
+} // namespace
+
+LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool showErrors, int32_t &level,
+                                int32_t &type, QString &id)
 {
     if (!UARTCONFIGURED())
         return LastCardOutcome::NoPort;
-    level = form.PRISTUP(UART_DEVID, form.ui->HesloEdit->text(), true);
+    level = form.PRISTUP(address, form.ui->HesloEdit->text(), showErrors);
     if (level == 0)
         return LastCardOutcome::LoginFailed;
-    if (!VYSLIBYTE(UART_DEVID, AskLastCard, 0))
+    if (!VYSLIBYTE(address, AskLastCard, 0))
         return LastCardOutcome::NotAcknowledged;
 
     QElapsedTimer start;
@@ -83,7 +82,7 @@ LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t &level, int32_t
     for (;;) {
         if (start.elapsed() > ReportWindowMs)
             return LastCardOutcome::NoAnswer;
-        if (!WAITFORMESSAGE(0, UART_DEVID, ReportWaitMs, frame))
+        if (!WAITFORMESSAGE(0, uint32_t(address), ReportWaitMs, frame))
             continue;
         if (frame[0] == 3 && frame[5] == 8 && frame[6] == 3)
             return LastCardOutcome::KeyExpired;
@@ -96,8 +95,6 @@ LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t &level, int32_t
     }
 }
 
-} // namespace
-
 void TKardimoPN512Form::PosledniIDBtnClick()
 {
     int32_t type = 0;
@@ -105,7 +102,7 @@ void TKardimoPN512Form::PosledniIDBtnClick()
     const auto error = [](const char *text) {
         platform::MessageDlg(QString::fromUtf8(text), platform::MsgDlgType::Error, platform::mbAbort);
     };
-    switch (requestLastCard(*this, UrovenPristupu, type, id)) {
+    switch (requestLastCard(*this, UART_DEVID, true, UrovenPristupu, type, id)) {
     case LastCardOutcome::NoPort:
     case LastCardOutcome::LoginFailed:
         return;
@@ -135,7 +132,7 @@ bool TSeznamCipuForm::ZISKEJIDCIPU(int32_t &type, QString &id)
     int32_t level = 0;
     int32_t found = type;
     QString foundId;
-    if (requestLastCard(*KardimoPN512Form, level, found, foundId) != LastCardOutcome::Report)
+    if (requestLastCard(*KardimoPN512Form, UART_DEVID, true, level, found, foundId) != LastCardOutcome::Report)
         return false;
     type = found;
     id = foundId;

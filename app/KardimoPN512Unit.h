@@ -122,8 +122,8 @@ public:
     bool TEDIT2INTEGER0X(QLineEdit *edit, int32_t Min, int32_t Max, int32_t Decimals, const QString &name, int32_t &V);
     bool TCOMBOBOX2INTEGER(QComboBox *combo, int32_t Min, int32_t Max, const QString &name, int32_t &V);
     bool USPORADANIRES(QLineEdit *edit, const QString &name, uint8_t *destination, int32_t Count);
-    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
-                   bool lengthFirst, int32_t Size);
+    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination, bool lengthFirst,
+                   int32_t Size);
     // Display and focus.
     void SHOWFOCUS(QWidget *control);
     void LOADCBNUM(QComboBox *combo, int32_t Value);
@@ -252,6 +252,12 @@ public:
     // "Poslední ID čipu": the last chip's type and ID in a message box.
     void PosledniIDBtnClick();
 
+    // ---- The card wizard's hand-over (Zalvirek.cpp) ----
+
+    // "Průvodce vytvořením" and "Průvodce": the chip page's values into the card wizard, the wizard shown
+    // modally, and the values back once it reached its last page.
+    void Pruvodce2BtnClick();
+
 signals:
     // The window has closed; the program ends.
     void Closed();
@@ -269,6 +275,15 @@ private:
 };
 
 extern TKardimoPN512Form *KardimoPN512Form;
+
+// How a request for the last chip's report ended.
+enum class LastCardOutcome { NoPort, LoginFailed, NotAcknowledged, NoAnswer, KeyExpired, Report };
+// Logs in at the address with the main window's password (the login reporting its failures when
+// showErrors), asks the reader for its report of the last chip and waits half a second for it. The
+// login's access level goes to level (0 when refused); a report gives the chip's type code and
+// hexadecimal ID.
+LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool showErrors, int32_t &level,
+                                int32_t &type, QString &id);
 
 // Where the port list looks for adapters and for processes that hold them: the kernel's device folder,
 // the USB serial devices of sysfs and the process table. Tests point them at a tree of their own.

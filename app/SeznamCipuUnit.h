@@ -22,6 +22,10 @@ public:
     // half a second, without a message of its own). True with the chip's type code and hexadecimal ID;
     // false with the ID empty and the type unchanged.
     bool ZISKEJIDCIPU(int32_t &type, QString &id);
+
+    // Adds a chip unless its hexadecimal ID is listed, and selects its row; needs no reader and works
+    // while the window is hidden.
+    void PRIDEJDOKARET(int32_t type, const QString &hwid, const QString &name);
 };
 
 extern TSeznamCipuForm *SeznamCipuForm;

@@ -30,11 +30,7 @@ std::array<QCheckBox *, 7> TVyberDnuForm::dayBoxes() const
 
 void TVyberDnuForm::NASTAVSTR(const QString &text)
 {
-    MaskaDnu = 0;
-    for (int day = 0; day < DayCount; ++day)
-        if (text.contains(QChar(u'1' + day)))
-            MaskaDnu |= 1 << day;
-    SETMASK(MaskaDnu);
+    SETMASK(daysMask(text));
 }
 
 void TVyberDnuForm::SETMASK(int32_t mask)
@@ -53,6 +49,15 @@ void TVyberDnuForm::BitBtn1Click()
         if (boxes[size_t(day)]->isChecked())
             MaskaDnu |= 1 << day;
     accept();
+}
+
+int32_t TVyberDnuForm::daysMask(const QString &text)
+{
+    int32_t mask = 0;
+    for (int day = 0; day < DayCount; ++day)
+        if (text.contains(QChar(u'1' + day)))
+            mask |= 1 << day;
+    return mask;
 }
 
 QString TVyberDnuForm::daysText(int32_t mask)

@@ -33,6 +33,8 @@ public:
 
     // The digits of the days set in mask, in ascending order.
     static QString daysText(int32_t mask);
+    // The days whose digit 1..7 stands anywhere in the text (other characters do not count).
+    static int32_t daysMask(const QString &text);
 
 private:
     std::array<QCheckBox *, 7> dayBoxes() const;

@@ -8,6 +8,8 @@ namespace {
 constexpr uint8_t OK = 0;
 constexpr uint8_t APPLICATION_NOT_FOUND = 2;
 constexpr uint8_t AUTHENTICATION_ERROR = 3;
+constexpr uint8_t WRONG_KEY_TYPE = 4;
+constexpr uint8_t KEY_CHANGE_ERROR = 5;
 constexpr uint8_t CANNOT_DELETE_FILE = 7;
 constexpr uint8_t CANNOT_CREATE_APPLICATION = 8;
 constexpr uint8_t APPLICATION_AUTHENTICATION_ERROR = 10;
@@ -48,6 +50,29 @@ SimChip::MifareKey mifareKey(const std::vector<uint8_t> &bytes)
     return key;
 }
 
+// Whether the authentication scheme carries a key of the type.
+bool schemeCarries(uint8_t scheme, uint8_t keyType)
+{
+    switch (scheme) {
+    case 0x0A:
+        return keyType == 1 || keyType == 2;
+    case 0x1A:
+        return keyType >= 1 && keyType <= 3;
+    case 0xAA:
+        return keyType == 4;
+    default:
+        return false;
+    }
+}
+
+// Opens the DESFire card with the key of kind 1 under the scheme and key type of the parameter block.
+uint8_t openCard(const SimChip &chip, const std::vector<uint8_t> &parameters, const Key &key)
+{
+    if (parameters[4] != chip.cardKeyType || !schemeCarries(parameters[3], parameters[4]))
+        return WRONG_KEY_TYPE;
+    return sameKey(key, chip.cardKey) ? OK : AUTHENTICATION_ERROR;
+}
+
 uint32_t applicationNumber(const std::vector<uint8_t> &parameters)
 {
     return uint32_t(parameters[5]) << 16 | uint32_t(parameters[6]) << 8 | parameters[7];
@@ -78,19 +103,24 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
 
     switch (code) {
     case 252: // format: everything goes
-        if (!sameKey(openingKey, chip.cardKey))
-            return status(AUTHENTICATION_ERROR);
+        if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
+            return status(opened);
         chip.applications.clear();
         return status(OK);
-    case 51: // new card key
+    case 51: // new card key: byte 5 its type, byte 6 the number of the key changed
     case 52: // the same, as the one-click flow asks for it
-        if (!sameKey(openingKey, chip.cardKey))
-            return status(AUTHENTICATION_ERROR);
+        if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
+            return status(opened);
+        if (parameters[6] != 0)
+            return status(KEY_CHANGE_ERROR);
+        if (parameters[5] < 1 || parameters[5] > 4)
+            return status(WRONG_KEY_TYPE);
         chip.cardKey = toKey(data.kind(5));
+        chip.cardKeyType = parameters[5];
         return status(OK);
     case 218: // delete the application
-        if (!sameKey(openingKey, chip.cardKey))
-            return status(AUTHENTICATION_ERROR);
+        if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
+            return status(opened);
         if (!found)
             return status(APPLICATION_NOT_FOUND);
         chip.applications.erase(application);
@@ -110,8 +140,8 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
         if (!found) {
             if (!(what & 1))
                 return status(APPLICATION_NOT_FOUND);
-            if (!sameKey(openingKey, chip.cardKey))
-                return status(AUTHENTICATION_ERROR);
+            if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
+                return status(opened);
             SimChip::Application created;
             created.key = toKey(data.kind(4));
             application = chip.applications.emplace(number, created).first;
@@ -260,6 +290,8 @@ bool SimChipData::load(uint8_t kind, uint8_t offset, const std::vector<uint8_t> 
 {
     if (kind < 1 || kind > 6 || size_t(offset) + bytes.size() > kinds[kind].size())
         return false;
+    if (offset == 0)
+        std::fill(kinds[kind].begin(), kinds[kind].end(), uint8_t(0));
     std::copy(bytes.begin(), bytes.end(), kinds[kind].begin() + offset);
     return true;
 }

@@ -8,7 +8,9 @@
 // MIFARE sectors with the transport key FF FF FF FF FF FF and zero data.
 //
 // Keys are compared as the reader's key handling sees them: a DES key (bytes 8..15 zero) equals its
-// doubled form (bytes 8..15 a copy of bytes 0..7); MIFARE keys are their first six bytes.
+// doubled form (bytes 8..15 a copy of bytes 0..7); MIFARE keys are their first six bytes. A DESFire card
+// is opened only with its key's type (parameter byte 4) under a scheme that carries that type (byte 3:
+// 0x0A DES and 3DES, 0x1A also 3K3DES, 0xAA AES); its only key is key number 0.
 
 #include <array>
 #include <cstdint>
@@ -36,6 +38,8 @@ struct SimChip
     uint8_t type = 6;
     std::vector<uint8_t> id;
     Key cardKey{};
+    // The card key's type as parameter byte 4 names it: 1 DES, 2 3DES, 3 3K3DES, 4 AES.
+    uint8_t cardKeyType = 1;
     std::map<uint32_t, Application> applications;
     std::map<uint8_t, Sector> sectors;
 
@@ -51,7 +55,8 @@ struct SimChipData
     std::array<std::vector<uint8_t>, 7> kinds;
 
     SimChipData();
-    // Stores a loaded block; false when kind or offset do not fit.
+    // Stores a loaded block; a block at offset 0 starts its kind afresh (zeros behind it). False when kind
+    // or offset do not fit.
     bool load(uint8_t kind, uint8_t offset, const std::vector<uint8_t> &bytes);
     const std::vector<uint8_t> &kind(int k) const { return kinds[size_t(k)]; }
 };

@@ -345,6 +345,8 @@ private slots:
         useDesfire();
         ui()->NovyKlicGroup->setItemIndex(1);
         ui()->NovyKlicMemo->setPlainText("A1A2A3A4A5A6A7A8");
+        // The new card key is a DES key like the old one, so the card opens as before but for the key.
+        ui()->AuthenticationKeyNewCB->setCurrentText("DES");
         QVERIFY(runCommand("ZmenitKlicKartyBtn"));
         QCOMPARE(lastBoxText(), QStringLiteral("Hlavní klíč je kartě změněn"));
         f->answers().append(platform::ModalResult::Yes);

@@ -48,6 +48,12 @@ Bytes parameters(uint8_t create = 7, uint8_t address = 0, uint8_t file = 1)
     return {address, 0, 0, 0x0A, 1, 0, 0, 1, file, 0x09, 1, 3, 0, 0, create};
 }
 
+Bytes padded(Bytes head, size_t size)
+{
+    head.resize(size, 0);
+    return head;
+}
+
 Bytes key(std::initializer_list<uint8_t> head)
 {
     Bytes k(24, 0);
@@ -202,7 +208,9 @@ private slots:
         SimLine line;
         line->putChip(SimChip::desfire(DESFIRE_ID));
         const Bytes newKey = key({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7});
-        QVERIFY(loadAll({{1, 0, Bytes(24, 0)}, {2, 0, parameters()}, {5, 0, newKey}}));
+        Bytes change = parameters();
+        change[5] = 1; // the new key is a DES key too
+        QVERIFY(loadAll({{1, 0, Bytes(24, 0)}, {2, 0, change}, {5, 0, newKey}}));
         QCOMPARE(command(51)[8], uint8_t(0));
         QVERIFY(loadAll({{1, 0, Bytes(24, 0)}}));
         QCOMPARE(command(252)[8], uint8_t(3));
@@ -362,6 +370,68 @@ private slots:
         QCOMPARE(frame[0], uint8_t(3));
         QCOMPARE(frame[5], uint8_t(8));
         QCOMPARE(frame[6], uint8_t(3));
+    }
+
+    // The card opens only with its key's type under a scheme that carries it; 51 changes key 0 only and
+    // gives the card the new key's type.
+    void cardKeyTypesAndSchemes_data()
+    {
+        QTest::addColumn<int>("cardType");
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<int>("keyType");
+        QTest::addColumn<int>("keyNumber");
+        QTest::addColumn<int>("newType");
+        QTest::addColumn<int>("status");
+        QTest::newRow("DES, basic") << 1 << 0x0A << 1 << 0 << 4 << 0;
+        QTest::newRow("DES, ISO") << 1 << 0x1A << 1 << 0 << 1 << 0;
+        QTest::newRow("3K3DES, ISO") << 3 << 0x1A << 3 << 0 << 4 << 0;
+        QTest::newRow("3K3DES, basic") << 3 << 0x0A << 3 << 0 << 4 << 4;
+        QTest::newRow("AES, AES") << 4 << 0xAA << 4 << 0 << 1 << 0;
+        QTest::newRow("DES key where AES is set") << 4 << 0x0A << 1 << 0 << 4 << 4;
+        QTest::newRow("AES key under ISO") << 4 << 0x1A << 4 << 0 << 4 << 4;
+        QTest::newRow("DES card, AES scheme") << 1 << 0xAA << 1 << 0 << 4 << 4;
+        QTest::newRow("key number 1") << 1 << 0x0A << 1 << 1 << 4 << 5;
+        QTest::newRow("new key without a type") << 1 << 0x0A << 1 << 0 << 0 << 4;
+    }
+    void cardKeyTypesAndSchemes()
+    {
+        QFETCH(int, cardType);
+        QFETCH(int, scheme);
+        QFETCH(int, keyType);
+        QFETCH(int, keyNumber);
+        QFETCH(int, newType);
+        QFETCH(int, status);
+        SimChip chip = SimChip::desfire(DESFIRE_ID);
+        chip.cardKeyType = uint8_t(cardType);
+        SimChipData data;
+        Bytes block = parameters();
+        block[3] = uint8_t(scheme);
+        block[4] = uint8_t(keyType);
+        block[5] = uint8_t(newType);
+        block[6] = uint8_t(keyNumber);
+        QVERIFY(data.load(2, 0, block));
+        QVERIFY(data.load(5, 0, key({0xA0, 0xA1})));
+        // Formatting and creating an application open the card the same way.
+        const bool opens = status != 4 || newType == 0;
+        SimChip other = chip;
+        QCOMPARE(int(runChipCommand(other, 252, data).status), opens ? 0 : 4);
+        QCOMPARE(int(runChipCommand(other, 202, data).status), opens ? 0 : 4);
+
+        QCOMPARE(int(runChipCommand(chip, 51, data).status), status);
+        QCOMPARE(int(chip.cardKeyType), status == 0 ? newType : cardType);
+        QCOMPARE(chip.cardKey[0], uint8_t(status == 0 ? 0xA0 : 0));
+    }
+
+    // A block loaded at offset 0 starts its kind afresh: a shorter name leaves no bytes of a longer one.
+    void blockAtOffsetZeroStartsAfresh()
+    {
+        SimChipData data;
+        QVERIFY(data.load(6, 0, Bytes(32, 'A')));
+        QVERIFY(data.load(6, 0, Bytes(24, 'B')));
+        QCOMPARE(data.kind(6), padded(Bytes(24, 'B'), 32));
+        QVERIFY(data.load(3, 0, RECORD_LOW));
+        QVERIFY(data.load(3, 32, RECORD_HIGH));
+        QCOMPARE(data.kind(3), RECORD);
     }
 };
 

@@ -1,0 +1,360 @@
+// The card wizard's chip work: the chip type of "Nevím" read from the reader's report of the last chip,
+// "Změnit klíč karty" and "Vytvořit záznam" with the blocks they load, and the poll for their answers.
+#include "Zalvirek.h"
+
+#include "ui_KardimoPN512Unit.h"
+#include "ui_ProgressUnit.h"
+#include "ui_Zalvirek.h"
+
+#include "ChipKeys.h"
+#include "ProgressUnit.h"
+#include "SeznamCipuUnit.h"
+
+#include "link/KardimoPN512Defs.h"
+#include "link/hardware.h"
+#include "platform/MessageDialogs.h"
+#include "platform/StringGrid.h"
+
+#include <QTimer>
+
+namespace {
+
+using platform::MsgDlgType;
+
+constexpr int32_t ChangeCardKey = 51;
+constexpr int32_t CreateRecord = 202;
+constexpr int32_t StartChipCommand = 44;
+constexpr uint8_t ChipAnswer = 44;
+
+constexpr int DetectionIntervalMs = 1000;
+constexpr int CommandIntervalMs = 200;
+constexpr int32_t ChipWindowMs = 10000;
+constexpr uint32_t AnswerWaitMs = 100;
+
+constexpr int32_t PermissionRows = 120;
+constexpr int NameBytes = 24;
+// The chip list keeps one byte less of the name than the chip.
+constexpr int ListedNameBytes = 23;
+
+// Parameter byte 3, the authentication scheme, by the item of "Způsob ověření karty".
+constexpr uint8_t BasicScheme = 0x0A;
+constexpr uint8_t IsoScheme = 0x1A;
+constexpr uint8_t AesScheme = 0xAA;
+constexpr uint8_t DesKeyType = 1;
+constexpr uint8_t AesKeyType = 4;
+
+// Key settings: "Pov. změnu klíče" and "Povolit konfiguraci".
+constexpr uint8_t KeySettings = 9;
+// What command 202 does: create the application and the file, and (bit 2) change the key.
+constexpr uint8_t CreateApplicationAndFile = 3;
+constexpr uint8_t ChangeTheKey = 4;
+
+void errorBox(const QString &text)
+{
+    platform::MessageDlg(text, MsgDlgType::Error, platform::mbAbort);
+}
+
+} // namespace
+
+// ---- Starting a command -------------------------------------------------------------------------------
+
+namespace {
+
+// Logs in for a command; the level goes to the main window, whose loads encipher by it.
+bool logIn(int32_t address)
+{
+    if (!UARTCONFIGURED())
+        return false;
+    const int32_t level = KardimoPN512Form->PRISTUP(address, KardimoPN512Form->ui->HesloEdit->text(), true);
+    if (level == 0)
+        return false;
+    KardimoPN512Form->UrovenPristupu = level;
+    return true;
+}
+
+void fillCommonParameters(TParametryCipu &parameters, const Ui::TPruvodceVytvorenimKartyForm *ui)
+{
+    parameters[0] = 0;
+    parameters[1] = 0;
+    parameters[2] = 0;
+    switch (ui->AuthenticationSchemeCipCB->currentIndex()) {
+    case 0:
+        parameters[3] = BasicScheme;
+        break;
+    case 1:
+        parameters[3] = IsoScheme;
+        break;
+    case 2:
+        parameters[3] = AesScheme;
+        break;
+    default:
+        break;
+    }
+    parameters[4] = uint8_t(ui->AuthenticationKeyCipCB->currentIndex() + 1);
+    parameters[8] = 1;
+    parameters[9] = KeySettings;
+    parameters[10] = 1;
+    parameters[11] = 3;
+    parameters[12] = 0;
+    parameters[13] = 0;
+    parameters[14] = uint8_t(CreateApplicationAndFile | (ui->ZmenitKlicCB->isChecked() ? ChangeTheKey : 0));
+}
+
+} // namespace
+
+void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &notAcknowledged,
+                                                const std::vector<Load> &loads)
+{
+    for (const Load &load : loads) {
+        if (!KardimoPN512Form->LOADDEVICEDATA(uint32_t(AdresaZarizeni), load.kind, load.offset, load.data, load.length))
+            return;
+    }
+    if (!VYSLIBYTE(AdresaZarizeni, StartChipCommand, code)) {
+        errorBox(notAcknowledged);
+        return;
+    }
+
+    PrikazAdresa = AdresaZarizeni;
+    PrikazKod = code;
+    PrikazStart = QDateTime::currentDateTime();
+    PrikazHodiny.start();
+
+    ProgressForm->setWindowTitle(QStringLiteral("Přiložte čip"));
+    ProgressForm->ui->Gauge2->hide();
+    ProgressForm->ui->Gauge1->SetProgress(0);
+    ProgressForm->ui->Gauge1->SetMaxValue(ChipWindowMs);
+    // Shown over the modal wizard, the progress window must take the user's "Stop" itself.
+    ProgressForm->setWindowModality(Qt::ApplicationModal);
+    ProgressForm->show();
+    Timer1->start();
+    setEnabled(false);
+}
+
+void TPruvodceVytvorenimKartyForm::endCommand()
+{
+    PrikazAdresa = 0;
+    PrikazKod = 0;
+    Timer1->stop();
+    setEnabled(true);
+    ProgressForm->hide();
+    ProgressForm->setWindowModality(Qt::NonModal);
+}
+
+void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
+{
+    if (!logIn(AdresaZarizeni))
+        return;
+
+    const bool keyChanged = !ui->KlicZmenenLabel->isHidden();
+    fillCommonParameters(ParametryCipu, ui);
+    ParametryCipu[5] = uint8_t(CisloAplikace >> 16);
+    ParametryCipu[6] = uint8_t(CisloAplikace >> 8);
+    ParametryCipu[7] = uint8_t(CisloAplikace);
+    if (isMifare()) {
+        ParametryCipu[0] = 4;
+        ParametryCipu[4] = 0;
+    }
+    // Once the card key was changed in this opening, the card opens with the new key and its type.
+    if (keyChanged) {
+        ParametryCipu[4] = uint8_t(ui->AuthenticationKeyNewCB->currentIndex() + 1);
+        ParametryCipu[3] = ParametryCipu[4] == AesKeyType ? AesScheme : IsoScheme;
+    }
+
+    const std::array<uint8_t, 24> &cardKey = keyChanged ? NovyKlicKarty : KlicKarty;
+    if (ParametryCipu[3] == BasicScheme && ParametryCipu[4] == DesKeyType) {
+        doubleDesKey(KlicAplikace);
+        doubleDesKey(NovyKlicAplikace);
+    }
+    // MIFARE takes the new key as a sector trailer, built afresh from the key as entered.
+    std::array<uint8_t, 24> newApplicationKey = NovyKlicAplikace;
+    if (isMifare())
+        mifareTrailer(newApplicationKey);
+
+    std::array<uint8_t, 64> record{};
+    std::copy(PevnaCastCipu.begin(), PevnaCastCipu.end(), record.begin());
+    for (int r = 1; r < ui->MaskaSG->RowCount(); ++r) {
+        if (r > PermissionRows) {
+            platform::MessageDlg(QStringLiteral("Chyba programátora"), QStringLiteral("nevhodná délka masky"),
+                                 MsgDlgType::Warning, platform::mbOK);
+            break;
+        }
+        if (ui->MaskaSG->Cells(1, r) == QLatin1String(StringGrid::CheckedValue))
+            record[size_t(24 + (r - 1) / 8)] |= uint8_t(1u << ((r - 1) % 8));
+    }
+    record[39] = uint8_t(PovoleneDny);
+    record[40] = uint8_t(OdHod);
+    record[41] = uint8_t(OdMin);
+    record[42] = uint8_t(DoHod);
+    record[43] = uint8_t(DoMin);
+    record[44] = uint8_t(RozsahOd);
+    record[45] = uint8_t(RozsahOd >> 8);
+    record[46] = uint8_t(RozsahDo);
+    record[47] = uint8_t(RozsahDo >> 8);
+
+    const QByteArray name = holderNameBytes(ui->JmenoEdit->text(), NameBytes);
+    JmenoNositele.fill(0);
+    std::copy(name.begin(), name.end(), JmenoNositele.begin());
+
+    startCommand(CreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
+                 {{1, 0, cardKey.data(), 24},
+                  {2, 0, ParametryCipu.data(), 15},
+                  {3, 0, record.data(), 32},
+                  {3, 32, record.data() + 32, 32},
+                  {4, 0, KlicAplikace.data(), 24},
+                  {5, 0, newApplicationKey.data(), 24},
+                  {6, 0, JmenoNositele.data(), NameBytes}});
+}
+
+void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
+{
+    if (!logIn(AdresaZarizeni))
+        return;
+
+    fillCommonParameters(ParametryCipu, ui);
+    ParametryCipu[5] = uint8_t(ui->AuthenticationKeyNewCB->currentIndex() + 1);
+    ParametryCipu[6] = 0;
+    ParametryCipu[7] = 0;
+    if (isMifare())
+        ParametryCipu[4] = 0;
+
+    if (ParametryCipu[3] == BasicScheme && ParametryCipu[4] == DesKeyType)
+        doubleDesKey(KlicKarty);
+    if (ui->AuthenticationKeyNewCB->currentIndex() == 0)
+        doubleDesKey(NovyKlicKarty);
+
+    startCommand(ChangeCardKey, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"),
+                 {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}, {5, 0, NovyKlicKarty.data(), 24}});
+}
+
+// ---- The timer ----------------------------------------------------------------------------------------
+
+void TPruvodceVytvorenimKartyForm::Timer1Timer()
+{
+    Timer1->stop();
+    if (!isVisible())
+        return;
+    if (ui->PageControl1->currentWidget() == ui->TypCipuSheet && !detectChipType())
+        return;
+    pollCommand();
+}
+
+bool TPruvodceVytvorenimKartyForm::detectChipType()
+{
+    Timer1->setInterval(DetectionIntervalMs);
+    if (!ui->NevimTypRB->isChecked())
+        return false;
+
+    int32_t level = 0;
+    int32_t type = 0;
+    QString id;
+    switch (requestLastCard(*KardimoPN512Form, AdresaZarizeni, false, level, type, id)) {
+    case LastCardOutcome::NoPort:
+        return false;
+    case LastCardOutcome::LoginFailed:
+    case LastCardOutcome::NotAcknowledged:
+        // Silent: the next tick asks again.
+        Timer1->start();
+        return false;
+    case LastCardOutcome::NoAnswer:
+        errorBox(QStringLiteral("Nepříšla odpověď čipu"));
+        return false;
+    case LastCardOutcome::KeyExpired:
+        errorBox(QStringLiteral("Vypršela platnost klíče"));
+        return false;
+    case LastCardOutcome::Report:
+        break;
+    }
+
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+        ui->TypMifareRB->setChecked(true);
+        break;
+    case 6:
+        ui->TypDesfireRB->setChecked(true);
+        break;
+    case 10:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 64:
+    case 65:
+    case 255: {
+        // A chip of neither kind: no type is chosen. One button of an exclusive set cannot be unchecked
+        // on its own.
+        ui->NevimTypRB->setAutoExclusive(false);
+        ui->NevimTypRB->setChecked(false);
+        ui->NevimTypRB->setAutoExclusive(true);
+        break;
+    }
+    default:
+        // Not known yet: asked again on the next tick.
+        break;
+    }
+    if (!ui->NevimTypRB->isChecked())
+        Timer1->stop();
+    return true;
+}
+
+void TPruvodceVytvorenimKartyForm::pollCommand()
+{
+    if (PrikazKod == 0) {
+        Timer1->start();
+        return;
+    }
+    Timer1->setInterval(CommandIntervalMs);
+
+    // "Stop" hid the progress window: the wizard forgets the command; the reader is not told.
+    if (!ProgressForm->isVisible()) {
+        PrikazAdresa = 0;
+        PrikazKod = 0;
+        Timer1->stop();
+        setEnabled(true);
+        ProgressForm->setWindowModality(Qt::NonModal);
+    }
+
+    TPOLE frame{};
+    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
+        const int32_t code = PrikazKod;
+        if (frame[7] != code) {
+            endCommand();
+            errorBox(QStringLiteral("Nevyžádaná odpověď ") + QString::number(frame[7]));
+            return;
+        }
+        if (frame[8] != 0) {
+            endCommand();
+            platform::MessageDlg(QStringLiteral("Chyba při práci s kartou"),
+                                 QString::fromStdString(GETPN512ERROR(frame[8])), MsgDlgType::Error, platform::mbAbort);
+            return;
+        }
+        if (code == CreateRecord) {
+            endCommand();
+            ui->ZaznamVytvorenLabel->show();
+            return;
+        }
+        if (code == ChangeCardKey) {
+            endCommand();
+            ui->KlicZmenenLabel->show();
+            int32_t type = 0;
+            QString id;
+            if (ui->PridatDoSeznamuCB->isChecked() && SeznamCipuForm->ZISKEJIDCIPU(type, id))
+                SeznamCipuForm->PRIDEJDOKARET(
+                    type, id, QString::fromUtf8(holderNameBytes(ui->JmenoEdit->text(), ListedNameBytes)));
+            return;
+        }
+    }
+
+    // No answer yet: the gauge follows the time; past the window the command is dropped silently.
+    const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
+    if (ms <= ProgressForm->ui->Gauge1->MaxValue())
+        ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
+    else
+        endCommand();
+    Timer1->start();
+}

@@ -1,0 +1,513 @@
+// The card wizard's chip work against the simulated reader: the chip type of "Nevím" from each form of
+// the last chip's report, "Změnit klíč karty" and "Vytvořit záznam" with the blocks they load and what
+// they leave on the chip, their answers, "Stop" and the time window.
+
+#include "ChipTestSupport.h"
+#include "SeznamCipuUnit.h"
+#include "Zalvirek.h"
+#include "ui_Zalvirek.h"
+
+#include "link/crypt.h"
+#include "platform/RadioGroup.h"
+#include "platform/StringGrid.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using platform::MsgDlgType;
+using Report = ReaderSim::LastCardReport;
+
+const Bytes DesfireId = {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+const Bytes MifareId = {0xDE, 0xAD, 0xBE, 0xEF};
+// 30 bytes: the chip takes 24 of them.
+const QString LongName = QStringLiteral("Jaroslava Novotna-Dvorakova 12");
+
+TPruvodceVytvorenimKartyForm *wizard()
+{
+    return PruvodceVytvorenimKartyForm;
+}
+Ui::TPruvodceVytvorenimKartyForm *wui()
+{
+    return PruvodceVytvorenimKartyForm->ui;
+}
+
+Bytes loadOfKind(const ReaderSim &sim, uint8_t kind, uint8_t offset = 0)
+{
+    Bytes found;
+    for (const ReceivedLoad &load : receivedLoads(sim)) {
+        if (load.kind == kind && load.offset == offset)
+            found = load.data;
+    }
+    return found;
+}
+
+Bytes padded(Bytes head, size_t size = 24)
+{
+    head.resize(size, 0);
+    return head;
+}
+
+Bytes doubled(Bytes key)
+{
+    std::copy(key.begin(), key.begin() + 8, key.begin() + 8);
+    return key;
+}
+
+QString hexText(const Bytes &bytes)
+{
+    QStringList pairs;
+    for (uint8_t b : bytes)
+        pairs << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return pairs.join(QLatin1Char(' '));
+}
+
+void setHexKey(QPlainTextEdit *memo, RadioGroup *group, const Bytes &key)
+{
+    group->setItemIndex(1);
+    memo->setPlainText(hexText(key));
+}
+
+// The pages walked with "Další" from the first to "Vytvoření".
+bool walkToTheEnd()
+{
+    wui()->PageControl1->setCurrentIndex(0);
+    for (int i = 0; i < 10 && wui()->PageControl1->currentWidget() != wui()->VytvoreniSheet; ++i)
+        wui()->DalsiBtn->click();
+    return wui()->PageControl1->currentWidget() == wui()->VytvoreniSheet;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReaderSim::LastCardReport)
+
+class TestWizardCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ChipWindowFixture> f;
+
+    QString lastBoxText() const { return f->boxes().isEmpty() ? QString() : f->boxes().last().text; }
+
+    // The wizard shown as the main window opens it, with fields every page accepts.
+    void openWizard(bool desfire)
+    {
+        wizard()->AdresaZarizeni = UART_DEVID;
+        (desfire ? wui()->TypDesfireRB : wui()->TypMifareRB)->setChecked(true);
+        wui()->CisloAplikaceEdit->setText(QStringLiteral("1"));
+        wui()->OdHodEdit->setText(QStringLiteral("6"));
+        wui()->OdMinEdit->setText(QStringLiteral("30"));
+        wui()->DoHodEdit->setText(QStringLiteral("24"));
+        wui()->DoMinEdit->setText(QStringLiteral("0"));
+        wui()->RozsahOdEdit->setText(QStringLiteral("300"));
+        wui()->RozsahDoEdit->setText(QStringLiteral("65535"));
+        wui()->PovoleneDnyEdit->setText(QStringLiteral("17"));
+        wui()->PevnaCipMemo->setPlainText(QStringLiteral("PEVNA"));
+        wui()->JmenoEdit->setText(LongName);
+        wizard()->show();
+    }
+
+    // Clicks a command button and waits until the command has ended.
+    bool runCommand(QPushButton *button)
+    {
+        button->click();
+        return QTest::qWaitFor([] { return wizard()->PrikazKod == 0 && wizard()->isEnabled(); }, 5000);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<ChipWindowFixture>();
+        QVERIFY(f->started);
+    }
+    void cleanup()
+    {
+        f.reset();
+        CODETABLE.fill(0);
+    }
+
+    // ---- "Nevím" ----
+
+    void detection_data()
+    {
+        QTest::addColumn<ReaderSim::LastCardReport>("form");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("0x88: no type") << Report::Card << 6 << "";
+        QTest::newRow("0x99 DESFire") << Report::Confirmation << 6 << "TypDesfireRB";
+        QTest::newRow("0x99 Wiegand26: neither") << Report::Confirmation << 34 << "";
+        QTest::newRow("0x97 MiFare 1k") << Report::Enciphered << 1 << "TypMifareRB";
+        QTest::newRow("0x98 MiFare UL") << Report::DoublyEnciphered << 3 << "TypMifareRB";
+        QTest::newRow("0x98 DESFire") << Report::DoublyEnciphered << 6 << "TypDesfireRB";
+    }
+    void detection()
+    {
+        QFETCH(ReaderSim::LastCardReport, form);
+        QFETCH(int, type);
+        QFETCH(QString, checked);
+        SimChip chip = SimChip::desfire(DesfireId);
+        chip.type = uint8_t(type);
+        f->sim->putChip(chip);
+        f->sim->setLastCardReport(form);
+        wizard()->show();
+        wui()->NevimTypRB->setChecked(true);
+        QVERIFY(!wui()->DalsiBtn->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!wui()->NevimTypRB->isChecked(), 4000);
+        QCOMPARE(wui()->TypMifareRB->isChecked(), checked == "TypMifareRB");
+        QCOMPARE(wui()->TypDesfireRB->isChecked(), checked == "TypDesfireRB");
+        QCOMPARE(wui()->DalsiBtn->isEnabled(), !checked.isEmpty());
+        QVERIFY(f->boxes().isEmpty());
+        // Recognised: the next tick finds "Nevím" unchecked and the timer stays off.
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard()->Timer1->isActive(), 3000);
+        QCOMPARE(countShortCommand(*f->sim, 14), size_t(1));
+    }
+
+    // A type the wizard does not know changes nothing; the reader is asked again a second later.
+    void unknownTypeAskedAgain()
+    {
+        SimChip chip = SimChip::mifare(MifareId, 9);
+        f->sim->putChip(chip);
+        f->sim->setLastCardReport(Report::Confirmation);
+        wizard()->show();
+        wui()->NevimTypRB->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(countShortCommand(*f->sim, 14), size_t(1), 3000);
+        QTest::qWait(300);
+        QVERIFY(wui()->NevimTypRB->isChecked());
+        QVERIFY(wizard()->Timer1->isActive());
+        f->sim->putChip(SimChip::mifare(MifareId, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(wui()->TypMifareRB->isChecked(), 3000);
+        QCOMPARE(countShortCommand(*f->sim, 14), size_t(2));
+        QVERIFY(f->boxes().isEmpty());
+    }
+
+    void noReport_data()
+    {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no report") << false << "Nepříšla odpověď čipu";
+        QTest::newRow("key expired") << true << "Vypršela platnost klíče";
+    }
+    void noReport()
+    {
+        QFETCH(bool, expired);
+        QFETCH(QString, message);
+        if (expired)
+            f->sim->setLastCardReport(Report::KeyExpired);
+        wizard()->show();
+        wui()->NevimTypRB->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(f->boxes().size(), 1, 4000);
+        QCOMPARE(f->boxes()[0].text, message);
+        QCOMPARE(f->boxes()[0].type, MsgDlgType::Error);
+        QCOMPARE(f->boxes()[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        QVERIFY(!wizard()->Timer1->isActive());
+        QVERIFY(wui()->NevimTypRB->isChecked());
+        // No further detection until "Nevím" is chosen again.
+        QTest::qWait(1300);
+        QCOMPARE(countShortCommand(*f->sim, 14), size_t(1));
+    }
+
+    // ---- DESFire: the card key changed, then the record created with the new key ----
+
+    void desfireCardKeyThenRecord_data()
+    {
+        QTest::addColumn<int>("newType");
+        QTest::addColumn<int>("level");
+        QTest::newRow("new card key DES") << 0 << 1;
+        QTest::newRow("new card key AES") << 3 << 1;
+    }
+    void desfireCardKeyThenRecord()
+    {
+        QFETCH(int, newType);
+        QFETCH(int, level);
+        f->sim->setAccessLevel(uint8_t(level));
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        const bool des = newType == 0;
+        const Bytes newCardKey = des ? padded({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7})
+                                     : padded({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xB0, 0xB1, 0xB2, 0xB3,
+                                               0xB4, 0xB5, 0xB6, 0xB7});
+        const Bytes newApplicationKey = padded({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
+        openWizard(true);
+        wui()->CisloAplikaceEdit->setText(QString::number(0x030201));
+        setHexKey(wui()->NovyKlicMemo, wui()->NovyKlicGroup, newApplicationKey);
+        setHexKey(wui()->NovyKlicKartyMemo, wui()->NovyKlicKartyGroup, newCardKey);
+        wui()->AuthenticationKeyNewCB->setCurrentIndex(newType);
+        wui()->MaskaSG->SetCells(1, 1, QStringLiteral("1"));
+        wui()->MaskaSG->SetCells(1, 10, QStringLiteral("1"));
+        wui()->MaskaSG->SetCells(1, 120, QStringLiteral("1"));
+        QVERIFY(walkToTheEnd());
+
+        QVERIFY(runCommand(wui()->ZmenitKlicKartyBtn));
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QVERIFY(wui()->KlicZmenenLabel->isVisible());
+        QCOMPARE(f->sim->chip()->cardKeyType, uint8_t(des ? 1 : 4));
+        const SimChip::Key cardKey = f->sim->chip()->cardKey;
+        QCOMPARE(Bytes(cardKey.begin(), cardKey.end()), des ? doubled(newCardKey) : newCardKey);
+        if (level == 1) {
+            QCOMPARE(loadOfKind(*f->sim, 2),
+                     (Bytes{0, 0, 0, 0x0A, 1, uint8_t(newType + 1), 0, 0, 1, 9, 1, 3, 0, 0, 7}));
+            QCOMPARE(loadOfKind(*f->sim, 1), Bytes(24, 0));
+            QCOMPARE(loadOfKind(*f->sim, 5), des ? doubled(newCardKey) : newCardKey);
+        }
+
+        f->sim->clearReceived();
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QVERIFY(wui()->ZaznamVytvorenLabel->isVisible());
+        if (level == 1) {
+            // The card opens with the new key, its type and the scheme that carries it.
+            QCOMPARE(loadOfKind(*f->sim, 2),
+                     (Bytes{0, 0, 0, uint8_t(des ? 0x1A : 0xAA), uint8_t(des ? 1 : 4), 3, 2, 1, 1, 9, 1, 3, 0, 0, 7}));
+            QCOMPARE(loadOfKind(*f->sim, 1), des ? doubled(newCardKey) : newCardKey);
+            // Not the basic scheme: the application keys go as stored.
+            QCOMPARE(loadOfKind(*f->sim, 4), Bytes(24, 0));
+            QCOMPARE(loadOfKind(*f->sim, 5), newApplicationKey);
+            const Bytes high = loadOfKind(*f->sim, 3, 32);
+            QCOMPARE(Bytes(high.begin() + 12, high.begin() + 16), (Bytes{0x2C, 0x01, 0xFF, 0xFF}));
+            QCOMPARE(Bytes(high.begin() + 16, high.end()), Bytes(16, 0));
+            QCOMPARE(loadOfKind(*f->sim, 6).size(), size_t(24));
+        }
+        const auto chip = f->sim->chip();
+        QVERIFY(chip->applications.count(0x030201));
+        const SimChip::Application &app = chip->applications.at(0x030201);
+        QCOMPARE(Bytes(app.key.begin(), app.key.end()), newApplicationKey);
+        const Bytes &record = app.files.at(1);
+        QCOMPARE(Bytes(record.begin(), record.begin() + 6), (Bytes{'P', 'E', 'V', 'N', 'A', 0}));
+        QCOMPARE(Bytes(record.begin() + 24, record.begin() + 27), (Bytes{0x01, 0x02, 0}));
+        QCOMPARE(Bytes(record.begin() + 38, record.begin() + 48),
+                 (Bytes{0x80, 0x41, 6, 30, 24, 0, 0x2C, 0x01, 0xFF, 0xFF}));
+        const QByteArray name = LongName.toUtf8().left(24);
+        QCOMPARE(app.files.at(2), padded(Bytes(name.begin(), name.end()), 32));
+    }
+
+    // With the basic scheme and DES, the application keys go out doubled and stay so; a key change
+    // doubles the card key it opens with and leaves the application keys alone.
+    void basicSchemeDoublesDesKeys()
+    {
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        const Bytes cardKey = padded({1, 2, 3, 4, 5, 6, 7, 8});
+        const Bytes newAppKey = padded({9, 10, 11, 12, 13, 14, 15, 16});
+        openWizard(true);
+        wui()->ZmenitKlicCB->setChecked(false);
+        setHexKey(wui()->NovyKlicMemo, wui()->NovyKlicGroup, newAppKey);
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QCOMPARE(loadOfKind(*f->sim, 2), (Bytes{0, 0, 0, 0x0A, 1, 0, 0, 1, 1, 9, 1, 3, 0, 0, 3}));
+        QCOMPARE(loadOfKind(*f->sim, 5), doubled(newAppKey));
+        QCOMPARE(Bytes(wizard()->NovyKlicAplikace.begin(), wizard()->NovyKlicAplikace.end()), doubled(newAppKey));
+
+        f->sim->clearReceived();
+        setHexKey(wui()->CipKlicMemo, wui()->CipKlicGroup, cardKey);
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->ZmenitKlicKartyBtn));
+        // The blank card's key is zero.
+        QCOMPARE(lastBoxText(), QStringLiteral("Chyba authentikace"));
+        QCOMPARE(loadOfKind(*f->sim, 1), doubled(cardKey));
+        QCOMPARE(Bytes(wizard()->NovyKlicAplikace.begin(), wizard()->NovyKlicAplikace.end()), newAppKey);
+    }
+
+    // A card whose key is AES refuses a DES key with the reader's "Špatný typ klíče".
+    void wrongKeyType()
+    {
+        SimChip chip = SimChip::desfire(DesfireId);
+        chip.cardKeyType = 4;
+        f->sim->putChip(chip);
+        openWizard(true);
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes()[0].caption, QStringLiteral("Chyba při práci s kartou"));
+        QCOMPARE(f->boxes()[0].text, QStringLiteral("Špatný typ klíče"));
+        QCOMPARE(f->boxes()[0].type, MsgDlgType::Error);
+        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+        QVERIFY(!ProgressForm->isVisible());
+    }
+
+    // The chip list gets the chip after a changed card key, when asked to.
+    void changedCardKeyAddsTheChip_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("added") << true;
+        QTest::newRow("not added") << false;
+    }
+    void changedCardKeyAddsTheChip()
+    {
+        QFETCH(bool, add);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        openWizard(true);
+        wui()->PridatDoSeznamuCB->setChecked(add);
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->ZmenitKlicKartyBtn));
+        QVERIFY(wui()->KlicZmenenLabel->isVisible());
+        QCOMPARE(countShortCommand(*f->sim, 14), size_t(add ? 1 : 0));
+        QVERIFY(f->boxes().isEmpty());
+    }
+
+    void holderNameCutBetweenCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("30 bytes to 24") << LongName << 24 << LongName.toUtf8().left(24);
+        QTest::newRow("30 bytes to 23") << LongName << 23 << LongName.toUtf8().left(23);
+        // 22 letters, then "ř" (2 bytes) would end at byte 24 for the chip, past 23 for the list.
+        QTest::newRow("two-byte letter at the end")
+            << QString("abcdefghijklmnopqrstuvř") << 23 << QByteArray("abcdefghijklmnopqrstuv");
+        QTest::newRow("two-byte letter fits")
+            << QString("abcdefghijklmnopqrstuvř") << 24 << QString("abcdefghijklmnopqrstuvř").toUtf8();
+        QTest::newRow("four-byte character") << QString("abcdefghijklmnopqrstu") + QString::fromUcs4(U"\U0001F600")
+                                             << 24 << QByteArray("abcdefghijklmnopqrstu");
+    }
+    void holderNameCutBetweenCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, limit);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(holderNameBytes(name, limit), bytes);
+    }
+
+    // ---- MIFARE through the main window: record made by the wizard, then read on the chip page ----
+
+    void mifareRecordReadBackOnTheChipPage()
+    {
+        f->sim->putChip(SimChip::mifare(MifareId));
+        Ui::TKardimoPN512Form *main = f->ui();
+        main->PevnaCipMemo->setPlainText(QStringLiteral("PEVNA"));
+        main->JmenoUzivateleEdit->setText(LongName);
+        main->RozsahOdEdit->setText(QStringLiteral("300"));
+        main->PovoleneDnyEdit->setText(QStringLiteral("17"));
+        main->MaskaSG->SetCells(1, 2, QStringLiteral("0"));
+        bool made = false;
+        Bytes trailer, again, parameters;
+        QTimer::singleShot(0, [&] {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == wizard(); }, 2000))
+                return;
+            wui()->TypMifareRB->setChecked(true);
+            if (walkToTheEnd() && runCommand(wui()->VytvoritZaznamBtn) && wui()->ZaznamVytvorenLabel->isVisible()) {
+                trailer = loadOfKind(*f->sim, 5);
+                parameters = loadOfKind(*f->sim, 2);
+                f->sim->clearReceived();
+                made = runCommand(wui()->VytvoritZaznamBtn);
+                again = loadOfKind(*f->sim, 5);
+            }
+            wui()->ZrustiBtn->click();
+        });
+        main->Pruvodce2Btn->click();
+        QVERIFY2(made, qPrintable(lastBoxText()));
+        QVERIFY(f->boxes().isEmpty());
+        // The transport key as key A, the access bits, an empty key B.
+        const Bytes expected = padded({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x80, 0xFF});
+        QCOMPARE(trailer, expected);
+        QCOMPARE(again, expected);
+        QCOMPARE(parameters[0], uint8_t(4));
+        QCOMPARE(parameters[4], uint8_t(0));
+
+        // The values came back; the chip page reads the record the wizard made.
+        QCOMPARE(main->CipAddressEdit->text(), QStringLiteral("4"));
+        main->PevnaCipMemo->clear();
+        main->RozsahOdEdit->setText(QStringLiteral("0"));
+        main->PovoleneDnyEdit->clear();
+        main->JmenoUzivateleEdit->clear();
+        main->MaskaSG->SetCells(1, 2, QStringLiteral("1"));
+        f->boxes().clear();
+        main->PrecistCipBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(KardimoPN512Form->PrikazKod == 0 && KardimoPN512Form->isEnabled(), 5000);
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QCOMPARE(main->PevnaCipMemo->toPlainText(), QStringLiteral("PEVNA"));
+        QCOMPARE(main->RozsahOdEdit->text(), QStringLiteral("300"));
+        QCOMPARE(main->PovoleneDnyEdit->text(), QStringLiteral("17"));
+        QCOMPARE(main->MaskaSG->Cells(1, 2), QStringLiteral("0"));
+        QCOMPARE(main->MaskaSG->Cells(1, 3), QStringLiteral("1"));
+        QCOMPARE(main->JmenoUzivateleEdit->text(), QString::fromUtf8(LongName.toUtf8().left(24)));
+    }
+
+    // ---- Failures, "Stop" and the time window ----
+
+    void notAcknowledged_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("202") << "VytvoritZaznamBtn"
+                             << "Nepotvrzen příkaz pro vytvoření záznamu";
+        QTest::newRow("51") << "ZmenitKlicKartyBtn"
+                            << "Nepotvrzen příkaz pro změnu klíče karty";
+    }
+    void notAcknowledged()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        f->sim->setResponder([](const Frame &received) -> std::optional<std::vector<Frame>> {
+            if (isChipCommand(received))
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+        openWizard(true);
+        QVERIFY(walkToTheEnd());
+        wizard()->findChild<QPushButton *>(button)->click();
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes()[0].text, message);
+        QCOMPARE(f->boxes()[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        QCOMPARE(wizard()->PrikazKod, 0);
+        QVERIFY(wizard()->isEnabled());
+        QVERIFY(!ProgressForm->isVisible());
+    }
+
+    // "Stop" frees the wizard at once and tells the reader nothing; an answer read in that same tick is
+    // one nobody asked for.
+    void stop_data()
+    {
+        QTest::addColumn<bool>("lateAnswer");
+        QTest::newRow("no answer") << false;
+        QTest::newRow("answer in the same tick") << true;
+    }
+    void stop()
+    {
+        QFETCH(bool, lateAnswer);
+        openWizard(true);
+        QVERIFY(walkToTheEnd());
+        wui()->VytvoritZaznamBtn->click();
+        QCOMPARE(wizard()->PrikazKod, 202);
+        QVERIFY(!wizard()->isEnabled());
+        QVERIFY(ProgressForm->isVisible());
+        QCOMPARE(ProgressForm->windowTitle(), QStringLiteral("Přiložte čip"));
+        QCOMPARE(ProgressForm->ui->Gauge1->MaxValue(), 10000);
+
+        // Before the next tick the user stops, and the chip arrives.
+        ProgressForm->ui->BitBtn1->click();
+        if (lateAnswer)
+            f->sim->putChip(SimChip::desfire(DesfireId));
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 1500);
+        QCOMPARE(wizard()->PrikazKod, 0);
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(0));
+        if (lateAnswer) {
+            QTRY_COMPARE_WITH_TIMEOUT(f->boxes().size(), 1, 1000);
+            QCOMPARE(f->boxes()[0].text, QStringLiteral("Nevyžádaná odpověď 202"));
+        } else {
+            QTest::qWait(500);
+            QVERIFY(f->boxes().isEmpty());
+        }
+        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+    }
+
+    // Without a chip the command is dropped silently once ten seconds have passed.
+    void timeWindow()
+    {
+        openWizard(true);
+        QVERIFY(walkToTheEnd());
+        wui()->ZmenitKlicKartyBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ProgressForm->ui->Gauge1->Progress() > 0, 3000);
+        QVERIFY(!wizard()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 13000);
+        QCOMPARE(wizard()->PrikazKod, 0);
+        QVERIFY(!ProgressForm->isVisible());
+        QVERIFY(f->boxes().isEmpty());
+        QVERIFY(wui()->KlicZmenenLabel->isHidden());
+    }
+};
+
+QTEST_MAIN(TestWizardCommands)
+#include "tst_wizard_commands.moc"
