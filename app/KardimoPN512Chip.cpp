@@ -113,6 +113,8 @@ void TKardimoPN512Form::connectChipHandlers()
     connect(ui->PosledniIDBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PosledniIDBtnClick);
     connect(ui->Pruvodce2Btn, &QPushButton::clicked, this, &TKardimoPN512Form::Pruvodce2BtnClick);
     connect(ui->PruvodceBtn, &QPushButton::clicked, this, &TKardimoPN512Form::Pruvodce2BtnClick);
+    connect(ui->SeznamCipuBtn, &QPushButton::clicked, this, &TKardimoPN512Form::SeznamCipuBtnClick);
+    connect(ui->SeznamCipuBtn1, &QPushButton::clicked, this, &TKardimoPN512Form::SeznamCipuBtnClick);
 
     new EventHook(this, ui->JCCardNameEdit, QEvent::FocusIn, [this] { JCCardNameEditEnter(); });
     new EventHook(this, ui->JednoduchyCipSheet, QEvent::MouseButtonPress, [this] { JednoduchyCipSheetMouseDown(); });

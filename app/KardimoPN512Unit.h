@@ -258,6 +258,11 @@ public:
     // modally, and the values back once it reached its last page.
     void Pruvodce2BtnClick();
 
+    // ---- Chip list (SeznamCipuUnit.cpp) ----
+
+    // "Seznam čipů": the chip parameters for reading the holder's name, then the chip list, modally.
+    void SeznamCipuBtnClick();
+
 signals:
     // The window has closed; the program ends.
     void Closed();

@@ -338,13 +338,23 @@ private slots:
     {
         QFETCH(bool, add);
         f->sim->putChip(SimChip::desfire(DesfireId));
+        f->sim->setLastCardReport(Report::Confirmation);
         openWizard(true);
         wui()->PridatDoSeznamuCB->setChecked(add);
         QVERIFY(walkToTheEnd());
         QVERIFY(runCommand(wui()->ZmenitKlicKartyBtn));
         QVERIFY(wui()->KlicZmenenLabel->isVisible());
-        QCOMPARE(countShortCommand(*f->sim, 14), size_t(add ? 1 : 0));
         QVERIFY(f->boxes().isEmpty());
+        const StringGrid *list = SeznamCipuForm->findChild<StringGrid *>("SeznamSG");
+        QCOMPARE(list->RowCount(), add ? 2 : 1);
+        if (add) {
+            QCOMPARE(list->Cells(0, 1), QStringLiteral("DesFire"));
+            QCOMPARE(list->Cells(3, 1), QStringLiteral("04A1B2C3D4E5F6"));
+            QCOMPARE(list->Cells(2, 1), QString::fromUtf8(LongName.toUtf8().left(23)));
+        }
+        // "Vytvořit záznam" adds nothing.
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QCOMPARE(list->RowCount(), add ? 2 : 1);
     }
 
     void holderNameCutBetweenCharacters_data()
