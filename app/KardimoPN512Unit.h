@@ -148,6 +148,19 @@ public:
     void MaskaSGEditingDone(int column, int row);
     void PovoleniSGEditingDone(int column, int row);
     void JednoduchyCipCBChange(bool checked);
+    // A text field showing bytes read from the reader, and the text they were shown as: while the field
+    // holds that text, it stands for those bytes, whatever they are (a character cut at the end, bytes
+    // that are no UTF-8).
+    struct ShownBytes
+    {
+        QString text;
+        QByteArray bytes;
+        // The bytes that a text of the field stands for.
+        QByteArray bytesFor(const QString &fieldText) const { return fieldText == text ? bytes : fieldText.toUtf8(); }
+    };
+    ShownBytes ShownHeslo;
+    ShownBytes ShownPopis;
+    void showBytes(QLineEdit *edit, ShownBytes &shown, const QByteArray &bytes);
 
     // ---- Configuration record, check, read and write (KardimoPN512Config.cpp, KardimoPN512Check.cpp,
     //      KardimoPN512Transfer.cpp) ----
