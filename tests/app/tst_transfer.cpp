@@ -279,7 +279,8 @@ private slots:
         KardimoPN512Form->WriteButtonClick();
         QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
         const ReaderSim::Flash flash = sim->flash();
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(flash.data()) + 392, 16), QByteArray("aaaaaaaaaaaaaaa\0", 16));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(flash.data()) + 392, 16),
+                 QByteArray("aaaaaaaaaaaaaaa\0", 16));
         // The field holds what the reader holds: the next login with it is granted.
         QCOMPARE(ui.HesloEdit->text(), QStringLiteral("aaaaaaaaaaaaaaa"));
         QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, ui.HesloEdit->text(), true), 1);
