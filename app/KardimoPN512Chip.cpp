@@ -344,6 +344,16 @@ bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t 
     return sendDataBlock(address, kind, offset, data, n);
 }
 
+bool TKardimoPN512Form::keyForLoads(uint32_t address, const std::vector<ChipLoad> &loads)
+{
+    if (UrovenPristupu != EncipheredLevel)
+        return true;
+    std::vector<LoadedBlock> blocks;
+    for (const ChipLoad &load : loads)
+        blocks.push_back({address, load.kind, load.offset, std::vector<uint8_t>(load.data, load.data + load.length)});
+    return !firstUnrestorable(blocks) || logInAgainFor(address, blocks);
+}
+
 bool TKardimoPN512Form::logInAgainFor(uint32_t address, const std::vector<LoadedBlock> &blocks)
 {
     for (int login = 0; login < ExtraLogins; ++login) {
@@ -442,16 +452,8 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
         return;
     if (adjust)
         adjust();
-    if (UrovenPristupu == EncipheredLevel) {
-        // Every block of the command goes under one login key: when one of them would not come back from
-        // the reader's deciphering, log in again before the first load.
-        std::vector<LoadedBlock> blocks;
-        for (const ChipLoad &load : loads)
-            blocks.push_back(
-                {UART_DEVID, load.kind, load.offset, std::vector<uint8_t>(load.data, load.data + load.length)});
-        if (firstUnrestorable(blocks) && !logInAgainFor(UART_DEVID, blocks))
-            return;
-    }
+    if (!keyForLoads(UART_DEVID, loads))
+        return;
     for (const ChipLoad &load : loads) {
         if (!LOADDEVICEDATA(UART_DEVID, load.kind, load.offset, load.data, load.length))
             return;

@@ -270,6 +270,10 @@ public:
         const uint8_t *data;
         int32_t length;
     };
+    // Before the first load of a command at access level 2: every block of the command goes under one
+    // login key, so when one of them would not come back from the reader's deciphering, log in again
+    // first. False as logInAgainFor.
+    bool keyForLoads(uint32_t address, const std::vector<ChipLoad> &loads);
     // The common start of a chip command: check, login, adjustments, loads, the command, the wait.
     void startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
                           const std::function<void()> &adjust, const std::vector<ChipLoad> &loads);

@@ -104,14 +104,8 @@ private:
     // The key limit of the chip type chosen: 6 for MIFARE, 24 for DESFire, 0 (no check) otherwise.
     int32_t chipKeyLimit() const;
     // The common start of both chip commands after their blocks were prepared.
-    struct Load
-    {
-        uint32_t kind;
-        int32_t offset;
-        const uint8_t *data;
-        int32_t length;
-    };
-    void startCommand(int32_t code, const QString &notAcknowledged, const std::vector<Load> &loads);
+    void startCommand(int32_t code, const QString &notAcknowledged,
+                      const std::vector<TKardimoPN512Form::ChipLoad> &loads);
     // Ends the pending command: nothing pending, the timer off, the wizard enabled, the progress hidden.
     void endCommand();
     // The detection of "Nevím" within a tick; false when the tick ends there.

@@ -103,9 +103,11 @@ void fillCommonParameters(TParametryCipu &parameters, const Ui::TPruvodceVytvore
 } // namespace
 
 void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &notAcknowledged,
-                                                const std::vector<Load> &loads)
+                                                const std::vector<TKardimoPN512Form::ChipLoad> &loads)
 {
-    for (const Load &load : loads) {
+    if (!KardimoPN512Form->keyForLoads(uint32_t(AdresaZarizeni), loads))
+        return;
+    for (const TKardimoPN512Form::ChipLoad &load : loads) {
         if (!KardimoPN512Form->LOADDEVICEDATA(uint32_t(AdresaZarizeni), load.kind, load.offset, load.data, load.length))
             return;
     }

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <random>
+
 namespace {
 
 using platform::MsgDlgType;
@@ -281,6 +283,45 @@ private slots:
                  (Bytes{0x80, 0x41, 6, 30, 24, 0, 0x2C, 0x01, 0xFF, 0xFF}));
         const QByteArray name = LongName.toUtf8().left(24);
         QCOMPARE(app.files.at(2), padded(Bytes(name.begin(), name.end()), 32));
+    }
+
+    // At access level 2 every command logs in with a fresh key. Under a code table that does not give
+    // back every odd-length block, the reader still holds exactly what the wizard meant, round after round.
+    void levelTwoWithFreshLoginKeys()
+    {
+        platform::setRandomBytesSource({});
+        std::mt19937 random(11);
+        ReaderSim::CodeTable table;
+        for (uint8_t &b : table)
+            b = uint8_t(random());
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        f->sim->setCodeTable(table);
+        f->sim->setAccessLevel(2);
+        const Bytes newCardKey = padded({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        const Bytes newApplicationKey = padded({0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28});
+        openWizard(true);
+        wui()->AuthenticationKeyNewCB->setCurrentIndex(3);
+        setHexKey(wui()->NovyKlicKartyMemo, wui()->NovyKlicKartyGroup, newCardKey);
+        setHexKey(wui()->NovyKlicMemo, wui()->NovyKlicGroup, newApplicationKey);
+        for (int round = 1; round <= 8; ++round) {
+            f->sim->putChip(SimChip::desfire(DesfireId));
+            wui()->KlicZmenenLabel->hide();
+            wui()->CisloAplikaceEdit->setText(QString::number(round * 1000));
+            wui()->RozsahOdEdit->setText(QString::number(round));
+            QVERIFY(walkToTheEnd());
+            QVERIFY(runCommand(wui()->ZmenitKlicKartyBtn));
+            QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+            QVERIFY2(f->boxes().isEmpty(), qPrintable(QString::number(round) + ": " + lastBoxText()));
+            const auto chip = f->sim->chip();
+            QCOMPARE(Bytes(chip->cardKey.begin(), chip->cardKey.end()), newCardKey);
+            QCOMPARE(chip->cardKeyType, uint8_t(4));
+            const SimChip::Application &app = chip->applications.at(uint32_t(round * 1000));
+            QCOMPARE(Bytes(app.key.begin(), app.key.end()), newApplicationKey);
+            QCOMPARE(Bytes(app.files.at(1).begin(), app.files.at(1).begin() + 5), (Bytes{'P', 'E', 'V', 'N', 'A'}));
+            QCOMPARE(app.files.at(1)[44], uint8_t(round));
+            const QByteArray name = LongName.toUtf8().left(24);
+            QCOMPARE(app.files.at(2), padded(Bytes(name.begin(), name.end()), 32));
+        }
     }
 
     // With the basic scheme and DES, the application keys go out doubled and stay so; a key change
