@@ -145,6 +145,33 @@ private slots:
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }
 
+    // Every fault of the line at once, at access level 2 with a fresh login key for each login: chips put
+    // on one after another, each for as long as a person holds one, end up listed each with its own type,
+    // ID and name, and nothing else is listed.
+    void underEveryFaultAtOnce()
+    {
+        f->sim->setAccessLevel(2);
+        startListing(DesfireItem, false);
+        ReaderSim::FaultRates rates;
+        rates.lostAnswers = rates.lateAnswers = rates.noise = rates.busyFrames = rates.badSums = 0.1;
+        f->sim->setFaultRates(rates);
+        const std::vector<std::pair<std::string, QString>> chips = {
+            {"04A1B2C3D4E5F6", "Jan Novák"}, {"0411223344556677", "Eva Malá"}, {"04CAFE00BEEF01", "Petr"}};
+        for (const auto &[id, name] : chips) {
+            QCOMPARE(runConsoleCommand(*f->sim, "chip 6:" + id + " " + name.toStdString()), std::string());
+            QTRY_VERIFY_WITH_TIMEOUT(list()->FINDHWID(QString::fromStdString(id)) != 0, 30000);
+            QTest::qWait(1500);
+            f->sim->removeChip();
+            QTest::qWait(500);
+        }
+        f->sim->setFaultRates({});
+        QCOMPARE(grid()->RowCount(), int(chips.size()) + 1);
+        for (const auto &[id, name] : chips) {
+            const int r = list()->FINDHWID(QString::fromStdString(id));
+            QCOMPARE(row(r), QStringList({"DesFire", QString::fromStdString(id), name, QString::fromStdString(id)}));
+        }
+    }
+
     // A name answer with a non-zero status lists the chip as "?" and gives the reader 132 with 5; a name
     // answer after which no report of the chip comes adds nothing.
     void nameNotRead()
@@ -231,9 +258,19 @@ private slots:
     }
 
     // "Zastavit" while the report of the chip is awaited: the chip read is still listed, but nothing is
-    // sent again and the timer stays off.
+    // sent again and the timer stays off. A name that could not be read is still signalled to the reader
+    // at its address, though the cancel has cleared the pending command's.
+    void stopWhileTheChipReportIsAwaited_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("name read") << 0 << "Ota";
+        QTest::newRow("name not read") << 129 << "?";
+    }
     void stopWhileTheChipReportIsAwaited()
     {
+        QFETCH(int, status);
+        QFETCH(QString, name);
         startListing(MifareItem, true);
         for (int t = 0; t < 10; ++t)
             tick();
@@ -255,11 +292,19 @@ private slots:
             f->sim->sendFrame(confirmationReport(1, {0x0A, 0x0B, 0x0C, 0x0D}));
         });
         watch.start();
-        f->sim->sendFrame(chipAnswer(176, 0, Bytes{0, 'O', 't', 'a', 0}));
+        f->sim->sendFrame(chipAnswer(176, uint8_t(status), Bytes{0, 'O', 't', 'a', 0}));
         list()->Timer1Timer();
         QVERIFY(reportAsked);
         QCOMPARE(grid()->RowCount(), 2);
-        QCOMPARE(row(1), QStringList({"MiFare 1k", "0A0B0C0D", "Ota", "0A0B0C0D"}));
+        QCOMPARE(row(1), QStringList({"MiFare 1k", "0A0B0C0D", name, "0A0B0C0D"}));
+        QCOMPARE(list()->PrikazAdresa, 0);
+        std::vector<Frame> readerSignals;
+        for (const Frame &frame : f->sim->receivedFrames())
+            if (frame.size() == 8 && frame[0] == 3 && frame[4] == 132)
+                readerSignals.push_back(frame);
+        QCOMPARE(readerSignals.size(), size_t(status == 0 ? 0 : 1));
+        if (status != 0)
+            QCOMPARE(readerSignals[0], ReaderSim::makeFrame(3, {132, 132, 5}, 1, 255));
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(countListCommands(*f->sim), sent);
         QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
