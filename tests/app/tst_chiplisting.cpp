@@ -51,11 +51,17 @@ class TestChipListing : public QObject
         return {grid()->Cells(0, r), grid()->Cells(1, r), grid()->Cells(2, r), grid()->Cells(3, r)};
     }
 
-    // "Seznam čipů" in the main window, the list closed again as soon as it is shown.
-    void openAndCloseTheList()
+    // "Seznam čipů" in the main window (either page's button), the list closed again as soon as it is
+    // shown; true when it was shown modally.
+    bool openAndCloseTheList(bool onSimpleChipPage = false)
     {
-        QTimer::singleShot(0, list(), [this] { list()->reject(); });
-        f->ui()->SeznamCipuBtn->click();
+        auto modal = std::make_shared<bool>(false);
+        QTimer::singleShot(0, list(), [this, modal] {
+            *modal = QApplication::activeModalWidget() == list();
+            list()->reject();
+        });
+        (onSimpleChipPage ? f->ui()->SeznamCipuBtn1 : f->ui()->SeznamCipuBtn)->click();
+        return *modal;
     }
     // The list shown (not modally, so that the test goes on) and listing, with the chip parameters that
     // "Seznam čipů" prepared; the timer is left to the test when manualTicks.
@@ -360,16 +366,20 @@ private slots:
     {
         f->ui()->TypCipuCB->setCurrentIndex(MifareItem);
         f->ui()->CipAddressEdit->setText(QStringLiteral("254"));
-        for (int k = 0; k < 2; ++k) {
-            openAndCloseTheList();
+        for (bool simpleChipPage : {false, true}) {
+            QVERIFY(openAndCloseTheList(simpleChipPage));
             QCOMPARE(int(KardimoPN512Form->ParametryCipu[0]), 2); // 254 + 4, modulo 256
         }
         f->ui()->TypCipuCB->setCurrentIndex(DesfireItem);
-        for (int k = 0; k < 2; ++k) {
-            openAndCloseTheList();
+        for (bool simpleChipPage : {false, true}) {
+            QVERIFY(openAndCloseTheList(simpleChipPage));
             QCOMPARE(int(KardimoPN512Form->ParametryCipu[8]), 2);
         }
         QVERIFY(!list()->isVisible());
+        // A bad chip field: its message, and no list.
+        f->ui()->CipAddressEdit->setText(QStringLiteral("256"));
+        QVERIFY(!openAndCloseTheList());
+        QCOMPARE(f->boxes().size(), 1);
     }
 };
 
