@@ -73,8 +73,12 @@ std::optional<SimChip> parseSimChip(const std::string &text)
 
 SimChip withHolderName(SimChip chip, const std::string &name)
 {
+    // A name too long for the chip is cut at the end of a character.
+    size_t length = std::min(name.size(), NAME_SIZE);
+    while (length < name.size() && length > 0 && (uint8_t(name[length]) & 0xC0) == 0x80)
+        --length;
     std::vector<uint8_t> bytes(NAME_SIZE, 0);
-    std::copy_n(name.begin(), std::min(name.size(), NAME_SIZE), bytes.begin());
+    std::copy_n(name.begin(), length, bytes.begin());
     if (chip.isDesfire()) {
         SimChip::Application &application = chip.applications[NAME_APPLICATION];
         application.files[RECORD_FILE].assign(48, 0);

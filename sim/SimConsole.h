@@ -20,7 +20,8 @@
 // hexadecimal. nullopt when the text is not of that form.
 std::optional<SimChip> parseSimChip(const std::string &text);
 
-// A chip holding the holder's name (at most 32 bytes of it, UTF-8) where the chip list reads it.
+// A chip holding the holder's name (UTF-8, cut to the whole characters that fit in 32 bytes) where the
+// chip list reads it.
 SimChip withHolderName(SimChip chip, const std::string &name);
 
 // Carries out one command line; the empty text when it was understood, else what was wrong with it.

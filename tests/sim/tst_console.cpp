@@ -104,6 +104,11 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(readName(*line->chip()).name->data())),
                  QByteArray("Eva Malá"));
 
+        // A name longer than the chip holds ends with the last whole character that fits.
+        QCOMPARE(runConsoleCommand(*line, "chip 1:01020304 " + std::string(31, 'x') + "á"), std::string());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(readName(*line->chip()).name->data()), 32),
+                 QByteArray(31, 'x') + '\0');
+
         // Without a name a DESFire chip holds no application the name could be read from.
         QCOMPARE(runConsoleCommand(*line, "chip 6:0102030405060708"), std::string());
         QVERIFY(readName(*line->chip()).status != 0);
