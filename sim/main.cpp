@@ -311,6 +311,7 @@ int main(int argc, char **argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before the thread starts, so it inherits the mask
     std::signal(SIGPIPE, SIG_IGN);                 // an output nobody reads any more ends only the log
+    std::signal(SIGTTIN, SIG_IGN); // started in a terminal's background: no commands, but no stop either
 
     if (!sim.start()) {
         std::fprintf(stderr, "kardimo-reader-sim: %s\n", sim.errorText().c_str());
