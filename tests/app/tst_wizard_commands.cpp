@@ -95,10 +95,16 @@ class TestWizardCommands : public QObject
 
     QString lastBoxText() const { return f->boxes().isEmpty() ? QString() : f->boxes().last().text; }
 
-    // The wizard shown as the main window opens it, with fields every page accepts.
-    void openWizard(bool desfire)
+    // The wizard shown as the main window opens it: at the reader's address.
+    static void showWizard()
     {
         wizard()->AdresaZarizeni = UART_DEVID;
+        wizard()->show();
+    }
+
+    // The wizard shown with fields every page accepts.
+    void openWizard(bool desfire)
+    {
         (desfire ? wui()->TypDesfireRB : wui()->TypMifareRB)->setChecked(true);
         wui()->CisloAplikaceEdit->setText(QStringLiteral("1"));
         wui()->OdHodEdit->setText(QStringLiteral("6"));
@@ -110,7 +116,7 @@ class TestWizardCommands : public QObject
         wui()->PovoleneDnyEdit->setText(QStringLiteral("17"));
         wui()->PevnaCipMemo->setPlainText(QStringLiteral("PEVNA"));
         wui()->JmenoEdit->setText(LongName);
-        wizard()->show();
+        showWizard();
     }
 
     // Clicks a command button and waits until the command has ended.
@@ -155,7 +161,7 @@ private slots:
         chip.type = uint8_t(type);
         f->sim->putChip(chip);
         f->sim->setLastCardReport(form);
-        wizard()->show();
+        showWizard();
         wui()->NevimTypRB->setChecked(true);
         QVERIFY(!wui()->DalsiBtn->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!wui()->NevimTypRB->isChecked(), 4000);
@@ -174,7 +180,7 @@ private slots:
         SimChip chip = SimChip::mifare(MifareId, 9);
         f->sim->putChip(chip);
         f->sim->setLastCardReport(Report::Confirmation);
-        wizard()->show();
+        showWizard();
         wui()->NevimTypRB->setChecked(true);
         QTRY_COMPARE_WITH_TIMEOUT(countShortCommand(*f->sim, 14), size_t(1), 3000);
         QTest::qWait(300);
@@ -199,7 +205,7 @@ private slots:
         QFETCH(QString, message);
         if (expired)
             f->sim->setLastCardReport(Report::KeyExpired);
-        wizard()->show();
+        showWizard();
         wui()->NevimTypRB->setChecked(true);
         QTRY_COMPARE_WITH_TIMEOUT(f->boxes().size(), 1, 4000);
         QCOMPARE(f->boxes()[0].text, message);
