@@ -123,7 +123,8 @@ class TestWizardCommands : public QObject
     bool runCommand(QPushButton *button)
     {
         button->click();
-        return QTest::qWaitFor([] { return wizard()->PrikazKod == 0 && wizard()->isEnabled(); }, 5000);
+        // A command without an answer is dropped after ten seconds.
+        return QTest::qWaitFor([] { return wizard()->PrikazKod == 0 && wizard()->isEnabled(); }, 12000);
     }
 
 private slots:
@@ -328,6 +329,38 @@ private slots:
             const QByteArray name = LongName.toUtf8().left(24);
             QCOMPARE(app.files.at(2), padded(Bytes(name.begin(), name.end()), 32));
         }
+    }
+
+    // On a line with every fault at once, "Záznam vytvořen" is shown only for a record the chip holds;
+    // every other round ends with a message, and none hangs.
+    void faultyLineShowsOnlyRealSuccess()
+    {
+        ReaderSim::FaultRates rates;
+        rates.lostAnswers = rates.lateAnswers = rates.noise = rates.busyFrames = rates.badSums = 0.03;
+        f->sim->setFaultRates(rates);
+        f->answers().clear();
+        openWizard(true);
+        int created = 0;
+        for (int round = 1; round <= 12; ++round) {
+            f->sim->putChip(SimChip::desfire(DesfireId));
+            wui()->ZaznamVytvorenLabel->hide();
+            wui()->CisloAplikaceEdit->setText(QString::number(round));
+            wui()->RozsahOdEdit->setText(QString::number(round));
+            QVERIFY(walkToTheEnd());
+            f->boxes().clear();
+            QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+            const auto chip = f->sim->chip();
+            const auto app = chip->applications.find(uint32_t(round));
+            if (wui()->ZaznamVytvorenLabel->isVisible()) {
+                ++created;
+                QVERIFY(app != chip->applications.end());
+                QCOMPARE(app->second.files.at(1)[44], uint8_t(round));
+                QVERIFY(f->boxes().isEmpty());
+            } else {
+                QVERIFY(!f->boxes().isEmpty() || app == chip->applications.end());
+            }
+        }
+        QVERIFY(created > 0);
     }
 
     // With the basic scheme and DES, the application keys go out doubled and stay so; a key change
