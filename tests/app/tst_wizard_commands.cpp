@@ -341,7 +341,10 @@ private slots:
         f->answers().clear();
         openWizard(true);
         int created = 0;
+        QStringList failures;
         for (int round = 1; round <= 12; ++round) {
+            // The user's next click comes after the late answers of the last round.
+            QTest::qWait(ReaderSim::LATE_ANSWER_MS + 100);
             f->sim->putChip(SimChip::desfire(DesfireId));
             wui()->ZaznamVytvorenLabel->hide();
             wui()->CisloAplikaceEdit->setText(QString::number(round));
@@ -358,9 +361,10 @@ private slots:
                 QVERIFY(f->boxes().isEmpty());
             } else {
                 QVERIFY(!f->boxes().isEmpty() || app == chip->applications.end());
+                failures << lastBoxText();
             }
         }
-        QVERIFY(created > 0);
+        QVERIFY2(created > 0, qPrintable(failures.join(QStringLiteral("; "))));
     }
 
     // With the basic scheme and DES, the application keys go out doubled and stay so; a key change
