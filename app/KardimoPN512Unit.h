@@ -122,8 +122,8 @@ public:
     bool TEDIT2INTEGER0X(QLineEdit *edit, int32_t Min, int32_t Max, int32_t Decimals, const QString &name, int32_t &V);
     bool TCOMBOBOX2INTEGER(QComboBox *combo, int32_t Min, int32_t Max, const QString &name, int32_t &V);
     bool USPORADANIRES(QLineEdit *edit, const QString &name, uint8_t *destination, int32_t Count);
-    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
-                   bool lengthFirst, int32_t Size);
+    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination, bool lengthFirst,
+                   int32_t Size);
     // Display and focus.
     void SHOWFOCUS(QWidget *control);
     void LOADCBNUM(QComboBox *combo, int32_t Value);
@@ -158,9 +158,15 @@ public:
     // "Zkontrolovat".
     void ZmenitButtonClick();
 
-    // "Přečíst" and "Zapsat".
+    // "Přečíst" and "Zapsat". A write is reported good only when the image read back from the reader
+    // afterwards is the image meant to be written.
     void ReadButtonClick();
     void WriteButtonClick();
+    // The image "Zapsat" writes (plain): the checked configuration and the device ID, with the bytes that
+    // no control shows taken from LastReadImage.
+    TPOLE WriteImage();
+    // Reads the reader's image in the login that UrovenPristupu holds and deciphers it at level 2.
+    bool ReadFlashImage(TPOLE &image);
     // The image last read from the reader in this run (zeros before the first read); a written image
     // takes the bytes that no control shows (389 and 461..479) from it.
     std::array<uint8_t, 480> LastReadImage{};

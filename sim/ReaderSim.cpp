@@ -270,6 +270,45 @@ void ReaderSim::hangUp()
     wake();
 }
 
+void ReaderSim::setRandomFaults(const std::optional<SimLineFaults::Random> &faults)
+{
+    std::lock_guard lock(mutex_);
+    lineFaults_.setRandom(faults);
+}
+
+void ReaderSim::holdBackAnswer(int ms, SimLineFaults::FrameTest which)
+{
+    std::lock_guard lock(mutex_);
+    lineFaults_.holdBackAnswer(ms, std::move(which));
+}
+
+void ReaderSim::loseRequests(int count)
+{
+    std::lock_guard lock(mutex_);
+    lineFaults_.loseRequests(count);
+}
+
+SimLineFaults::Counts ReaderSim::faultCounts() const
+{
+    std::lock_guard lock(mutex_);
+    return lineFaults_.counts();
+}
+
+bool ReaderSim::waitUntilQuiet(std::chrono::milliseconds timeout) const
+{
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (outgoing_.empty() && wire_.empty())
+                return true;
+        }
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void ReaderSim::setResponder(Responder responder)
 {
     std::lock_guard lock(mutex_);
@@ -477,8 +516,7 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
     std::vector<uint8_t> record = result.record;
     const bool enciphered = grantedLevel_ == 2;
     if (enciphered)
-        encryptHkx(codeTable(), loginKey_.data(), record.data(), 8, int32_t(record.size()),
-                   int32_t(3 * record.size()));
+        encryptHkx(codeTable(), loginKey_.data(), record.data(), 8, int32_t(record.size()), int32_t(3 * record.size()));
     Frame payload = {0, uint8_t(4 + record.size()), 44, code, 0, uint8_t(enciphered ? 2 : 0)};
     payload.resize(6 + record.size());
     std::copy(record.begin(), record.end(), payload.begin() + 6);
@@ -663,6 +701,8 @@ void ReaderSim::parseReceived()
 
 void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
 {
+    if (lineFaults_.requestLost(frame))
+        return;
     received_.push_back(frame);
     receivedChanged_.notify_all();
     if (log_)
@@ -681,21 +721,31 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
         --dropAnswers_;
         return;
     }
+    const SimLineFaults::AnswerFaults faults = lineFaults_.answerFaults(frame);
+    if (faults.dropped)
+        return;
+    bool corrupt = faults.wrongChecksum;
     if (corruptChecksums_ > 0) {
         --corruptChecksums_;
+        corrupt = true;
+    }
+    if (corrupt) {
         for (Frame &answer : answers)
             answer.back() = uint8_t(answer.back() ^ 0x5A);
     }
-    const auto due = std::max(arrived, Clock::now()) + std::chrono::milliseconds(answerDelayMs_);
-    if (busyMs_ > 0 && answerDelayMs_ > 0) {
-        const Frame busy = makeFrame(10, {0, busyMs_});
-        for (int t = 0; t < answerDelayMs_; t += busyIntervalMs_) {
+    const int delayMs = answerDelayMs_ + faults.extraDelayMs;
+    const auto due = std::max(arrived, Clock::now()) + std::chrono::milliseconds(delayMs);
+    const uint8_t busyMs = faults.busyAskMs > 0 ? faults.busyAskMs : busyMs_;
+    const int busyIntervalMs = faults.busyAskMs > 0 ? faults.busyIntervalMs : busyIntervalMs_;
+    if (busyMs > 0 && delayMs > 0) {
+        const Frame busy = makeFrame(10, {0, busyMs});
+        for (int t = 0; t < delayMs; t += busyIntervalMs) {
             if (log_)
                 log_('t', busy);
             schedule(std::max(arrived, Clock::now()) + std::chrono::milliseconds(t), lineText(busy));
         }
     }
-    std::string text = garbage_;
+    std::string text = faults.noise + garbage_;
     for (const Frame &answer : answers) {
         if (log_)
             log_('t', answer);

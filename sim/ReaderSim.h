@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sim/SimChip.h"
+#include "sim/SimLineFaults.h"
 
 class ReaderSim
 {
@@ -91,6 +92,14 @@ public:
     void setBaudRate(int baud);
     // Closes the master side: the program's port sees the line hang up.
     void hangUp();
+    // The faults of a poor line (SimLineFaults.h): lost requests, answers held back past the PC's wait,
+    // and every fault at once drawn at random (nullopt: off). Lost requests are not recorded as received.
+    void setRandomFaults(const std::optional<SimLineFaults::Random> &faults);
+    void holdBackAnswer(int ms, SimLineFaults::FrameTest which = {});
+    void loseRequests(int count);
+    SimLineFaults::Counts faultCounts() const;
+    // Blocks until nothing is waiting to go out (late answers included), or the time is up.
+    bool waitUntilQuiet(std::chrono::milliseconds timeout) const;
     void setResponder(Responder responder);
     void setFrameLog(FrameLog log);
 
@@ -191,6 +200,7 @@ private:
     int baud_ = 0;
     Responder responder_;
     FrameLog log_;
+    SimLineFaults lineFaults_;
 
     std::vector<Frame> configurationAnswer(const Frame &frame);
     std::vector<Frame> shortCommandAnswer(const Frame &frame);
