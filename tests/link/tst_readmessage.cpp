@@ -72,10 +72,8 @@ private slots:
         int32_t result = 0;
         const qint64 ms = millisecondsOf([&] { result = READMESSAGE(frame); });
         QCOMPARE(result, -1);
-        QVERIFY2(ms < 400, QByteArray::number(ms));
-        // A whole frame that is malformed ends the read at once; anything else takes the 200 ms.
-        if (!bytesCopied)
-            QVERIFY2(ms >= 190, QByteArray::number(ms));
+        // The read looks for a good frame behind the bad text for the whole of its 200 ms.
+        QVERIFY2(ms >= 190 && ms < 400, QByteArray::number(ms));
         if (bytesCopied) {
             QCOMPARE(frame[0], uint8_t(1));
             QCOMPARE(frame[3], uint8_t(7));
