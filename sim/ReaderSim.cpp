@@ -436,6 +436,12 @@ std::optional<SimChip> ReaderSim::chip() const
     return chip_;
 }
 
+SimChipData ReaderSim::loadedData() const
+{
+    std::lock_guard lock(mutex_);
+    return chipData_;
+}
+
 uint8_t ReaderSim::pendingChipCommand() const
 {
     std::lock_guard lock(mutex_);
