@@ -206,12 +206,14 @@ private:
 int32_t READMESSAGE(TPOLE &frame)
 {
     constexpr int32_t HEADER_CHARS = PREFIX_LENGTH + 8; // the prefix and frame bytes 0..3
-    // A read that ends past the time still counts; while reads deliver all they ask for, a few more may
-    // follow (the rest of a frame that began to arrive just in time).
+    // A read that comes up short has used up the time (or the line has gone): what it brought is still
+    // looked at, then the read ends. While reads deliver all they ask for, a few more may follow past the
+    // time (the rest of a frame that began to arrive just in time).
     constexpr int32_t READS_PAST_THE_TIME = 3;
     const auto start = Clock::now();
     HeldText text;
     int32_t readsPastTheTime = 0;
+    bool timeUsedUp = false;
     for (;;) {
         int32_t needed = 0;
         while (needed == 0) {
@@ -249,13 +251,12 @@ int32_t READMESSAGE(TPOLE &frame)
             text.drop(1);
         }
         const int64_t left = MESSAGE_TIMEOUT_MS - elapsedMs(start);
-        if (left <= 0 && ++readsPastTheTime > READS_PAST_THE_TIME)
+        if (timeUsedUp || (left <= 0 && ++readsPastTheTime > READS_PAST_THE_TIME))
             return -1;
         int32_t received = 0;
         readTimedCounted(text.end(), std::min(needed, text.room()), int32_t(left), received);
         text.grew(received);
-        if (left <= 0 && received < needed)
-            return -1;
+        timeUsedUp = received < needed;
     }
 }
 
