@@ -202,7 +202,8 @@ private:
 // One read takes the first complete, well-formed frame whose checksum holds within its 200 ms. Text that is
 // no such frame (noise, a cut-off or damaged frame) is skipped: the read looks for the next "Message:" in
 // what it already holds and goes on from there, so a good frame right behind noise is taken. Reads ask for
-// no more characters than the frame in hand needs, so the line keeps what follows it.
+// no more characters than the frame in hand needs, so the line keeps what follows a good frame (noise that
+// looks like the start of a long frame can make a read take characters of the frames behind it).
 int32_t READMESSAGE(TPOLE &frame)
 {
     constexpr int32_t HEADER_CHARS = PREFIX_LENGTH + 8; // the prefix and frame bytes 0..3
@@ -223,7 +224,7 @@ int32_t READMESSAGE(TPOLE &frame)
                 break;
             }
             const char *chars = text.data();
-            const int32_t length = HEXTOBYTE(chars[14], chars[15]);
+            const int32_t length = HEXTOBYTE(chars[HEADER_CHARS - 2], chars[HEADER_CHARS - 1]);
             const int32_t total = PREFIX_LENGTH + 2 * length;
             const int32_t checked = std::min(text.size(), length < 5 ? HEADER_CHARS : total);
             const bool digits = std::all_of(chars + PREFIX_LENGTH, chars + checked, isHexDigit);
