@@ -171,9 +171,15 @@ public:
     // "Zkontrolovat".
     void ZmenitButtonClick();
 
-    // "Přečíst" and "Zapsat".
+    // "Přečíst" and "Zapsat". A write is reported good only when the image read back from the reader
+    // afterwards is the image meant to be written.
     void ReadButtonClick();
     void WriteButtonClick();
+    // The image "Zapsat" writes (plain): the checked configuration and the device ID, with the bytes that
+    // no control shows taken from LastReadImage.
+    TPOLE WriteImage();
+    // Reads the reader's image in the login that UrovenPristupu holds and deciphers it at level 2.
+    bool ReadFlashImage(TPOLE &image);
     // The image last read from the reader in this run (zeros before the first read); a written image
     // takes the bytes that no control shows (389 and 461..479) from it.
     std::array<uint8_t, 480> LastReadImage{};
