@@ -70,16 +70,6 @@ template <size_t N> void doubleDesKey(std::array<uint8_t, N> &slot)
     std::copy(slot.begin(), slot.begin() + 8, slot.begin() + 8);
 }
 
-// The MIFARE sector trailer built from the 12 bytes entered: key A, the access bits FF 07 80 FF, key B.
-template <size_t N> void mifareTrailer(std::array<uint8_t, N> &slot)
-{
-    uint8_t keyB[6];
-    std::copy(slot.begin() + 6, slot.begin() + 12, keyB);
-    const uint8_t accessBits[4] = {0xFF, 0x07, 0x80, 0xFF};
-    std::copy(accessBits, accessBits + 4, slot.begin() + 6);
-    std::copy(keyB, keyB + 6, slot.begin() + 10);
-}
-
 // Text from bytes, ended by the first zero byte.
 QString textUpToZero(const uint8_t *bytes, int32_t count)
 {
@@ -282,11 +272,7 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
             uint8_t((ui->VytvoritAplikaciCB->isChecked() ? 1 : 0) | (ui->VytvoritSouborCB->isChecked() ? 2 : 0) |
                     (ui->ZmenitKlicCB->isChecked() ? 4 : 0));
 
-        // The holder's name: the text's bytes, cut after 32 (also inside a character), zero behind.
-        const QByteArray name = ui->JmenoUzivateleEdit->text().toUtf8();
-        JmenoNositele.fill(0);
-        std::copy_n(name.constData(), std::min<qsizetype>(name.size(), qsizetype(JmenoNositele.size())),
-                    JmenoNositele.begin());
+        setHolderName(ui->JmenoUzivateleEdit->text());
 
         std::copy(fixedPart.begin(), fixedPart.end(), ZaznamCipu.begin());
         std::copy(permissions.begin(), permissions.end(), ZaznamCipu.begin() + 24);
@@ -301,6 +287,23 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
         ZaznamCipu[47] = uint8_t(rangeTo >> 8);
     }
     return true;
+}
+
+void TKardimoPN512Form::setHolderName(const QString &text)
+{
+    const QByteArray name = text.toUtf8();
+    JmenoNositele.fill(0);
+    std::copy_n(name.constData(), std::min<qsizetype>(name.size(), qsizetype(JmenoNositele.size())),
+                JmenoNositele.begin());
+}
+
+void TKardimoPN512Form::makeMifareTrailer(std::array<uint8_t, 24> &slot)
+{
+    uint8_t keyB[6];
+    std::copy(slot.begin() + 6, slot.begin() + 12, keyB);
+    const uint8_t accessBits[4] = {0xFF, 0x07, 0x80, 0xFF};
+    std::copy(accessBits, accessBits + 4, slot.begin() + 6);
+    std::copy(keyB, keyB + 6, slot.begin() + 10);
 }
 
 // ---- Data blocks ---------------------------------------------------------------------------------------
@@ -378,15 +381,37 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
         return;
     if (adjust)
         adjust();
-    for (const ChipLoad &load : loads) {
-        if (!LOADDEVICEDATA(UART_DEVID, load.kind, load.offset, load.data, load.length))
-            return;
-    }
+    if (!loadChipBlocks(UART_DEVID, loads))
+        return;
     if (!VYSLIBYTE(UART_DEVID, StartChipCommand, code)) {
         platform::MessageDlg(notAcknowledged, MsgDlgType::Error, platform::mbAbort);
         return;
     }
+    beginChipWait(code, Timer1);
+}
 
+bool TKardimoPN512Form::loadChipBlocks(uint32_t address, const std::vector<ChipLoad> &loads)
+{
+    for (const ChipLoad &load : loads) {
+        if (!LOADDEVICEDATA(address, load.kind, load.offset, load.data, load.length))
+            return false;
+    }
+    return true;
+}
+
+std::vector<TKardimoPN512Form::ChipLoad> TKardimoPN512Form::createRecordLoads(const uint8_t *openingKey) const
+{
+    return {{1, 0, openingKey, 24},
+            {2, 0, ParametryCipu.data(), 15},
+            {3, 0, ZaznamCipu.data(), 32},
+            {3, 32, ZaznamCipu.data() + 32, 32},
+            {4, 0, KlicAplikace.data(), 24},
+            {5, 0, NovyKlicAplikace.data(), 24},
+            {6, 0, JmenoNositele.data(), 32}};
+}
+
+void TKardimoPN512Form::beginChipWait(int32_t code, QTimer *poll)
+{
     PrikazAdresa = UART_DEVID;
     PrikazKod = code;
     PrikazStart = QDateTime::currentDateTime();
@@ -398,7 +423,7 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
     ProgressForm->ui->Gauge1->SetMaxValue(ChipWindowMs);
     ProgressForm->show();
 
-    Timer1->start();
+    poll->start();
     setEnabled(false);
 }
 
@@ -429,7 +454,7 @@ void mifareCardKeyFromApplicationKey(TKardimoPN512Form &form)
 void mifareTrailerAsNewKey(TKardimoPN512Form &form)
 {
     if (isMifare(form)) {
-        mifareTrailer(form.NovyKlicAplikace);
+        TKardimoPN512Form::makeMifareTrailer(form.NovyKlicAplikace);
         form.ParametryCipu[4] = 0;
     }
 }
@@ -514,13 +539,7 @@ void TKardimoPN512Form::VytvoritZaznamBtnClick()
                          mifareTrailerAsNewKey(*this);
                          doubleDesKeysForBasicScheme(*this);
                      },
-                     {{1, 0, KlicKarty.data(), 24},
-                      {2, 0, ParametryCipu.data(), 15},
-                      {3, 0, ZaznamCipu.data(), 32},
-                      {3, 32, ZaznamCipu.data() + 32, 32},
-                      {4, 0, KlicAplikace.data(), 24},
-                      {5, 0, NovyKlicAplikace.data(), 24},
-                      {6, 0, JmenoNositele.data(), 32}});
+                     createRecordLoads(KlicKarty.data()));
 }
 
 void TKardimoPN512Form::ZmenitZaznamBtnClick()
@@ -573,25 +592,14 @@ void TKardimoPN512Form::PridatDoSeznamuCBChange()
 void TKardimoPN512Form::Timer1Timer()
 {
     Timer2->stop();
-
-    // "Stop" hid the progress window: cancel the command on the reader.
-    if (!ProgressForm->isVisible()) {
-        if (PrikazKod != 0 && !VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0)) {
-            ProgressForm->show();
-            return;
-        }
-        PrikazAdresa = 0;
-        PrikazKod = 0;
-        setEnabled(true);
-    }
-
+    if (!handleChipStop(Timer1))
+        return;
     Timer1->stop();
 
     TPOLE frame{};
     if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
         if (frame[7] != PrikazKod) {
-            WFCDONE(MsgDlgType::Error, QStringLiteral("Nevyžádaná odpověď 0x") +
-                                           QStringLiteral("%1").arg(frame[7], 2, 16, QLatin1Char('0')).toUpper());
+            WFCDONE(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
             return;
         }
         if (frame[8] != 0) {
@@ -637,18 +645,60 @@ void TKardimoPN512Form::Timer1Timer()
         }
     }
 
-    // No answer yet: give up silently once the window is over.
+    chipAnswerPending(Timer1);
+}
+
+QString TKardimoPN512Form::unsolicitedAnswer(uint8_t code)
+{
+    return QStringLiteral("Nevyžádaná odpověď 0x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool TKardimoPN512Form::handleChipStop(QTimer *poll)
+{
+    if (ProgressForm->isVisible())
+        return true;
+    if (PrikazKod != 0 && !VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0)) {
+        ProgressForm->show();
+        poll->start();
+        return false;
+    }
+    PrikazAdresa = 0;
+    PrikazKod = 0;
+    setEnabled(true);
+    return true;
+}
+
+bool TKardimoPN512Form::chipAnswerPending(QTimer *poll)
+{
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
     if (ms > ProgressForm->ui->Gauge1->MaxValue()) {
         PrikazAdresa = 0;
         PrikazKod = 0;
-        Timer1->stop();
+        poll->stop();
         setEnabled(true);
         ProgressForm->hide();
-        return;
+        return false;
     }
     ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
-    Timer1->start();
+    poll->start();
+    return true;
+}
+
+bool TKardimoPN512Form::waitForNameFrame(QString &name)
+{
+    TPOLE nameFrame{};
+    int waits = 0;
+    while (waits < NameWaits) {
+        if (!WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, nameFrame)) {
+            ++waits;
+            continue;
+        }
+        if (nameFrame[6] != NameFrame)
+            continue;
+        name = textUpToZero(nameFrame.data() + 8, int32_t(nameFrame[5]) - 2);
+        return true;
+    }
+    return false;
 }
 
 void TKardimoPN512Form::showReadRecord(TPOLE &frame)
@@ -679,20 +729,10 @@ void TKardimoPN512Form::showReadRecord(TPOLE &frame)
 
     // The holder's name follows in a frame of its own; other frames in between are passed over.
     ui->JmenoUzivateleEdit->setText(QString());
-    TPOLE nameFrame{};
-    int waits = 0;
-    bool named = false;
-    while (waits < NameWaits) {
-        if (!WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, nameFrame)) {
-            ++waits;
-            continue;
-        }
-        if (nameFrame[6] != NameFrame)
-            continue;
-        ui->JmenoUzivateleEdit->setText(textUpToZero(nameFrame.data() + 8, int32_t(nameFrame[5]) - 2));
-        named = true;
-        break;
-    }
+    QString name;
+    const bool named = waitForNameFrame(name);
+    if (named)
+        ui->JmenoUzivateleEdit->setText(name);
     WFCDONE(MsgDlgType::Custom, QString());
     ui->PageControl1->setCurrentWidget(ui->CipSheet);
     if (!named)

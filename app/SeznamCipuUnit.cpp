@@ -15,3 +15,10 @@ TSeznamCipuForm::~TSeznamCipuForm()
 {
     delete ui;
 }
+
+void TSeznamCipuForm::PRIDEJDOKARET(int32_t cardType, const QString &HWID, const QString &holderName)
+{
+    Q_UNUSED(cardType);
+    Q_UNUSED(HWID);
+    Q_UNUSED(holderName);
+}
