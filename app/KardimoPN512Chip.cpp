@@ -401,12 +401,9 @@ bool TKardimoPN512Form::loadChipBlocks(uint32_t address, const std::vector<ChipL
 
 std::vector<TKardimoPN512Form::ChipLoad> TKardimoPN512Form::createRecordLoads(const uint8_t *openingKey) const
 {
-    return {{1, 0, openingKey, 24},
-            {2, 0, ParametryCipu.data(), 15},
-            {3, 0, ZaznamCipu.data(), 32},
-            {3, 32, ZaznamCipu.data() + 32, 32},
-            {4, 0, KlicAplikace.data(), 24},
-            {5, 0, NovyKlicAplikace.data(), 24},
+    return {{1, 0, openingKey, 24},          {2, 0, ParametryCipu.data(), 15},
+            {3, 0, ZaznamCipu.data(), 32},   {3, 32, ZaznamCipu.data() + 32, 32},
+            {4, 0, KlicAplikace.data(), 24}, {5, 0, NovyKlicAplikace.data(), 24},
             {6, 0, JmenoNositele.data(), 32}};
 }
 
@@ -534,12 +531,13 @@ void TKardimoPN512Form::PrecitstJmenoBtnClick()
 
 void TKardimoPN512Form::VytvoritZaznamBtnClick()
 {
-    startChipCommand(ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
-                     [this] {
-                         mifareTrailerAsNewKey(*this);
-                         doubleDesKeysForBasicScheme(*this);
-                     },
-                     createRecordLoads(KlicKarty.data()));
+    startChipCommand(
+        ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
+        [this] {
+            mifareTrailerAsNewKey(*this);
+            doubleDesKeysForBasicScheme(*this);
+        },
+        createRecordLoads(KlicKarty.data()));
 }
 
 void TKardimoPN512Form::ZmenitZaznamBtnClick()

@@ -171,8 +171,8 @@ void TKardimoPN512Form::OveritCipBtnClick()
 {
     ui->ZaznamVytvorenLabel->hide();
     Timer1->stop();
-    if (!GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Nový klič k aplikaci"), KlicAplikace.data(),
-                   false, KeySize))
+    if (!GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Nový klič k aplikaci"), KlicAplikace.data(), false,
+                   KeySize))
         return;
     if (!comparisonKeyGiven())
         return;
@@ -407,14 +407,14 @@ void TKardimoPN512Form::simpleChipVerified(TPOLE &frame)
     }
     const int rangeFrom = record[44] | record[45] << 8;
     if (rangeFrom != 0) {
-        WFCDONE(MsgDlgType::Error, QStringLiteral("Rozsah od je ") + QString::number(rangeFrom) +
-                                       QStringLiteral(", má být 0"));
+        WFCDONE(MsgDlgType::Error,
+                QStringLiteral("Rozsah od je ") + QString::number(rangeFrom) + QStringLiteral(", má být 0"));
         return;
     }
     const int rangeTo = record[46] | record[47] << 8;
     if (rangeTo != 65535) {
-        WFCDONE(MsgDlgType::Error, QStringLiteral("Rozsah do je ") + QString::number(rangeTo) +
-                                       QStringLiteral(", má být 65535"));
+        WFCDONE(MsgDlgType::Error,
+                QStringLiteral("Rozsah do je ") + QString::number(rangeTo) + QStringLiteral(", má být 65535"));
         return;
     }
 
