@@ -2,6 +2,8 @@
 // the poll for the reader's answer.
 #include "KardimoPN512Unit.h"
 
+#include "KardimoPN512ChipCodes.h"
+
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -25,34 +27,14 @@
 
 namespace {
 
+using namespace chipcodes;
 using platform::MsgDlgType;
-
-// Chip-command codes (the parameter of short command 44).
-constexpr int32_t ChipFormat = 252;
-constexpr int32_t ChipDeleteApplication = 218;
-constexpr int32_t ChipDeleteFile = 223;
-constexpr int32_t ChipChangeCardKey = 51;
-constexpr int32_t ChipReadRecord = 187;
-constexpr int32_t ChipReadName = 176;
-constexpr int32_t ChipCreateRecord = 202;
-constexpr int32_t ChipChangeRecord = 225;
-constexpr int32_t ChipChangeName = 226;
-
-// Short commands and frame codes of the chip work.
-constexpr int32_t StartChipCommand = 44;
-constexpr int32_t CancelChipCommand = 46;
-constexpr uint8_t LoadDataBlock = 45;
-constexpr uint8_t ChipAnswer = 44;
-constexpr uint8_t NameFrame = 1;
 
 // The time window of a chip command in milliseconds; it is also Gauge1's maximum.
 constexpr int32_t ChipWindowMs = 10000;
-constexpr uint32_t AnswerWaitMs = 100;
 constexpr int NameWaits = 5;
 constexpr uint32_t LoadAckMs = 200;
 
-constexpr int MifareItem = 0;
-constexpr int DesfireItem = 1;
 constexpr int TextMode = 0;
 
 constexpr int32_t PermissionRows = 120;

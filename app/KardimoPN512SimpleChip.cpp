@@ -6,6 +6,8 @@
 // the record (202), for MIFARE the record at once (202). Timer2 polls the answers.
 #include "KardimoPN512Unit.h"
 
+#include "KardimoPN512ChipCodes.h"
+
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -29,19 +31,11 @@
 
 namespace {
 
+using namespace chipcodes;
 using platform::MsgDlgType;
 
-constexpr int32_t ChipIdentify = 1;
-constexpr int32_t ChipChangeCardKeySimple = 52;
-constexpr int32_t ChipReadRecord = 187;
-constexpr int32_t ChipCreateRecord = 202;
-
-constexpr int32_t StartChipCommand = 44;
-constexpr uint8_t ChipAnswer = 44;
-constexpr uint32_t AnswerWaitMs = 100;
 constexpr int32_t KeySize = 24;
 constexpr int32_t ListedNameBytes = 31;
-constexpr int MifareItem = 0;
 
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -152,19 +146,9 @@ void TKardimoPN512Form::JednoduchyBtnClick()
     ZaznamCipu[47] = 0xFF;
     setHolderName(ui->JCCardNameEdit->text());
 
-    if (!comparisonKeyGiven())
-        return;
-    if (!UARTCONFIGURED())
-        return;
-    UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
-    if (UrovenPristupu == 0)
-        return;
-    if (!VYSLIBYTE(UART_DEVID, StartChipCommand, ChipIdentify)) {
-        platform::MessageDlg(QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), MsgDlgType::Error, platform::mbAbort);
-        return;
-    }
-    CardKeyAlreadyChanged = false;
-    beginChipWait(ChipIdentify, Timer2);
+    // Nothing is loaded before the chip is identified.
+    if (loggedInWithComparisonKey())
+        startSimpleChipCommand(ChipIdentify);
 }
 
 void TKardimoPN512Form::OveritCipBtnClick()
@@ -174,25 +158,31 @@ void TKardimoPN512Form::OveritCipBtnClick()
     if (!GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Nový klič k aplikaci"), KlicAplikace.data(), false,
                    KeySize))
         return;
-    if (!comparisonKeyGiven())
+    if (!loggedInWithComparisonKey())
         return;
-    if (!UARTCONFIGURED())
-        return;
-    UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
-    if (UrovenPristupu == 0)
-        return;
-
     ParametryCipu = VerifyBlock;
     if (ui->TypCipuCB->currentIndex() == MifareItem)
         ParametryCipu[0] = VerifyMifareAddress;
-    if (!loadChipBlocks(UART_DEVID, {{2, 0, ParametryCipu.data(), 15}, {1, 0, KlicAplikace.data(), KeySize}}))
-        return;
-    if (!VYSLIBYTE(UART_DEVID, StartChipCommand, ChipReadRecord)) {
+    if (loadChipBlocks(UART_DEVID, {{2, 0, ParametryCipu.data(), 15}, {1, 0, KlicAplikace.data(), KeySize}}))
+        startSimpleChipCommand(ChipReadRecord);
+}
+
+bool TKardimoPN512Form::loggedInWithComparisonKey()
+{
+    if (!comparisonKeyGiven() || !UARTCONFIGURED())
+        return false;
+    UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
+    return UrovenPristupu != 0;
+}
+
+void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
+{
+    if (!VYSLIBYTE(UART_DEVID, StartChipCommand, code)) {
         platform::MessageDlg(QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), MsgDlgType::Error, platform::mbAbort);
         return;
     }
     CardKeyAlreadyChanged = false;
-    beginChipWait(ChipReadRecord, Timer2);
+    beginChipWait(code, Timer2);
 }
 
 // ---- The poll ------------------------------------------------------------------------------------------

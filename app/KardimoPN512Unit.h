@@ -292,6 +292,10 @@ public:
     void continueChain(uint32_t address, int32_t code);
     // An empty comparison key is shown on its page and refused.
     bool comparisonKeyGiven();
+    // The comparison key given, the port open and the login granted (its level kept).
+    bool loggedInWithComparisonKey();
+    // Sends the first command of "Vytvořit čip" or "Ověřit čip" and waits for its answer.
+    void startSimpleChipCommand(int32_t code);
     // Ends the chain with a message; once the card key was changed, the message says so.
     void endSimpleChip(platform::MsgDlgType type, const QString &text);
     // Asks whether to repeat a step after the card key was changed; false when the user says no.

@@ -202,7 +202,10 @@ private slots:
         ui()->JCCardNameEdit->setText(QStringLiteral("Karta 9"));
         f->sim->putChip(mifare ? SimChip::mifare(MifareId) : SimChip::desfire(DesfireId));
 
+        // Should a prompt to repeat come, it is answered "Ne" and shows in the boxes.
+        f->answers() = QList<ModalResult>(4, ModalResult::No);
         QVERIFY(create());
+        f->answers().clear();
         QCOMPARE(boxTexts().join(" | "), QString());
         QVERIFY(recordLabelShown());
         QCOMPARE(ui()->JCCardNameEdit->text(), QStringLiteral("Karta 10"));
