@@ -314,9 +314,13 @@ void TKardimoPN512Form::simpleChipCardKeyChanged()
     ParametryCipu = DesfireRecordBlock;
     KlicAplikace.fill(0);
     const std::vector<ChipLoad> loads = createRecordLoads(NovyKlicAplikace.data());
+    const auto load = [&](size_t k) {
+        const ChipLoad &block = loads[k];
+        return (k > 0 || oneLoginKeyFor(address, loads)) &&
+               LOADDEVICEDATA(address, block.kind, block.offset, block.data, block.length);
+    };
     for (size_t k = 0; k < loads.size(); ++k) {
-        const ChipLoad &load = loads[k];
-        while (!LOADDEVICEDATA(address, load.kind, load.offset, load.data, load.length)) {
+        while (!load(k)) {
             WFCDONE(MsgDlgType::Custom, QString());
             if (!askToRepeat(QStringLiteral("Chyba nahrávání dat ") + QString::number(k + 1) +
                              QStringLiteral(". Opakovat?")))

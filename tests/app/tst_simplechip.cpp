@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <random>
+
 namespace {
 
 using platform::ModalResult;
@@ -146,9 +148,12 @@ class TestSimpleChip : public QObject
     }
     void useLevel2()
     {
+        platform::setRandomBytesSource({}); // real salts
+        // A code table under which the cipher does not give back every block of odd length.
+        std::mt19937 random(7);
         ReaderSim::CodeTable table;
-        for (size_t i = 0; i < table.size(); ++i)
-            table[i] = uint8_t(i * 7 + 13);
+        for (uint8_t &b : table)
+            b = uint8_t(random());
         std::copy(table.begin(), table.end(), CODETABLE.begin());
         f->sim->setCodeTable(table);
         f->sim->setAccessLevel(2);
