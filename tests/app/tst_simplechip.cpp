@@ -192,17 +192,24 @@ private slots:
     {
         QTest::addColumn<bool>("mifare");
         QTest::addColumn<int>("level");
-        QTest::newRow("DESFire") << false << 1;
-        QTest::newRow("DESFire, enciphered") << false << 2;
-        QTest::newRow("MIFARE") << true << 1;
-        QTest::newRow("MIFARE, enciphered") << true << 2;
+        QTest::addColumn<bool>("slowLine");
+        QTest::newRow("DESFire") << false << 1 << false;
+        QTest::newRow("DESFire, enciphered") << false << 2 << false;
+        QTest::newRow("MIFARE") << true << 1 << false;
+        QTest::newRow("MIFARE, enciphered") << true << 2 << false;
+        QTest::newRow("DESFire, enciphered, late answers with busy frames") << false << 2 << true;
     }
     void createThenVerify()
     {
         QFETCH(bool, mifare);
         QFETCH(int, level);
+        QFETCH(bool, slowLine);
         if (level == 2)
             useLevel2(); // fresh random login challenges
+        if (slowLine) {
+            f->sim->setAnswerDelay(250);
+            f->sim->setBusy(150, 100);
+        }
         useComparisonData(mifare);
         ui()->JCCardNameEdit->setText(QStringLiteral("Karta 9"));
         f->sim->putChip(mifare ? SimChip::mifare(MifareId) : SimChip::desfire(DesfireId));
