@@ -279,9 +279,67 @@ public:
     // The common start of a chip command: check, login, adjustments, loads, the command, the wait.
     void startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
                           const std::function<void()> &adjust, const std::vector<ChipLoad> &loads);
+    // At access level 2, a login key under which every block of a command comes back from the reader's
+    // deciphering (a new login when the present key would spoil one); false when none was had.
+    bool oneLoginKeyFor(uint32_t address, const std::vector<ChipLoad> &loads);
+    // The blocks in order, under one login key; false at the first one not acknowledged (its box shown).
+    bool loadChipBlocks(uint32_t address, const std::vector<ChipLoad> &loads);
+    // The seven blocks that create a record; kind 1 is the key that opens the chip.
+    std::vector<ChipLoad> createRecordLoads(const uint8_t *openingKey) const;
+    // The command just sent is pending: the progress window asks for the chip and the timer polls.
+    void beginChipWait(int32_t code, QTimer *poll);
+    // One tick's handling of "Stop" (the progress window hidden): the command is cancelled on the reader.
+    // False when the cancel was not acknowledged: the window is back, the poll goes on, the tick ends.
+    bool handleChipStop(QTimer *poll);
+    // No answer in this tick: the gauge follows the time, the poll goes on. False once the time window
+    // is over: the command is given up without a message.
+    bool chipAnswerPending(QTimer *poll);
+    // The error text of an answer to another command than the one pending.
+    static QString unsolicitedAnswer(uint8_t code);
+    // Up to five waits for the holder's name frame behind a record read; other frames do not count.
+    bool waitForNameFrame(QString &name);
+    // The holder's name: the text's bytes, cut after 32 (also inside a character), zero behind.
+    void setHolderName(const QString &text);
+    // The MIFARE sector trailer built in a key slot from the 12 bytes entered: key A, the access bits
+    // FF 07 80 FF, key B.
+    static void makeMifareTrailer(std::array<uint8_t, 24> &slot);
     // Elapsed time since the pending command was sent, on a monotonic clock.
     QElapsedTimer PrikazHodiny;
     void connectChipHandlers();
+
+    // ---- Simple chip (KardimoPN512SimpleChip.cpp) ----
+
+    // "Vytvořit čip": a blank chip made into an access chip with the comparison key and fixed part.
+    void JednoduchyBtnClick();
+    // "Ověřit čip": the chip read back and checked against the comparison data.
+    void OveritCipBtnClick();
+    // The answer poll of both, and the chain of commands that "Vytvořit čip" runs.
+    void Timer2Timer();
+    // "Porovnávání - čip": the matching fields copied between the comparison page and the chip page.
+    void PorvovnavaniCipBtnClick();
+    // The text for the chip's next holder: a number at the end increased (Karta 9 -> Karta 10, 007 -> 008).
+    static QString nextChipName(const QString &name);
+    // Set once the chain has changed a blank DESFire card key, until the record is on the chip or the
+    // chain has ended and told the user.
+    bool CardKeyAlreadyChanged = false;
+    // The answers of the chain and of the verification.
+    void simpleChipIdentified(TPOLE &frame);
+    void simpleChipCardKeyChanged();
+    void simpleChipCreated();
+    void simpleChipVerified(TPOLE &frame);
+    // The next command of the chain has been sent: it is pending and polled.
+    void continueChain(uint32_t address, int32_t code);
+    // An empty comparison key is shown on its page and refused.
+    bool comparisonKeyGiven();
+    // The comparison key given, the port open and the login granted (its level kept).
+    bool loggedInWithComparisonKey();
+    // Sends the first command of "Vytvořit čip" or "Ověřit čip" and waits for its answer.
+    void startSimpleChipCommand(int32_t code);
+    // Ends the chain with a message; once the card key was changed, the message says so.
+    void endSimpleChip(platform::MsgDlgType type, const QString &text);
+    // Asks whether to repeat a step after the card key was changed; false when the user says no.
+    bool askToRepeat(const QString &text);
+    void connectSimpleChipHandlers();
 
     // ---- Last-card reports (KardimoPN512LastCard.cpp) ----
 
