@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,42 @@ qsizetype skipLeadingBlanks(const QString &text)
     while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'\t'))
         ++i;
     return i;
+}
+
+// The decimal exponent of the first significant digit of a number text made of an optional "-", digits, an
+// optional "." with digits and an optional exponent "e" with an optional sign: 1 for "5", 0 for "0.5".
+// The exponent is taken as far as it matters and no further, so no digit count can overflow.
+int64_t decimalMagnitude(const std::string &number)
+{
+    size_t k = number.front() == '-' ? 1 : 0;
+    const size_t point = std::min(number.find('.'), number.find('e'));
+    int64_t magnitude = 0;
+    bool significant = false;
+    for (; k < number.size() && number[k] != 'e'; ++k) {
+        if (number[k] == '.')
+            continue;
+        const bool beforePoint = k < point;
+        if (!significant && number[k] != '0')
+            significant = true;
+        if (significant && beforePoint)
+            ++magnitude;
+        else if (!significant && !beforePoint)
+            --magnitude;
+    }
+    if (!significant)
+        return INT64_MIN;
+    int64_t exponent = 0;
+    if (k < number.size()) {
+        ++k;
+        const bool negative = k < number.size() && number[k] == '-';
+        if (k < number.size() && (number[k] == '-' || number[k] == '+'))
+            ++k;
+        for (; k < number.size(); ++k)
+            exponent = std::min<int64_t>(exponent * 10 + (number[k] - '0'), int64_t(1) << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    return std::clamp<int64_t>(magnitude, -(int64_t(1) << 40), int64_t(1) << 40) + exponent;
 }
 
 } // namespace
@@ -141,10 +175,20 @@ bool ReadReal(const QString &text, long double &value)
     }
     if (k != n)
         return false;
-    // Read in the C locale whatever the user's locale is; beyond the extended range the number is an
-    // infinity, below it a zero.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    value = strtold_l(number.c_str(), nullptr, cLocale);
+    // from_chars reads in no locale at all. Beyond the extended range the number is an infinity, below it
+    // a zero: from_chars reports both as out of range and leaves the value alone, and the place of the
+    // first significant digit tells the two apart.
+    long double read = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), read);
+    if (error == std::errc::result_out_of_range) {
+        const bool negative = number.front() == '-';
+        const long double huge = decimalMagnitude(number) > 0 ? HUGE_VALL : 0.0L;
+        value = negative ? -huge : huge;
+        return true;
+    }
+    if (error != std::errc() || end != number.data() + number.size())
+        return false;
+    value = read;
     return true;
 }
 

@@ -1,89 +1,110 @@
 #include "platform/SafeFile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#ifdef _WIN32
+#include <QDir>
+
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#endif
 
 namespace {
 
-[[noreturn]] void fail(const QString &fileName, int error)
+[[noreturn]] void fail(const QString &fileName, const QString &reason)
 {
-    throw EFileError(
-        QString::fromUtf8("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    throw EFileError(QString::fromUtf8("%1: %2").arg(fileName, reason).toStdString());
 }
 
-mode_t currentUmask()
+#ifdef _WIN32
+// Windows keeps who may open a file in its access list: the file gets a list of its own, not inherited
+// from the folder, with one entry that gives the user running the program full access. 0 or the
+// system's error code.
+DWORD restrictToOwner(const QString &fileName)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return GetLastError();
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    const DWORD tokenError = GetLastError();
+    CloseHandle(token);
+    if (!known)
+        return tokenError;
+
+    EXPLICIT_ACCESSW access{};
+    access.grfAccessPermissions = GENERIC_ALL;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = NO_INHERITANCE;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid);
+    PACL list = nullptr;
+    DWORD error = SetEntriesInAclW(1, &access, nullptr, &list);
+    if (error != ERROR_SUCCESS)
+        return error;
+    std::wstring path = QDir::toNativeSeparators(fileName).toStdWString();
+    error = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  list, nullptr);
+    LocalFree(list);
+    return error;
 }
+#endif
 
 } // namespace
 
 void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly)
 {
-    const QByteArray target = QFile::encodeName(fileName);
-    const QFileInfo info(fileName);
-    QByteArray pattern =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-
-    mode_t mode = 0600;
-    if (!ownerOnly) {
-        struct stat existing;
-        if (::stat(target.constData(), &existing) == 0)
-            mode = existing.st_mode & 07777;
-        else
-            mode = 0666 & ~currentUmask();
+    // The data goes into a temporary file beside the target; the commit flushes it to disk and renames it
+    // over the target, and a failure on the way removes it and leaves the target as it was. A new file
+    // gets the usual permissions, an existing one keeps its own.
+    // Unbuffered, so that every write reports what really reached the file: a buffered write that comes
+    // up short at the commit still counts as written and would leave a truncated file in place.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(fileName, file.errorString());
+#ifndef _WIN32
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(fileName, reason);
     }
-
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail(fileName, errno);
-    auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(pattern.constData());
-        fail(fileName, error);
-    };
-    const char *cursor = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
+#endif
+    for (qsizetype done = 0; done < data.size();) {
+        const qint64 written = file.write(data.constData() + done, data.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            fail(fileName, reason);
         }
-        cursor += written;
-        left -= written;
+        done += qsizetype(written);
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(pattern.constData());
-        fail(fileName, error);
+    if (!file.commit())
+        fail(fileName, file.errorString());
+#ifdef _WIN32
+    if (ownerOnly) {
+        const DWORD error = restrictToOwner(fileName);
+        if (error != ERROR_SUCCESS)
+            fail(fileName, qt_error_string(int(error)));
     }
-    if (::rename(pattern.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(pattern.constData());
-        fail(fileName, error);
-    }
+#endif
 }
 
 QByteArray ReadWholeFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QString::fromUtf8("%1: %2").arg(fileName, file.errorString()).toStdString());
+        fail(fileName, file.errorString());
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(QString::fromUtf8("%1: %2").arg(fileName, file.errorString()).toStdString());
+        fail(fileName, file.errorString());
     return data;
 }
