@@ -223,7 +223,15 @@ QString FormatFixed(long double value, int decimals)
     std::vector<char> buffer(5200 + 220);
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    // Where the C library formats extended precision for to_chars (the Windows build), the text has the
+    // locale's decimal separator: whatever stands between the digits becomes a point.
+    std::string text(buffer.data(), result.ptr);
+    const size_t separator = text.find_first_not_of("-0123456789");
+    if (separator != std::string::npos) {
+        const size_t fraction = std::min(text.find_first_of("0123456789", separator), text.size());
+        text = text.substr(0, separator) + '.' + text.substr(fraction);
+    }
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 } // namespace numtext
