@@ -1,6 +1,7 @@
-// The safe save on Windows: a save that cannot complete leaves the old file, and a file for secrets is
-// open to its owner alone.
+// Saving files on Windows: a save that cannot complete leaves the old file, a file for secrets is open to
+// its owner alone, and text files end their lines with CR LF.
 
+#include "platform/IniFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -109,6 +110,18 @@ private slots:
         LocalFree(descriptor);
         QVERIFY(ownerHasAll);
         QCOMPARE(others, QStringList());
+    }
+
+    void configurationFilesEndTheirLinesWithCrLf()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("reader.Kardimo"));
+        TIniFile file(path);
+        file.WriteString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("B"), QStringLiteral("K"), QStringLiteral("2"));
+        file.UpdateFile();
+        QCOMPARE(readFile(path), QByteArray("[A]\r\nK=1\r\n\r\n[B]\r\nK=2\r\n"));
+        QCOMPARE(TIniFile(path).ReadString(QStringLiteral("B"), QStringLiteral("K"), QString()), QStringLiteral("2"));
     }
 };
 
