@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ qsizetype skipLeadingBlanks(const QString &text)
     return i;
 }
 
+#ifndef __MINGW32__
 // The decimal exponent of the first significant digit of a number text made of an optional "-", digits, an
 // optional "." with digits and an optional exponent "e" with an optional sign: 1 for "5", 0 for "0.5".
 // The exponent is taken as far as it matters and no further, so no digit count can overflow.
@@ -65,6 +68,7 @@ int64_t decimalMagnitude(const std::string &number)
     }
     return std::clamp<int64_t>(magnitude, -(int64_t(1) << 40), int64_t(1) << 40) + exponent;
 }
+#endif
 
 } // namespace
 
@@ -175,6 +179,16 @@ bool ReadReal(const QString &text, long double &value)
     }
     if (k != n)
         return false;
+#ifdef __MINGW32__
+    // mingw's C++ library reads a long double only within the range of a double; its C library's own
+    // reader has the extended range but takes the decimal separator of the locale, which goes in place of
+    // the point. Beyond the extended range it gives an infinity, below it a zero.
+    const size_t point = number.find('.');
+    if (point != std::string::npos)
+        number = number.substr(0, point) + std::localeconv()->decimal_point + number.substr(point + 1);
+    value = __mingw_strtold(number.c_str(), nullptr);
+    return true;
+#else
     // from_chars reads in no locale at all. Beyond the extended range the number is an infinity, below it
     // a zero: from_chars reports both as out of range and leaves the value alone, and the place of the
     // first significant digit tells the two apart.
@@ -190,6 +204,7 @@ bool ReadReal(const QString &text, long double &value)
         return false;
     value = read;
     return true;
+#endif
 }
 
 long double RoundHalfEven(long double value)

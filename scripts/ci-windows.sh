@@ -57,7 +57,7 @@ for number in $(seq 170 220); do
 done
 [ -n "$display" ] || { echo "No free X display" >&2; exit 1; }
 mkdir -p "$work/screen"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -fbdir "$work/screen" >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp -fbdir "$work/screen" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
 for _ in $(seq 100); do
@@ -82,34 +82,36 @@ step "The program under wine: window, reader, version"
 wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /va /f >/dev/null 2>&1 || true
 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial0' /d COM5 /f >/dev/null
 frames_before=$(grep -c '^rx ' "$work/sim.log" || true)
+smoke_started=$(date +%s)
 (cd "$work" && exec wine "$KARDIMO_ROOT/build-win/KardimoPN512Win/KardimoPN512Win.exe") >"$work/program.log" 2>&1 &
 program_pid=$!
 
 title="Kardimo PN512 UART"
-shown=0
-for _ in $(seq 120); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; then
-        shown=1
-        break
-    fi
+geometry=""
+for _ in $(seq 240); do
+    # The window's size and place on the screen: WIDTHxHEIGHT+X+Y.
+    geometry="$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *0x[0-9a-f]* \"$title\": .* \([0-9]*x[0-9]*+[0-9]*+[0-9]*\) .*/\1/p" | head -n 1)"
+    [ -n "$geometry" ] && break
     sleep 0.5
 done
-if [ $shown = 0 ]; then
+if [ -z "$geometry" ]; then
     echo "The main window \"$title\" did not appear" >&2
     cat "$work/program.log" >&2
     exit 1
 fi
-echo "The main window \"$title\" is shown"
+echo "The main window \"$title\" is shown ($geometry) after $(($(date +%s) - smoke_started)) s"
+IFS='x+' read -r width height left top <<<"$geometry"
 
 # The first tick of the port list opens COM5 and asks the reader; its answer goes onto the page. The
-# screen is read as text (the display's frame buffer, enlarged at a few scales: a character misread at one
-# scale is read right at another).
+# window is read as text from the display's frame buffer, enlarged at a few scales (a character misread
+# at one scale is read right at another).
 expected="Hardware: Kardimo PN512, verze $version"
 seen=""
 found=0
 for _ in $(seq 20); do
     sleep 1
-    xwdtopnm "$work/screen/Xvfb_screen0" 2>/dev/null | ppmtopgm >"$work/screen.pgm" || continue
+    xwdtopnm "$work/screen/Xvfb_screen0" 2>/dev/null | pnmcut -left "$left" -top "$top" -width "$width" \
+        -height "$height" 2>/dev/null | ppmtopgm >"$work/screen.pgm" || continue
     for scale in 2 3 4 5; do
         pnmscale "$scale" "$work/screen.pgm" >"$work/scaled.pgm" 2>/dev/null || continue
         seen="$(tesseract "$work/scaled.pgm" - 2>/dev/null | grep -F 'Hardware' || true)"
@@ -126,4 +128,5 @@ if [ $found = 0 ]; then
     echo "The simulator received $((frames_after - frames_before)) frames from the program" >&2
     exit 1
 fi
-echo "The window shows \"$expected\" (the simulator answered $((frames_after - frames_before)) frames)"
+echo "The window shows \"$expected\" after $(($(date +%s) - smoke_started)) s (the simulator answered" \
+    "$((frames_after - frames_before)) frames)"
