@@ -25,7 +25,7 @@ done
 "$root/scripts/install-deps.sh"
 windows_install_deps
 
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/kardimo/qt6-mingw-6.4.2"
+cache="${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/kardimo/qt6-mingw-6.4.2"
 
 # Builds Qt base from the source package of the host's Debian (the archive of its own package lists) into
 # the cache, with the options the Windows platform plugin needs.
