@@ -96,14 +96,17 @@ public:
 
     // Each concern of the window keeps its declarations in its own block below (one source file each).
 
-    // ---- Port list and opening (KardimoPN512Ports.cpp) ----
+    // ---- Port list and opening (KardimoPN512Ports.cpp, the list and the opening per system in
+    // KardimoPN512Ports_posix.cpp and KardimoPN512Ports_win32.cpp) ----
     void DeviceListTimerTimer();
     void DeviceSelectChange();
     void RefreshUARTBtnClick();
     void ExistButtonClick();
     void ZJISTIINFO();
+#ifndef _WIN32
     // The number of a process that holds the device open, or -1.
     int32_t ISDEVICEUSED(const QString &path) const;
+#endif
 
     // ---- Login and access recovery (KardimoPN512Login.cpp) ----
     // Checks that the device at the address has the expected type and puts it into configuration mode.
@@ -369,11 +372,13 @@ private:
 
 extern TKardimoPN512Form *KardimoPN512Form;
 
+#ifndef _WIN32
 // Where the port list looks for adapters and for processes that hold them: the kernel's device folder,
 // the USB serial devices of sysfs and the process table. Tests point them at a tree of their own.
 extern QString DeviceFolder;
 extern QString UsbSerialDevicesFolder;
 extern QString ProcessFolder;
+#endif
 
 // Connects the link to the program's windows: its waits process the GUI's events, its message boxes go
 // through the program's message box and its FLASH transfers report to ProgressForm. Run once the windows

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-int32_t SERIALUSB = NO_PORT;
+TPortHandle SERIALUSB = NO_PORT;
 std::string FTERROR;
 std::function<void()> ProcessMessagesHook = [] {};
 std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](auto, const auto &) {};

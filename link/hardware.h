@@ -1,6 +1,6 @@
 #pragma once
 // The device link: the serial line to the reader, the Venkor bus frames that cross it, the reader's
-// commands and the FLASH transfer. Plain C++ and POSIX; nothing here knows of windows.
+// commands and the FLASH transfer. Plain C++ over the system's serial calls; nothing here knows of windows.
 //
 // Every frame crosses the line as "Message:" followed by the frame's bytes in upper-case hexadecimal.
 // A bus frame is: message type, destination, source (255 = the PC), length L (whole frame), payload,
@@ -18,9 +18,15 @@
 using TPOLE = std::array<uint8_t, 1024>;
 using PPOLE = uint8_t *;
 
-// The open serial port (a file descriptor); NO_PORT when none is open.
-constexpr int32_t NO_PORT = -1;
-extern int32_t SERIALUSB;
+// The open serial port: a file descriptor on Linux, the port's handle on Windows; NO_PORT when none is open.
+#ifdef _WIN32
+using TPortHandle = intptr_t;
+constexpr TPortHandle NO_PORT = 0;
+#else
+using TPortHandle = int32_t;
+constexpr TPortHandle NO_PORT = -1;
+#endif
+extern TPortHandle SERIALUSB;
 // The text of the last failed write; empty when the last command wrote everything.
 extern std::string FTERROR;
 // The reader's bus address: every command of the program goes there.
