@@ -7,6 +7,7 @@
 #include "ui_Zalvirek.h"
 
 #include "ChipKeys.h"
+#include "KardimoPN512ChipCodes.h"
 #include "ProgressUnit.h"
 #include "SeznamCipuUnit.h"
 
@@ -21,15 +22,15 @@ namespace {
 
 using platform::MsgDlgType;
 
-constexpr int32_t ChangeCardKey = 51;
-constexpr int32_t CreateRecord = 202;
-constexpr int32_t StartChipCommand = 44;
-constexpr uint8_t ChipAnswer = 44;
+using chipcodes::AnswerWaitMs;
+using chipcodes::ChipAnswer;
+using chipcodes::StartChipCommand;
+constexpr int32_t ChangeCardKey = chipcodes::ChipChangeCardKey;
+constexpr int32_t CreateRecord = chipcodes::ChipCreateRecord;
 
 constexpr int DetectionIntervalMs = 1000;
 constexpr int CommandIntervalMs = 200;
 constexpr int32_t ChipWindowMs = 10000;
-constexpr uint32_t AnswerWaitMs = 100;
 
 constexpr int32_t PermissionRows = 120;
 constexpr int NameBytes = 24;
@@ -105,12 +106,8 @@ void fillCommonParameters(TParametryCipu &parameters, const Ui::TPruvodceVytvore
 void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &notAcknowledged,
                                                 const std::vector<TKardimoPN512Form::ChipLoad> &loads)
 {
-    if (!KardimoPN512Form->keyForLoads(uint32_t(AdresaZarizeni), loads))
+    if (!KardimoPN512Form->loadChipBlocks(uint32_t(AdresaZarizeni), loads))
         return;
-    for (const TKardimoPN512Form::ChipLoad &load : loads) {
-        if (!KardimoPN512Form->LOADDEVICEDATA(uint32_t(AdresaZarizeni), load.kind, load.offset, load.data, load.length))
-            return;
-    }
     if (!VYSLIBYTE(AdresaZarizeni, StartChipCommand, code)) {
         errorBox(notAcknowledged);
         return;

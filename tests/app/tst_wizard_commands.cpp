@@ -335,16 +335,20 @@ private slots:
     // every other round ends with a message, and none hangs.
     void faultyLineShowsOnlyRealSuccess()
     {
-        ReaderSim::FaultRates rates;
-        rates.lostAnswers = rates.lateAnswers = rates.noise = rates.busyFrames = rates.badSums = 0.03;
-        f->sim->setFaultRates(rates);
+        SimLineFaults::Random faults;
+        faults.lostRequests = faults.droppedAnswers = faults.lateAnswers = faults.noise = faults.busy =
+            faults.wrongChecksums = 0.03;
+        faults.seed = std::random_device{}();
+        f->sim->setRandomFaults(faults);
+        const QString seed = QStringLiteral("seed %1: ").arg(faults.seed);
         f->answers().clear();
         openWizard(true);
         int created = 0;
         QStringList failures;
         for (int round = 1; round <= 12; ++round) {
             // The user's next click comes after the late answers of the last round.
-            QTest::qWait(ReaderSim::LATE_ANSWER_MS + 100);
+            f->sim->waitUntilQuiet(std::chrono::milliseconds(2000));
+            QTest::qWait(100);
             f->sim->putChip(SimChip::desfire(DesfireId));
             wui()->ZaznamVytvorenLabel->hide();
             wui()->CisloAplikaceEdit->setText(QString::number(round));
@@ -356,7 +360,7 @@ private slots:
             const auto app = chip->applications.find(uint32_t(round));
             if (wui()->ZaznamVytvorenLabel->isVisible()) {
                 ++created;
-                QVERIFY(app != chip->applications.end());
+                QVERIFY2(app != chip->applications.end(), qPrintable(seed));
                 QCOMPARE(app->second.files.at(1)[44], uint8_t(round));
                 QVERIFY(f->boxes().isEmpty());
             } else {
@@ -364,7 +368,11 @@ private slots:
                 failures << lastBoxText();
             }
         }
-        QVERIFY2(created > 0, qPrintable(failures.join(QStringLiteral("; "))));
+        QVERIFY2(created > 0, qPrintable(seed + failures.join(QStringLiteral("; "))));
+        const SimLineFaults::Counts counts = f->sim->faultCounts();
+        QVERIFY(counts.lostRequests + counts.droppedAnswers + counts.lateAnswers + counts.noise + counts.busy +
+                    counts.wrongChecksums >
+                0);
     }
 
     // With the basic scheme and DES, the application keys go out doubled and stay so; a key change
