@@ -58,6 +58,14 @@ QString bytesToText(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+// Whether the byte shows as a character of its own in the font: not below a blank, not a control character
+// (7F..9F), and a glyph the font has and gives a width.
+bool byteShows(uint8_t byte, const QFontMetrics &metrics)
+{
+    const QChar c = QChar::fromLatin1(char(byte));
+    return byte >= 32 && c.isPrint() && metrics.inFont(c) && metrics.horizontalAdvance(c) > 0;
+}
+
 QByteArray textToBytes(const QString &text)
 {
     return text.toLatin1();
@@ -90,16 +98,26 @@ struct KeyCode
 };
 
 constexpr KeyCode keyCodes[] = {
-    {Qt::Key_Backspace, 8},  {Qt::Key_Tab, 9},        {Qt::Key_Backtab, 9},     {Qt::Key_Return, 13},
-    {Qt::Key_Enter, 13},     {Qt::Key_Shift, 16},     {Qt::Key_Control, 17},    {Qt::Key_Alt, 18},
-    {Qt::Key_Pause, 19},     {Qt::Key_CapsLock, 20},  {Qt::Key_Escape, 27},     {Qt::Key_Space, 32},
-    {Qt::Key_PageUp, 33},    {Qt::Key_PageDown, 34},  {Qt::Key_End, 35},        {Qt::Key_Home, 36},
-    {Qt::Key_Left, 37},      {Qt::Key_Up, 38},        {Qt::Key_Right, 39},      {Qt::Key_Down, 40},
-    {Qt::Key_Print, 44},     {Qt::Key_Insert, 45},    {Qt::Key_Delete, 46},     {Qt::Key_Meta, 91},
-    {Qt::Key_Menu, 93},      {Qt::Key_NumLock, 144},  {Qt::Key_ScrollLock, 145}, {Qt::Key_Semicolon, 186},
-    {Qt::Key_Equal, 187},    {Qt::Key_Plus, 187},     {Qt::Key_Comma, 188},     {Qt::Key_Minus, 189},
-    {Qt::Key_Period, 190},   {Qt::Key_Slash, 191},    {Qt::Key_QuoteLeft, 192}, {Qt::Key_BracketLeft, 219},
-    {Qt::Key_Backslash, 220}, {Qt::Key_BracketRight, 221}, {Qt::Key_Apostrophe, 222},
+    {Qt::Key_Backspace, 8},    {Qt::Key_Tab, 9},
+    {Qt::Key_Backtab, 9},      {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},       {Qt::Key_Shift, 16},
+    {Qt::Key_Control, 17},     {Qt::Key_Alt, 18},
+    {Qt::Key_Pause, 19},       {Qt::Key_CapsLock, 20},
+    {Qt::Key_Escape, 27},      {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},      {Qt::Key_PageDown, 34},
+    {Qt::Key_End, 35},         {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},        {Qt::Key_Up, 38},
+    {Qt::Key_Right, 39},       {Qt::Key_Down, 40},
+    {Qt::Key_Print, 44},       {Qt::Key_Insert, 45},
+    {Qt::Key_Delete, 46},      {Qt::Key_Meta, 91},
+    {Qt::Key_Menu, 93},        {Qt::Key_NumLock, 144},
+    {Qt::Key_ScrollLock, 145}, {Qt::Key_Semicolon, 186},
+    {Qt::Key_Equal, 187},      {Qt::Key_Plus, 187},
+    {Qt::Key_Comma, 188},      {Qt::Key_Minus, 189},
+    {Qt::Key_Period, 190},     {Qt::Key_Slash, 191},
+    {Qt::Key_QuoteLeft, 192},  {Qt::Key_BracketLeft, 219},
+    {Qt::Key_Backslash, 220},  {Qt::Key_BracketRight, 221},
+    {Qt::Key_Apostrophe, 222},
 };
 
 // The virtual key code of a key event; 0 for a key without one.
@@ -136,8 +154,7 @@ int qtKeyOf(int code)
 // The modifier keys held, without the keypad flag.
 Qt::KeyboardModifiers shiftState(const QKeyEvent *event)
 {
-    return event->modifiers() &
-           (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
 // The one-byte character a key event types: Ctrl with a letter gives the control character 1 .. 26,
@@ -266,7 +283,13 @@ THexEdit::THexEdit(QWidget *parent)
     FSelAnchor = 1;
     FSelLength = 0;
     setGeometry(0, 0, 300, 150);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     AlignScrollBars();
+}
+
+QSize THexEdit::sizeHint() const
+{
+    return QSize(300, 150);
 }
 
 THexEdit::~THexEdit()
@@ -280,19 +303,58 @@ THexEdit::~THexEdit()
 
 // ---- Properties ---------------------------------------------------------------------------------------------
 
-void THexEdit::resetColor() { setColor(lcl::toQColor(lcl::clWhite)); }
-void THexEdit::resetText() { setText(QByteArray()); }
-void THexEdit::resetColumns() { setColumns(8); }
-void THexEdit::resetInColumns() { setInColumns(1); }
-void THexEdit::resetOfsetColor() { setOfsetColor(lcl::toQColor(defaultOfsetColor)); }
-void THexEdit::resetNumColor() { setNumColor(lcl::toQColor(defaultNumColor)); }
-void THexEdit::resetTextColor() { setTextColor(lcl::toQColor(defaultTextColor)); }
-void THexEdit::resetCursorIColor() { setCursorIColor(lcl::toQColor(defaultCursorIColor)); }
-void THexEdit::resetCursorOColor() { setCursorOColor(lcl::toQColor(defaultCursorOColor)); }
-void THexEdit::resetSelectBkCol() { setSelectBkCol(lcl::toQColor(defaultSelectBkCol)); }
-void THexEdit::resetSelectTextCol() { setSelectTextCol(lcl::toQColor(defaultSelectTextCol)); }
-void THexEdit::resetNullChar() { setNullChar(QLatin1Char('.')); }
-void THexEdit::resetAutoClear() { setAutoClear(true); }
+void THexEdit::resetColor()
+{
+    setColor(lcl::toQColor(lcl::clWhite));
+}
+void THexEdit::resetText()
+{
+    setText(QByteArray());
+}
+void THexEdit::resetColumns()
+{
+    setColumns(8);
+}
+void THexEdit::resetInColumns()
+{
+    setInColumns(1);
+}
+void THexEdit::resetOfsetColor()
+{
+    setOfsetColor(lcl::toQColor(defaultOfsetColor));
+}
+void THexEdit::resetNumColor()
+{
+    setNumColor(lcl::toQColor(defaultNumColor));
+}
+void THexEdit::resetTextColor()
+{
+    setTextColor(lcl::toQColor(defaultTextColor));
+}
+void THexEdit::resetCursorIColor()
+{
+    setCursorIColor(lcl::toQColor(defaultCursorIColor));
+}
+void THexEdit::resetCursorOColor()
+{
+    setCursorOColor(lcl::toQColor(defaultCursorOColor));
+}
+void THexEdit::resetSelectBkCol()
+{
+    setSelectBkCol(lcl::toQColor(defaultSelectBkCol));
+}
+void THexEdit::resetSelectTextCol()
+{
+    setSelectTextCol(lcl::toQColor(defaultSelectTextCol));
+}
+void THexEdit::resetNullChar()
+{
+    setNullChar(QLatin1Char('.'));
+}
+void THexEdit::resetAutoClear()
+{
+    setAutoClear(true);
+}
 
 void THexEdit::setColor(const QColor &value)
 {
@@ -708,9 +770,7 @@ void THexEdit::Paint()
                     brush = FCursorOColor;
                 }
                 const uint8_t byte = uint8_t(FText.at(qsizetype(p - 1)));
-                QString s(QChar::fromLatin1(char(byte)));
-                if (byte < 32 || metrics.horizontalAdvance(s) == 0)
-                    s = QString(QChar::fromLatin1(char(FNullChar)));
+                const QString s(QChar::fromLatin1(char(byteShows(byte, metrics) ? byte : FNullChar)));
                 textOut(x - hPos, y, s, brush, fontColor);
                 if (!FHexActive && cursorHere) {
                     TCursorLine cursorLine;
@@ -768,7 +828,7 @@ void THexEdit::resizeEvent(QResizeEvent *)
 void THexEdit::Resize()
 {
     AlignScrollBars();
-    if (ostrik::inFormDesigner())
+    if (ostrik::inFormDesigner(this))
         return;
     UpdateScrollBars();
     ScrollToCursor();
@@ -1489,8 +1549,15 @@ THexLine::THexLine(QWidget *parent)
     setFont(ownFont(QApplication::font(this)));
     SetText(QByteArray());
     NullChar = '.';
+    FCreatedSize = size();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(qApp, &QApplication::focusChanged, this, &THexLine::FocusChanged);
+}
+
+QSize THexLine::sizeHint() const
+{
+    return FCreatedSize;
 }
 
 THexLine::~THexLine()
@@ -1587,11 +1654,12 @@ void THexLine::UpdateEdits()
     QString hex;
     QByteArray shown = FText;
     hex.reserve(3 * FText.size());
+    const QFontMetrics metrics = FTextEdit->fontMetrics();
     for (qsizetype i = 0; i < FText.size(); ++i) {
         const uint8_t byte = uint8_t(FText.at(i));
         hex += hexPair(byte);
         hex += QLatin1Char(' ');
-        if (byte < 32)
+        if (!byteShows(byte, metrics))
             shown[i] = char(NullChar);
     }
     FHexEdit->setText(hex);

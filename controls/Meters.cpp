@@ -138,6 +138,16 @@ int32_t truncToInt(long double value)
 
 } // namespace
 
+QSize TAnalogMeter::sizeHint() const
+{
+    return QSize(241, 105);
+}
+
+QSize TAnalogMeter::minimumSizeHint() const
+{
+    return QSize(2 * FBevelWidth + 20, 2 * FBevelWidth + 15);
+}
+
 TAnalogMeter::TAnalogMeter(QWidget *parent)
     : QWidget(parent)
 {
@@ -225,17 +235,17 @@ void TAnalogMeter::computeGeometry()
     const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
     const int64_t yEnd = int64_t(FPivotY) - truncToInt(std::cos(half) * (long double)FRadius);
     if (bottom - 5 < yEnd && FAngle != 0) {
-        FRadius = truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
+        FRadius =
+            truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
         FPivotY = int32_t(top + FRadius + FNumDistance + FBigTickHeight + truncToInt((long double)th * std::sin(half)));
     }
 }
 
 void TAnalogMeter::Resize()
 {
-    const int minWidth = 2 * FBevelWidth + 20;
-    const int minHeight = 2 * FBevelWidth + 15;
-    if (width() < minWidth || height() < minHeight)
-        resize(std::max(width(), minWidth), std::max(height(), minHeight));
+    const QSize smallest = minimumSizeHint();
+    if (width() < smallest.width() || height() < smallest.height())
+        resize(size().expandedTo(smallest));
     if (parentWidget()) {
         placeInnerBevel();
         computeGeometry();
@@ -313,7 +323,8 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
             pen = percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2;
         const bool big = i % FBigTicksDiv == 0;
         const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
-        const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
+        const long double theta =
+            (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
         if (big && drawNumbers) {

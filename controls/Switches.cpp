@@ -34,8 +34,7 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high)
 
 TArea::TArea(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void TArea::touch() const
 {
@@ -140,6 +139,12 @@ TImageSwitch::TImageSwitch(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setMinimumSize(5, 5);
     setGeometry(0, 0, 20, 40);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TImageSwitch::sizeHint() const
+{
+    return QSize(20, 40);
 }
 
 TImageSwitch::~TImageSwitch()
@@ -294,8 +299,8 @@ void TImageSwitch::keyPressEvent(QKeyEvent *event)
         toggleByUser();
     if (!event->text().isEmpty())
         emit OnKeyPress(event->text());
-    if (event->key() != Qt::Key_Space)
-        QWidget::keyPressEvent(event);
+    // The switch only looks at the key: Space too goes on to the parent.
+    QWidget::keyPressEvent(event);
 }
 
 void TImageSwitch::keyReleaseEvent(QKeyEvent *event)
@@ -324,8 +329,8 @@ void TImageSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect r = rect();
     const bool highlighted = FMouseInside || hasFocus();
-    const QPixmap &picture = FSwitchState ? (highlighted ? FOnMouseImage : FOnImage)
-                                          : (highlighted ? FOffMouseImage : FOffImage);
+    const QPixmap &picture =
+        FSwitchState ? (highlighted ? FOnMouseImage : FOnImage) : (highlighted ? FOffMouseImage : FOffImage);
     if (!picture.isNull()) {
         painter.drawPixmap(r, picture);
         return;
@@ -347,6 +352,12 @@ TAniSwitch::TAniSwitch(QWidget *parent)
     FPosition = FHalfSteps;
     FSwitchState = false;
     setTabStop(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TAniSwitch::sizeHint() const
+{
+    return FOrientation == udVertical ? FCreatedSize : FCreatedSize.transposed();
 }
 
 TAniSwitch::~TAniSwitch()
@@ -413,8 +424,8 @@ void TAniSwitch::setTabStop(bool value)
 
 void TAniSwitch::setOrientation(TUDOrientation value)
 {
-    const bool shapeFollows = (FOrientation == udHorizontal && width() > height())
-                              || (FOrientation == udVertical && width() < height());
+    const bool shapeFollows =
+        (FOrientation == udHorizontal && width() > height()) || (FOrientation == udVertical && width() < height());
     if (value != FOrientation && shapeFollows) {
         FOrientationSwapping = true;
         resize(height(), width());
@@ -424,6 +435,7 @@ void TAniSwitch::setOrientation(TUDOrientation value)
     // Sizes that follow the extents across and along the axis see the swapped control unchanged; a
     // control whose shape did not follow (or one resized before it was shown) has new extents now.
     followSize();
+    updateGeometry();
     update();
 }
 
@@ -484,8 +496,8 @@ void TAniSwitch::keyPressEvent(QKeyEvent *event)
     }
     if (!event->text().isEmpty())
         emit OnKeyPress(event->text());
-    if (event->key() != Qt::Key_Space)
-        QWidget::keyPressEvent(event);
+    // The switch only looks at the key: Space too goes on to the parent.
+    QWidget::keyPressEvent(event);
 }
 
 void TAniSwitch::keyReleaseEvent(QKeyEvent *event)
@@ -538,6 +550,7 @@ TLeverSwitch::TLeverSwitch(QWidget *parent)
     FReferenceAcross = 20;
     FReferenceAlong = 56;
     setGeometry(0, 0, 20, 56);
+    FCreatedSize = size();
 }
 
 void TLeverSwitch::setLever(const QColor &value)
@@ -788,6 +801,7 @@ TPushPullSwitch::TPushPullSwitch(QWidget *parent)
     FTopWidth = 2;
     FBottomWidth = 0;
     setGeometry(0, 0, FBoardWidth / 2 + FPullHeight + 20, FBoardWidth + 60);
+    FCreatedSize = size();
 }
 
 void TPushPullSwitch::setTopColor(const QColor &value)
@@ -884,9 +898,9 @@ PushPullFigure TPushPullSwitch::figure() const
         return channel((bottom * (n - p) / n) / 2 + (top * (n + p) / n) / 2);
     };
     figure.upperColor = QColor(upper(FTopColor.red()), upper(FTopColor.green()), upper(FTopColor.blue()));
-    figure.lowerColor = QColor(lower(FTopColor.red(), FBottomColor.red()),
-                               lower(FTopColor.green(), FBottomColor.green()),
-                               lower(FTopColor.blue(), FBottomColor.blue()));
+    figure.lowerColor =
+        QColor(lower(FTopColor.red(), FBottomColor.red()), lower(FTopColor.green(), FBottomColor.green()),
+               lower(FTopColor.blue(), FBottomColor.blue()));
 
     // Tilt of the two halves. A half with no room (radius 0) does not tilt.
     const int64_t rb = h / 2 - btw - bw;
@@ -919,18 +933,18 @@ PushPullFigure TPushPullSwitch::figure() const
             std::tie(x1, x2) = std::make_pair(w - x2, w - x1);
         const int64_t y1 = bw / 2;
         const int64_t y2 = h - bw / 2;
-        figure.boardRect = vertical ? CornerBox{int(x1), int(y1), int(x2), int(y2)}
-                                    : CornerBox{int(y1), int(x1), int(y2), int(x2)};
+        figure.boardRect =
+            vertical ? CornerBox{int(x1), int(y1), int(x2), int(y2)} : CornerBox{int(y1), int(x1), int(y2), int(x2)};
     }
 
-    figure.side = QPolygon({point(w - bw, bw), point(w - bw, h - bw), point(xb, cy + hb), point(base, cy),
-                            point(xt, cy - ht)});
+    figure.side =
+        QPolygon({point(w - bw, bw), point(w - bw, h - bw), point(xb, cy + hb), point(base, cy), point(xt, cy - ht)});
     figure.lowerFace = QPolygon({point(plh, cy), point(base, cy), point(xb, cy + hb), point(plh - eb, cy + hb)});
     figure.upperFace = QPolygon({point(plh, cy), point(base, cy), point(xt, cy - ht), point(plh - et, cy - ht)});
-    figure.topSide = QPolygon({point(bw + plh + puh, bw), point(w - bw, bw), point(xt, cy - ht),
-                               point(plh - et, cy - ht)});
-    figure.bottomSide = QPolygon({point(bw + plh + puh, h - bw), point(w - bw, h - bw), point(xb, cy + hb),
-                                  point(plh - eb, cy + hb)});
+    figure.topSide =
+        QPolygon({point(bw + plh + puh, bw), point(w - bw, bw), point(xt, cy - ht), point(plh - et, cy - ht)});
+    figure.bottomSide =
+        QPolygon({point(bw + plh + puh, h - bw), point(w - bw, h - bw), point(xb, cy + hb), point(plh - eb, cy + hb)});
     return figure;
 }
 
@@ -949,8 +963,10 @@ void TPushPullSwitch::paintEvent(QPaintEvent *)
 
     painter.setPen(Qt::NoPen);
     const std::pair<const QPolygon *, QColor> polygons[] = {
-        {&shapes.side, FSideColor},       {&shapes.lowerFace, shapes.lowerColor},
-        {&shapes.upperFace, shapes.upperColor}, {&shapes.topSide, FTopSideColor},
+        {&shapes.side, FSideColor},
+        {&shapes.lowerFace, shapes.lowerColor},
+        {&shapes.upperFace, shapes.upperColor},
+        {&shapes.topSide, FTopSideColor},
         {&shapes.bottomSide, FBottomSideColor},
     };
     for (const auto &[polygon, colour] : polygons) {

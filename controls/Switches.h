@@ -99,6 +99,9 @@ public:
     explicit TImageSwitch(QWidget *parent = nullptr);
     ~TImageSwitch() override;
 
+    // A new switch's size; a layout neither stretches nor squeezes it.
+    QSize sizeHint() const override;
+
     QPixmap OnImage() const { return FOnImage; }
     QPixmap OffImage() const { return FOffImage; }
     QPixmap OnMouseImage() const { return FOnMouseImage; }
@@ -198,6 +201,10 @@ public:
     explicit TAniSwitch(QWidget *parent = nullptr);
     ~TAniSwitch() override;
 
+    // The size a new switch of the class has, turned with the orientation; a layout neither stretches
+    // nor squeezes it.
+    QSize sizeHint() const override;
+
     TUDOrientation Orientation() const { return FOrientation; }
     // Turning a control whose shape follows the current orientation swaps its width and height.
     void setOrientation(TUDOrientation value);
@@ -246,6 +253,8 @@ signals:
     void OnMouseLeave();
 
 protected:
+    // The size of a new switch of the class, upright (udVertical); set by the classes' constructors.
+    QSize FCreatedSize;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -279,14 +288,14 @@ private:
 // The shapes of a lever switch for its current size, sizes and position, in drawing order.
 struct LeverFigure
 {
-    bool ring = false;    // the plate is ringed in the Screw colour (ScrewSize > 0)
+    bool ring = false; // the plate is ringed in the Screw colour (ScrewSize > 0)
     int ringWidth = 0;
-    CornerBox plate;      // ellipse
-    CornerBox slot;       // ellipse
-    CornerBox stem;       // rounded rectangle
+    CornerBox plate; // ellipse
+    CornerBox slot;  // ellipse
+    CornerBox stem;  // rounded rectangle
     int stemRadiusX = 0;
     int stemRadiusY = 0;
-    CornerBox knob;       // ellipse
+    CornerBox knob; // ellipse
 };
 
 // A toggle lever in a round front plate. State False points down (vertical) or right (horizontal).
@@ -364,14 +373,14 @@ private:
 // The shapes of a push-pull switch for its current size, sizes and position, in drawing order.
 struct PushPullFigure
 {
-    bool board = false;   // the board's frame is drawn (BoardWidth != 0)
+    bool board = false; // the board's frame is drawn (BoardWidth != 0)
     int boardPenWidth = 0;
     CornerBox boardRect;
-    QPolygon side;        // SideColor
-    QPolygon lowerFace;   // lowerColor
-    QPolygon upperFace;   // upperColor
-    QPolygon topSide;     // TopSideColor
-    QPolygon bottomSide;  // BottomSideColor
+    QPolygon side;       // SideColor
+    QPolygon lowerFace;  // lowerColor
+    QPolygon upperFace;  // upperColor
+    QPolygon topSide;    // TopSideColor
+    QPolygon bottomSide; // BottomSideColor
     QColor upperColor;
     QColor lowerColor;
 };

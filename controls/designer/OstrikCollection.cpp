@@ -9,7 +9,6 @@
 
 #include <memory>
 
-
 namespace {
 
 const QString paletteGroup = QStringLiteral("Samples");
@@ -29,8 +28,7 @@ OstrikWidget::OstrikWidget(const QString &className, const QString &includeFile,
     , FToolTip(toolTip)
     , FIcon(classIcon(className))
     , FFactory(std::move(factory))
-{
-}
+{}
 
 QString OstrikWidget::domXml() const
 {
@@ -55,16 +53,23 @@ QString OstrikWidget::group() const
     return paletteGroup;
 }
 
-void OstrikWidget::initialize(QDesignerFormEditorInterface *)
+QWidget *OstrikWidget::createWidget(QWidget *parent)
 {
-    FInitialized = true;
+    QWidget *widget = FFactory(parent);
+    if (FCore)
+        ostrik::setInFormDesigner(widget);
+    return widget;
+}
+
+void OstrikWidget::initialize(QDesignerFormEditorInterface *core)
+{
+    if (!FCore)
+        FCore = core;
 }
 
 OstrikCollection::OstrikCollection(QObject *parent)
     : QObject(parent)
 {
-    // Everything the plugin creates lives in the form designer.
-    ostrik::setInFormDesigner(true);
     RegisterOstrikUnits();
 }
 

@@ -9,8 +9,7 @@ namespace {
 
 enum ColourKind { Normal, OutOfRange, Error };
 
-template <typename Edit>
-QColor expectedColour(const Edit &edit, int kind)
+template <typename Edit> QColor expectedColour(const Edit &edit, int kind)
 {
     switch (kind) {
     case OutOfRange:
@@ -21,13 +20,6 @@ QColor expectedColour(const Edit &edit, int kind)
         return edit.NormalColor();
     }
 }
-
-// Switches the designer flag on for one test and off again at its end.
-struct InDesigner
-{
-    InDesigner() { ostrik::setInFormDesigner(true); }
-    ~InDesigner() { ostrik::setInFormDesigner(false); }
-};
 
 } // namespace
 
@@ -213,8 +205,8 @@ private slots:
 
     void designerKeepsTheStoredTextUntilItChanges()
     {
-        InDesigner designer;
         TRangeEdit integer;
+        ostrik::setInFormDesigner(&integer);
         integer.ensurePolished();
         integer.SetValue(5);
         QVERIFY(integer.text().isEmpty());
@@ -224,6 +216,7 @@ private slots:
         QCOMPARE(integer.text(), QStringLiteral("5"));
 
         TFloatRangeEdit real;
+        ostrik::setInFormDesigner(&real);
         real.ensurePolished();
         real.SetValue(2.5);
         real.SetIntValue(7);
@@ -240,8 +233,8 @@ private slots:
     // change of the user's, so the stored Value, IsHex and Decimals leave the text as stored.
     void designerLoadKeepsTheStoredText()
     {
-        InDesigner designer;
         TRangeEdit integer;
+        ostrik::setInFormDesigner(&integer);
         integer.setText(QStringLiteral("0A"));
         integer.SetValue(10);
         integer.SetIsHex(true);
@@ -254,6 +247,7 @@ private slots:
         QCOMPARE(integer.text(), QStringLiteral("0C"));
 
         TFloatRangeEdit real;
+        ostrik::setInFormDesigner(&real);
         real.setText(QStringLiteral("1.5"));
         real.SetDecimals(3);
         real.SetValue(1.5);

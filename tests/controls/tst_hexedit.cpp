@@ -88,9 +88,9 @@ private slots:
             if (meta->property(i).isResettable())
                 resettable << names.last();
         }
-        QCOMPARE(names, QStringList({"Color", "Text", "Columns", "InColumns", "OfsetColor", "NumColor",
-                                     "TextColor", "CursorIColor", "CursorOColor", "SelectBkCol", "SelectTextCol",
-                                     "EditMode", "NullChar", "AutoClear", "CursorPosition"}));
+        QCOMPARE(names, QStringList({"Color", "Text", "Columns", "InColumns", "OfsetColor", "NumColor", "TextColor",
+                                     "CursorIColor", "CursorOColor", "SelectBkCol", "SelectTextCol", "EditMode",
+                                     "NullChar", "AutoClear", "CursorPosition"}));
         // EditMode and CursorPosition have no default: a form always stores them.
         QVERIFY(!resettable.contains("EditMode"));
         QVERIFY(!resettable.contains("CursorPosition"));
@@ -234,9 +234,9 @@ private slots:
         const QImage image = shot(edit);
         const int labelX = edit.FontSize() / 2;
         for (int row = 0; row < labels.size(); ++row)
-            QVERIFY2(showsText(image, edit, QPoint(labelX, rowTop(edit, row)), labels[row], edit.OfsetColor(),
-                               edit.Color()),
-                     qPrintable(labels[row]));
+            QVERIFY2(
+                showsText(image, edit, QPoint(labelX, rowTop(edit, row)), labels[row], edit.OfsetColor(), edit.Color()),
+                qPrintable(labels[row]));
         // Nothing below the last row drawn.
         const int below = rowTop(edit, int(labels.size()));
         QVERIFY(allOf(image, QRect(0, below, edit.width(), edit.height() - below), rgb(lcl::clWhite)));
@@ -244,8 +244,8 @@ private slots:
         if (length > 0) {
             QVERIFY(showsText(image, edit, hexCell(edit, length).topLeft(),
                               QString::asprintf("%02X", 0x40 + (length - 1) % 26), edit.NumColor(), edit.Color()));
-            QVERIFY(showsText(image, edit, textCell(edit, length).topLeft(),
-                              QString(QChar(0x40 + (length - 1) % 26)), edit.TextColor(), edit.Color()));
+            QVERIFY(showsText(image, edit, textCell(edit, length).topLeft(), QString(QChar(0x40 + (length - 1) % 26)),
+                              edit.TextColor(), edit.Color()));
         }
     }
 
@@ -260,20 +260,19 @@ private slots:
         v->setValue(v->maximum());
         const QImage image = shot(edit);
         const int labelX = edit.FontSize() / 2;
-        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 2)), "FFFF8:", edit.OfsetColor(),
-                          edit.Color()));
-        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 1)), "100000:", edit.OfsetColor(),
-                          edit.Color()));
+        QVERIFY(
+            showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 2)), "FFFF8:", edit.OfsetColor(), edit.Color()));
+        QVERIFY(
+            showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 1)), "100000:", edit.OfsetColor(), edit.Color()));
         // The empty row after the last byte ends the view.
-        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows)), "100008:", edit.OfsetColor(),
-                          edit.Color()));
+        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows)), "100008:", edit.OfsetColor(), edit.Color()));
     }
 
     void cellsAndNullChar()
     {
         EditorOnHost fixture(QSize(600, 150));
         THexEdit &edit = *fixture.edit;
-        edit.setText(QByteArray("A\x01\xE9\x7E", 4));
+        edit.setText(QByteArray("A\x01\xE9\x7E\x7F\x9F", 6));
         edit.setCursorPosition(4);
         QImage image = shot(edit);
         const QColor white = edit.Color();
@@ -285,11 +284,16 @@ private slots:
         // Bytes from 128 up are Latin-1 characters.
         QVERIFY(showsText(image, edit, textCell(edit, 3).topLeft(), QString(QChar(0xE9)), edit.TextColor(), white));
         QVERIFY(showsText(image, edit, textCell(edit, 4).topLeft(), "~", edit.TextColor(), white));
+        // 7F and 80..9F are control characters, which the font has no glyph for.
+        QVERIFY(showsText(image, edit, textCell(edit, 5).topLeft(), ".", edit.TextColor(), white));
+        QVERIFY(showsText(image, edit, textCell(edit, 6).topLeft(), ".", edit.TextColor(), white));
+        QVERIFY(showsText(image, edit, hexCell(edit, 5).topLeft(), "7F", edit.NumColor(), white));
 
         edit.setNullChar('*');
         QCOMPARE(edit.NullChar(), QChar('*'));
         image = shot(edit);
         QVERIFY(showsText(image, edit, textCell(edit, 2).topLeft(), "*", edit.TextColor(), white));
+        QVERIFY(showsText(image, edit, textCell(edit, 5).topLeft(), "*", edit.TextColor(), white));
         QVERIFY(showsText(image, edit, hexCell(edit, 2).topLeft(), "01", edit.NumColor(), white));
     }
 
@@ -694,10 +698,9 @@ private slots:
         QCOMPARE(fixture.vBar()->geometry(), QRect(600 - fixture.vBar()->width(), 0, fixture.vBar()->width(), 150));
 
         // In the form designer a resize only moves the bars along.
-        ostrik::setInFormDesigner(true);
+        ostrik::setInFormDesigner(&edit);
         edit.resize(300, 150);
         QCoreApplication::sendPostedEvents();
-        ostrik::setInFormDesigner(false);
         QVERIFY(fixture.hBar()->isHidden());
         QCOMPARE(fixture.hBar()->width(), 300);
         // Its first paint brings them up to date.

@@ -9,12 +9,6 @@ namespace {
 
 using LP = LabelledRangeInput::TLabelPosition;
 
-struct InDesigner
-{
-    InDesigner() { ostrik::setInFormDesigner(true); }
-    ~InDesigner() { ostrik::setInFormDesigner(false); }
-};
-
 // Sizes the pair's parts take by themselves.
 struct Metrics
 {
@@ -25,8 +19,7 @@ struct Metrics
         : th(input.EmbeddedLabel()->fontMetrics().height())
         , tw(input.EmbeddedLabel()->fontMetrics().horizontalAdvance(input.Caption()))
         , eh(edit.sizeHint().height())
-    {
-    }
+    {}
 };
 
 QStringList ownProperties(const QMetaObject *meta)
@@ -206,9 +199,9 @@ private slots:
 
     void designerRenaming()
     {
-        InDesigner designer;
         QWidget parent;
         auto *input = new TRangeInput(&parent);
+        ostrik::setInFormDesigner(input);
         QVERIFY(input->Caption().isEmpty());
         input->setObjectName(QStringLiteral("RangeInput1"));
         QCOMPARE(input->Caption(), QStringLiteral("RangeInput1"));
@@ -234,23 +227,20 @@ private slots:
         QCOMPARE(input->height(), 300);
     }
 
-    void designerHeightFitsThePair_data()
-    {
-        layouts_data();
-    }
+    void designerHeightFitsThePair_data() { layouts_data(); }
 
     void designerHeightFitsThePair()
     {
         QFETCH(int, position);
-        InDesigner designer;
         QWidget parent;
         auto *input = new TRangeInput(&parent);
+        ostrik::setInFormDesigner(input);
         input->SetCaption(QStringLiteral("Level"));
         input->SetLabelPosition(LP(position));
         const Metrics m(*input, *input->EmbeddedEdit());
         parent.show();
         input->resize(150, 400);
-        const int expected = LP(position) == LabelledRangeInput::lpAbove ? m.th + 2 + m.eh
+        const int expected = LP(position) == LabelledRangeInput::lpAbove   ? m.th + 2 + m.eh
                              : LP(position) == LabelledRangeInput::lpBelow ? m.eh + 2 + m.th
                                                                            : std::max(m.th, m.eh);
         QCOMPARE(input->size(), QSize(150, expected));
