@@ -181,6 +181,7 @@ protected:
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
 private:
+
     // Quantities of the layout.
     int32_t BytesPerRow() const { return FColumns * FInColumns; }
     int32_t BytePosition() const { return FCursorRow * BytesPerRow() + FCursorCol / 2 + 1; }

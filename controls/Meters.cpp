@@ -235,8 +235,7 @@ void TAnalogMeter::computeGeometry()
     const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
     const int64_t yEnd = int64_t(FPivotY) - truncToInt(std::cos(half) * (long double)FRadius);
     if (bottom - 5 < yEnd && FAngle != 0) {
-        FRadius =
-            truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
+        FRadius = truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
         FPivotY = int32_t(top + FRadius + FNumDistance + FBigTickHeight + truncToInt((long double)th * std::sin(half)));
     }
 }
@@ -323,8 +322,7 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
             pen = percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2;
         const bool big = i % FBigTicksDiv == 0;
         const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
-        const long double theta =
-            (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
+        const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
         if (big && drawNumbers) {

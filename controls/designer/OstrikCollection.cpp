@@ -9,6 +9,7 @@
 
 #include <memory>
 
+
 namespace {
 
 const QString paletteGroup = QStringLiteral("Samples");
@@ -28,7 +29,8 @@ OstrikWidget::OstrikWidget(const QString &className, const QString &includeFile,
     , FToolTip(toolTip)
     , FIcon(classIcon(className))
     , FFactory(std::move(factory))
-{}
+{
+}
 
 QString OstrikWidget::domXml() const
 {

@@ -88,9 +88,9 @@ private slots:
             if (meta->property(i).isResettable())
                 resettable << names.last();
         }
-        QCOMPARE(names, QStringList({"Color", "Text", "Columns", "InColumns", "OfsetColor", "NumColor", "TextColor",
-                                     "CursorIColor", "CursorOColor", "SelectBkCol", "SelectTextCol", "EditMode",
-                                     "NullChar", "AutoClear", "CursorPosition"}));
+        QCOMPARE(names, QStringList({"Color", "Text", "Columns", "InColumns", "OfsetColor", "NumColor",
+                                     "TextColor", "CursorIColor", "CursorOColor", "SelectBkCol", "SelectTextCol",
+                                     "EditMode", "NullChar", "AutoClear", "CursorPosition"}));
         // EditMode and CursorPosition have no default: a form always stores them.
         QVERIFY(!resettable.contains("EditMode"));
         QVERIFY(!resettable.contains("CursorPosition"));
@@ -234,9 +234,9 @@ private slots:
         const QImage image = shot(edit);
         const int labelX = edit.FontSize() / 2;
         for (int row = 0; row < labels.size(); ++row)
-            QVERIFY2(
-                showsText(image, edit, QPoint(labelX, rowTop(edit, row)), labels[row], edit.OfsetColor(), edit.Color()),
-                qPrintable(labels[row]));
+            QVERIFY2(showsText(image, edit, QPoint(labelX, rowTop(edit, row)), labels[row], edit.OfsetColor(),
+                               edit.Color()),
+                     qPrintable(labels[row]));
         // Nothing below the last row drawn.
         const int below = rowTop(edit, int(labels.size()));
         QVERIFY(allOf(image, QRect(0, below, edit.width(), edit.height() - below), rgb(lcl::clWhite)));
@@ -244,8 +244,8 @@ private slots:
         if (length > 0) {
             QVERIFY(showsText(image, edit, hexCell(edit, length).topLeft(),
                               QString::asprintf("%02X", 0x40 + (length - 1) % 26), edit.NumColor(), edit.Color()));
-            QVERIFY(showsText(image, edit, textCell(edit, length).topLeft(), QString(QChar(0x40 + (length - 1) % 26)),
-                              edit.TextColor(), edit.Color()));
+            QVERIFY(showsText(image, edit, textCell(edit, length).topLeft(),
+                              QString(QChar(0x40 + (length - 1) % 26)), edit.TextColor(), edit.Color()));
         }
     }
 
@@ -260,12 +260,13 @@ private slots:
         v->setValue(v->maximum());
         const QImage image = shot(edit);
         const int labelX = edit.FontSize() / 2;
-        QVERIFY(
-            showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 2)), "FFFF8:", edit.OfsetColor(), edit.Color()));
-        QVERIFY(
-            showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 1)), "100000:", edit.OfsetColor(), edit.Color()));
+        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 2)), "FFFF8:", edit.OfsetColor(),
+                          edit.Color()));
+        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 1)), "100000:", edit.OfsetColor(),
+                          edit.Color()));
         // The empty row after the last byte ends the view.
-        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows)), "100008:", edit.OfsetColor(), edit.Color()));
+        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows)), "100008:", edit.OfsetColor(),
+                          edit.Color()));
     }
 
     void cellsAndNullChar()

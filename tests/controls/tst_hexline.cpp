@@ -138,14 +138,11 @@ private slots:
         QTest::addColumn<QString>("hexView");
         QTest::addColumn<QString>("textView");
         // 7F and 80..9F are control characters, which no font shows.
-        QTest::newRow("$41 $00 $7F") << QByteArray("\x41\x00\x7F", 3) << "41 00 7F "
-                                     << "A..";
-        QTest::newRow("empty") << QByteArray() << ""
-                               << "";
-        QTest::newRow("control characters") << QByteArray("\x01\x1F\x20", 3) << "01 1F 20 "
-                                            << ".. ";
-        QTest::newRow("bytes from 128 up")
-            << QByteArray("\x80\x9F\xE9\xFF", 4) << "80 9F E9 FF " << QString::fromLatin1("..\xE9\xFF");
+        QTest::newRow("$41 $00 $7F") << QByteArray("\x41\x00\x7F", 3) << "41 00 7F " << QString("A..");
+        QTest::newRow("empty") << QByteArray() << "" << "";
+        QTest::newRow("control characters") << QByteArray("\x01\x1F\x20", 3) << "01 1F 20 " << ".. ";
+        QTest::newRow("bytes from 128 up") << QByteArray("\x80\x9F\xE9\xFF", 4) << "80 9F E9 FF "
+                                           << QString::fromLatin1("..\xE9\xFF");
     }
 
     void views()
@@ -222,7 +219,7 @@ private slots:
     {
         LineOnHost fixture;
         fixture.line->SetText("\xAB\xCD");
-        fixture.text()->setSelection(1, 1);  // $CD, as the hex edit's selection mirrors it
+        fixture.text()->setSelection(1, 1); // $CD, as the hex edit's selection mirrors it
         fixture.hex()->setCursorPosition(4); // between the digits of $CD
         typeCharacter(fixture.hex(), '5');
         QCOMPARE(fixture.line->Text(), QByteArray("\xAB\x50"));
@@ -246,8 +243,7 @@ private slots:
         QCOMPARE(fixture.line->Text(), QByteArray("zC"));
         QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0xE9)));
         QApplication::sendEvent(fixture.text(), &e);
-        QCOMPARE(fixture.line->Text(), QByteArray("z\xE9"
-                                                  "C"));
+        QCOMPARE(fixture.line->Text(), QByteArray("z\xE9" "C"));
     }
 
     void upAndDown()
@@ -347,8 +343,7 @@ private slots:
         QTest::addColumn<int>("byteIndex");
         QTest::newRow("text, Backspace") << false << 2 << int(Qt::Key_Backspace) << QByteArray("ACD") << 1;
         QTest::newRow("text, Delete") << false << 2 << int(Qt::Key_Delete) << QByteArray("ABD") << 2;
-        QTest::newRow("text, Backspace at the start")
-            << false << 0 << int(Qt::Key_Backspace) << QByteArray("ABCD") << 0;
+        QTest::newRow("text, Backspace at the start") << false << 0 << int(Qt::Key_Backspace) << QByteArray("ABCD") << 0;
         QTest::newRow("text, Delete at the end") << false << 4 << int(Qt::Key_Delete) << QByteArray("ABCD") << 4;
         QTest::newRow("hex, Backspace before a pair") << true << 6 << int(Qt::Key_Backspace) << QByteArray("ACD") << 1;
         QTest::newRow("hex, Backspace between digits") << true << 7 << int(Qt::Key_Backspace) << QByteArray("ABD") << 2;
@@ -540,12 +535,10 @@ private slots:
         QCOMPARE(line.Text(), QByteArray("AB"));
         typeCharacter(fixture.hex(), '1');
         QCOMPARE(senders, QList<QObject *>({fixture.text(), fixture.hex()}));
-        QCOMPARE(line.Text(), QByteArray("\x10"
-                                         "AB"));
+        QCOMPARE(line.Text(), QByteArray("\x10" "AB"));
         fixture.text()->setCursorPosition(0);
         press(fixture.text(), Qt::Key_Delete);
-        QCOMPARE(line.Text(), QByteArray("\x10"
-                                         "AB"));
+        QCOMPARE(line.Text(), QByteArray("\x10" "AB"));
     }
 };
 
