@@ -131,6 +131,8 @@ void TKardimoPN512Form::connectChipHandlers()
     connect(ui->ZmenitZaznamBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitZaznamBtnClick);
     connect(ui->ZmenitJmenoBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ZmenitJmenoBtnClick);
     connect(ui->PosledniIDBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PosledniIDBtnClick);
+    connect(ui->SeznamCipuBtn, &QPushButton::clicked, this, &TKardimoPN512Form::SeznamCipuBtnClick);
+    connect(ui->SeznamCipuBtn1, &QPushButton::clicked, this, &TKardimoPN512Form::SeznamCipuBtnClick);
 
     new EventHook(this, ui->JCCardNameEdit, QEvent::FocusIn, [this] { JCCardNameEditEnter(); });
     new EventHook(this, ui->JednoduchyCipSheet, QEvent::MouseButtonPress, [this] { JednoduchyCipSheetMouseDown(); });

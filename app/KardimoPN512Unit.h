@@ -252,6 +252,11 @@ public:
     // "Poslední ID čipu": the last chip's type and ID in a message box.
     void PosledniIDBtnClick();
 
+    // ---- Chip list (SeznamCipuUnit.cpp) ----
+
+    // "Seznam čipů": the chip parameters for reading the holder's name, then the chip list, modally.
+    void SeznamCipuBtnClick();
+
 signals:
     // The window has closed; the program ends.
     void Closed();

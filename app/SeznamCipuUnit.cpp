@@ -1,17 +1,359 @@
+// The chip list: its grid and display modes, the listing cycle against the reader, and the export.
 #include "SeznamCipuUnit.h"
 
 #include "ui_SeznamCipuUnit.h"
 
+#include "KardimoPN512Unit.h"
+#include "ui_KardimoPN512Unit.h"
+
+#include "link/KardimoPN512Defs.h"
+#include "link/hardware.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageDialogs.h"
+#include "platform/SafeFile.h"
+#include "platform/StringGrid.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
 TSeznamCipuForm *SeznamCipuForm = nullptr;
+
+namespace {
+
+// The chip command of the cycle: read the holder's name.
+constexpr int32_t ReadNameCommand = 176;
+// Short commands: start a chip command, cancel it, and the signal after a name that could not be read.
+constexpr int32_t StartChipCommand = 44;
+constexpr int32_t CancelChipCommand = 46;
+constexpr int32_t ReaderSignal = 132;
+constexpr int32_t NameFailedSignal = 5;
+constexpr uint8_t ChipAnswerCode = 44;
+
+constexpr uint32_t ChipAnswerFrame = 4;
+constexpr uint32_t TickWaitMs = 100;
+// Ticks after which command 176 is sent again while no chip comes, and the count a read chip sets.
+constexpr int32_t ResendTicks = 10;
+constexpr int32_t TicksAfterChip = 5;
+
+constexpr int TimerIntervalMs = 200;
+
+enum DisplayMode : int32_t { HardwareId = 1, TwoNumbers = 2, LastFourBytes = 3, FirstFourBytes = 4 };
+
+// A hexadecimal text as a number; an empty text or one with a character that is no hexadecimal digit
+// gives 0.
+uint32_t hexNumber(const QString &text)
+{
+    uint32_t value = 0;
+    for (const QChar c : text) {
+        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+        if (digit < 0)
+            return 0;
+        value = value * 16 + uint32_t(digit);
+    }
+    return text.isEmpty() ? 0 : value;
+}
+
+// The characters from the 1-based position (fewer past the end of the text).
+QString copied(const QString &text, qsizetype position, qsizetype count)
+{
+    return text.mid(position - 1, count);
+}
+
+QString tenDigits(uint32_t value)
+{
+    return QStringLiteral("%1").arg(value, 10, 10, QLatin1Char('0'));
+}
+
+// The holder's name of a name answer: the bytes from frame byte 10, at most (inner length - 4), ended
+// by the first zero byte.
+QString holderName(const TPOLE &frame)
+{
+    const qsizetype most = std::clamp<qsizetype>(qsizetype(frame[5]) - 4, 0, qsizetype(frame.size()) - 10);
+    const auto *first = reinterpret_cast<const char *>(frame.data() + 10);
+    const auto *end = std::find(first, first + most, '\0');
+    return QString::fromUtf8(first, qsizetype(end - first));
+}
+
+#ifdef _WIN32
+const QByteArray LineEnd("\r\n");
+#else
+const QByteArray LineEnd("\n");
+#endif
+
+} // namespace
+
+QString FORMATHWID(int32_t mode, const QString &hwid)
+{
+    const qsizetype length = hwid.size();
+    switch (mode) {
+    case TwoNumbers: {
+        const qsizetype start = std::max<qsizetype>(length - 5, 1);
+        return QString::number(hexNumber(copied(hwid, start, 2))) + QLatin1Char(',') +
+               QString::number(hexNumber(copied(hwid, start + 2, 4)));
+    }
+    case LastFourBytes:
+        return tenDigits(hexNumber(copied(hwid, std::max<qsizetype>(length - 7, 1), 8)));
+    case FirstFourBytes:
+        return tenDigits(hexNumber(copied(hwid, 1, 8)));
+    default:
+        return hwid;
+    }
+}
 
 TSeznamCipuForm::TSeznamCipuForm(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::TSeznamCipuForm)
 {
     ui->setupUi(this);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu *modes = PopupMenu1->addMenu(QStringLiteral("Zobrazit jako"));
+    MenuItem1 = modes->menuAction();
+    MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    DisplayModes = new QActionGroup(this);
+    DisplayModes->setExclusive(true);
+    const auto modeItem = [&](const char *name, const QString &caption) {
+        QAction *item = modes->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        DisplayModes->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { ZHardwaroveIDClick(item); });
+        return item;
+    };
+    ZHardwaroveID = modeItem("ZHardwaroveID", QStringLiteral("Hardwarové ID"));
+    ZDveCisla = modeItem("ZDveCisla", QStringLiteral("Dvě čísla (3 byty)"));
+    ZDesitkoveCislo = modeItem("ZDesitkoveCislo", QStringLiteral("Desítkové číslo (4 byty)"));
+    ZDesitkoveCislo1 = modeItem("ZDesitkoveCislo1", QStringLiteral("Desítkové číslo (4 první byty)"));
+    ZHardwaroveID->setChecked(true);
+
+    SaveDialog1 = new platform::FileDialog(platform::FileDialog::Kind::Save, this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->DefaultExt = QStringLiteral(".csv");
+    SaveDialog1->Filter = QStringLiteral("Soubory CSV|*.csv");
+    SaveDialog1->OverwritePrompt = true;
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(TimerIntervalMs);
+
+    StringGrid *grid = ui->SeznamSG;
+    grid->setColumnHidden(HwidColumn, true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, grid](const QPoint &at) { PopupMenu1->popup(grid->viewport()->mapToGlobal(at)); });
+
+    connect(Timer1, &QTimer::timeout, this, &TSeznamCipuForm::Timer1Timer);
+    connect(ui->PridavatBtn, &QPushButton::clicked, this, &TSeznamCipuForm::PridavatBtnClick);
+    connect(ui->ZastavitBtn, &QPushButton::clicked, this, &TSeznamCipuForm::ZastavitBtnClick);
+    connect(ui->SmazatRadekBtn, &QPushButton::clicked, this, &TSeznamCipuForm::SmazatRadekBtnClick);
+    connect(ui->SmazatVseBtn, &QPushButton::clicked, this, &TSeznamCipuForm::SmazatVseBtnClick);
+    connect(ui->SaveBtn, &QPushButton::clicked, this, &TSeznamCipuForm::SaveBtnClick);
+    connect(ui->KonecBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TSeznamCipuForm::~TSeznamCipuForm()
 {
     delete ui;
+}
+
+// ---- Rows and display modes ----------------------------------------------------------------------------
+
+void TSeznamCipuForm::PRIDEJDOKARET(int32_t cardType, const QString &hwid, const QString &holderName)
+{
+    StringGrid *grid = ui->SeznamSG;
+    int32_t row = FINDHWID(hwid);
+    if (row == 0) {
+        grid->SetRowCount(grid->RowCount() + 1);
+        row = grid->RowCount() - 1;
+        grid->SetCells(TypeColumn, row, QString::fromStdString(HWTYPKARTY(cardType)));
+        grid->SetCells(IdColumn, row, FORMATID(hwid));
+        grid->SetCells(NameColumn, row, holderName);
+        grid->SetCells(HwidColumn, row, hwid);
+        // Only the holder's name is the user's to edit.
+        for (int column : {TypeColumn, IdColumn, HwidColumn}) {
+            QTableWidgetItem *cell = grid->item(row - 1, column);
+            cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+        }
+    }
+    grid->setCurrentCell(row - 1, TypeColumn);
+}
+
+int32_t TSeznamCipuForm::FINDHWID(const QString &hwid) const
+{
+    const StringGrid *grid = ui->SeznamSG;
+    for (int32_t row = 1; row < grid->RowCount(); ++row) {
+        if (grid->Cells(HwidColumn, row) == hwid)
+            return row;
+    }
+    return 0;
+}
+
+QString TSeznamCipuForm::FORMATID(const QString &hwid) const
+{
+    int32_t mode = HardwareId;
+    if (ZDesitkoveCislo1->isChecked())
+        mode = FirstFourBytes;
+    else if (ZDesitkoveCislo->isChecked())
+        mode = LastFourBytes;
+    else if (ZDveCisla->isChecked())
+        mode = TwoNumbers;
+    return FORMATHWID(mode, hwid);
+}
+
+void TSeznamCipuForm::REFORMATIDS()
+{
+    StringGrid *grid = ui->SeznamSG;
+    for (int32_t row = 1; row < grid->RowCount(); ++row)
+        grid->SetCells(IdColumn, row, FORMATID(grid->Cells(HwidColumn, row)));
+}
+
+void TSeznamCipuForm::ZHardwaroveIDClick(QObject *sender)
+{
+    auto *item = qobject_cast<QAction *>(sender);
+    if (!item || !DisplayModes->actions().contains(item))
+        return;
+    item->setChecked(true);
+    REFORMATIDS();
+}
+
+void TSeznamCipuForm::SmazatRadekBtnClick()
+{
+    StringGrid *grid = ui->SeznamSG;
+    const int row = grid->currentRow() + 1;
+    if (row > 0)
+        grid->removeRow(row - 1);
+}
+
+void TSeznamCipuForm::SmazatVseBtnClick()
+{
+    ui->SeznamSG->SetRowCount(1);
+}
+
+// ---- Export --------------------------------------------------------------------------------------------
+
+void TSeznamCipuForm::SaveBtnClick()
+{
+    if (!SaveDialog1->Execute(this))
+        return;
+    const StringGrid *grid = ui->SeznamSG;
+    QByteArray data("\xEF\xBB\xBF");
+    data += QStringLiteral("[Seznam karet]").toUtf8() + LineEnd;
+    data += QStringLiteral("Typ;ID;Jméno majitele").toUtf8() + LineEnd;
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        data += (grid->Cells(TypeColumn, row) + QLatin1Char(';') + grid->Cells(IdColumn, row) + QLatin1Char(';') +
+                 grid->Cells(NameColumn, row))
+                    .toUtf8() +
+                LineEnd;
+    }
+    try {
+        // The list names people: the file is its owner's only.
+        WriteFileReplacing(SaveDialog1->FileName, data, true);
+    } catch (const EFileError &error) {
+        platform::MessageDlg(QString::fromUtf8(error.what()), platform::MsgDlgType::Error, platform::mbOK);
+    }
+}
+
+// ---- The listing cycle ---------------------------------------------------------------------------------
+
+void TSeznamCipuForm::PridavatBtnClick()
+{
+    if (!UARTCONFIGURED())
+        return;
+    TKardimoPN512Form *main = KardimoPN512Form;
+    const int32_t address = UART_DEVID;
+    const int32_t level = main->PRISTUP(address, main->ui->HesloEdit->text(), true);
+    if (level == 0)
+        return;
+    // The load below is enciphered exactly when this login granted enciphered transfers.
+    main->UrovenPristupu = level;
+    if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())))
+        return;
+    if (!VYSLIBYTE(address, StartChipCommand, ReadNameCommand))
+        return;
+    PrikazAdresa = address;
+    PrikazKod = ReadNameCommand;
+    PocetCyklu = 0;
+    Timer1->start();
+}
+
+void TSeznamCipuForm::Timer1Timer()
+{
+    Timer1->stop();
+    if (PrikazKod != ReadNameCommand)
+        return;
+    // The address this tick waits on; a cancel while it waits may clear PrikazAdresa.
+    const int32_t address = PrikazAdresa;
+    TPOLE frame{};
+    if (WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame) && frame[6] == ChipAnswerCode &&
+        PrikazKod == ReadNameCommand) {
+        const bool nameRead = frame[8] == 0;
+        const QString name = nameRead ? holderName(frame) : QStringLiteral("?");
+        int32_t type = 0;
+        QString id;
+        if (ZISKEJIDCIPU(type, id)) {
+            if (!nameRead)
+                VYSLIBYTE(address, ReaderSignal, NameFailedSignal);
+            PocetCyklu = TicksAfterChip;
+            PRIDEJDOKARET(type, id, name);
+            if (ui->SchrankaCB->isChecked())
+                QGuiApplication::clipboard()->setText(id);
+            ui->SeznamSG->viewport()->update();
+        }
+    }
+    if (PrikazKod != ReadNameCommand)
+        return;
+    if (PocetCyklu >= ResendTicks && VYSLIBYTE(PrikazAdresa, StartChipCommand, ReadNameCommand)) {
+        PrikazKod = ReadNameCommand;
+        PocetCyklu = 0;
+    }
+    ++PocetCyklu;
+    Timer1->start();
+}
+
+void TSeznamCipuForm::ZastavitBtnClick()
+{
+    Timer1->stop();
+    PrikazKod = 0;
+    if (PrikazAdresa != 0 && VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0))
+        PrikazAdresa = 0;
+}
+
+void TSeznamCipuForm::FormClose()
+{
+    Timer1->stop();
+    PrikazKod = 0;
+    if (PrikazAdresa != 0)
+        VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0);
+    PrikazAdresa = 0;
+}
+
+void TSeznamCipuForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+// ---- Opening the list from the main window -------------------------------------------------------------
+
+void TKardimoPN512Form::SeznamCipuBtnClick()
+{
+    if (!CONVERTCIP(ChipKindRead))
+        return;
+    // The list reads the holder's name, which lies four MIFARE blocks or one DESFire file behind the
+    // record.
+    constexpr int MifareItem = 0;
+    if (ui->TypCipuCB->currentIndex() == MifareItem)
+        ParametryCipu[0] = uint8_t(ParametryCipu[0] + 4);
+    else
+        ParametryCipu[8] = uint8_t(ParametryCipu[8] + 1);
+    SeznamCipuForm->exec();
 }

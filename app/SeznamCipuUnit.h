@@ -4,11 +4,27 @@
 #include <QString>
 #include <cstdint>
 
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+
+namespace platform {
+class FileDialog;
+}
+
 namespace Ui {
 class TSeznamCipuForm;
 }
 
-// The chip list: chips read from the reader (type, ID, holder), kept for the whole run.
+// The ID of a chip (hexadecimal, two digits a byte) in a display mode: 1 unchanged, 2 the last three
+// bytes as two decimal numbers ("212,58870"), 3 the last four bytes as one decimal number of at least ten
+// digits, 4 the first four bytes so; any other mode gives the ID unchanged.
+QString FORMATHWID(int32_t mode, const QString &hwid);
+
+// The chip list: chips read from the reader (type, ID, holder), kept for the whole run. "Přidávat" starts
+// a cycle in which every chip put on the reader is listed with its holder's name; other windows add the
+// chips they have just made (PRIDEJDOKARET), also while the list is hidden.
 class TSeznamCipuForm : public QDialog
 {
     Q_OBJECT
@@ -16,12 +32,61 @@ public:
     explicit TSeznamCipuForm(QWidget *parent = nullptr);
     ~TSeznamCipuForm() override;
 
+    // The controls of the form definition, by their names: SchrankaCB, ZastavitBtn, KonecBtn, SaveBtn,
+    // SmazatRadekBtn, SeznamSG, SmazatVseBtn, PridavatBtn.
     Ui::TSeznamCipuForm *const ui;
+
+    // Components without a window.
+    QAction *MenuItem1; // "Zobrazit jako", the submenu of the display modes
+    QMenu *PopupMenu1;  // the grid's popup menu
+    platform::FileDialog *SaveDialog1;
+    QTimer *Timer1; // the listing cycle, 200 ms
+    QAction *ZDesitkoveCislo;
+    QAction *ZDveCisla;
+    QAction *ZHardwaroveID;
+    QAction *ZDesitkoveCislo1;
+
+    // The listing cycle: the bus address of the pending chip command (0: none outstanding), 176 while
+    // the cycle runs (0 when stopped), and the ticks since chip command 176 was last sent.
+    int32_t PrikazAdresa = 0;
+    int32_t PrikazKod = 0;
+    int32_t PocetCyklu = 0;
+
+    // Adds a chip unless its HWID is listed, and selects its row; a listed chip keeps its row as it is.
+    // Needs no reader and works while the window is hidden.
+    void PRIDEJDOKARET(int32_t cardType, const QString &hwid, const QString &holderName);
+    // The first data row (1 .. row count - 1) whose hidden HWID equals hwid exactly, 0 when none does.
+    int32_t FINDHWID(const QString &hwid) const;
+    // FORMATHWID in the display mode whose menu item is checked.
+    QString FORMATID(const QString &hwid) const;
+    // Rewrites the displayed ID of every row from its hidden HWID.
+    void REFORMATIDS();
 
     // Asks the reader for the last chip put on it (logging in with the main window's password, within
     // half a second, without a message of its own). True with the chip's type code and hexadecimal ID;
     // false with the ID empty and the type unchanged.
     bool ZISKEJIDCIPU(int32_t &type, QString &id);
+
+    // Event handlers.
+    void PridavatBtnClick();
+    void ZastavitBtnClick();
+    void Timer1Timer();
+    void SmazatRadekBtnClick();
+    void SmazatVseBtnClick();
+    void SaveBtnClick();
+    // The four display-mode items; a sender that is not one of them changes nothing.
+    void ZHardwaroveIDClick(QObject *sender);
+    void FormClose();
+
+protected:
+    // Every way of closing the window ends here: FormClose runs first.
+    void done(int result) override;
+
+private:
+    // The grid's columns.
+    enum Column { TypeColumn = 0, IdColumn = 1, NameColumn = 2, HwidColumn = 3 };
+
+    QActionGroup *DisplayModes;
 };
 
 extern TSeznamCipuForm *SeznamCipuForm;
