@@ -175,8 +175,15 @@ void TKardimoPN512Form::ZmenitButtonClick()
         || !TEDIT2HEX(ui->OpenByteValueEdit, 0, 255, QStringLiteral("Byte parametr pro otevření"), r.OpenByteValue))
         return;
 
-    r.Heslo = ui->HesloEdit->text().toUtf8();
-    r.Popis = ui->PopisEdit->text().toUtf8();
+    r.Heslo = ShownHeslo.bytesFor(ui->HesloEdit->text());
+    r.Popis = ShownPopis.bytesFor(ui->PopisEdit->text());
+    // A typed password is stored only as far as its characters fit whole, and the field then holds what
+    // is stored, so that the next login sends the same bytes.
+    const qsizetype whole = KardimoPN512Image::WholeCharacters(r.Heslo, KardimoPN512Image::PasswordSize);
+    if (whole < KardimoPN512Image::PasswordSize && whole < r.Heslo.size()) {
+        r.Heslo.truncate(whole);
+        ui->HesloEdit->setText(QString::fromUtf8(r.Heslo));
+    }
 
     if (!TEDIT2INTEGER(ui->CardAddressEdit, 0, 255, QStringLiteral("Adresa"), r.CardAddress)
         || !TEDIT2INTEGER(ui->DesfireAppIDEdit, 1, 0xFFFFFF, QStringLiteral("Aplikace"), r.DesfireAppID)

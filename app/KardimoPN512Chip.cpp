@@ -307,7 +307,79 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
 
 // ---- Data blocks ---------------------------------------------------------------------------------------
 
+namespace {
+
+// How often a fresh salt is drawn for one block, and how often the command logs in again for a new key,
+// before the block is given up.
+constexpr int SaltDraws = 64;
+constexpr int ExtraLogins = 3;
+
+// The reader deciphers a loaded block with the salt, then with the login key. The cipher does not undo
+// every block of odd length, so each stage is tried here on a copy before the block is sent.
+bool stageRestores(const uint8_t *key, const uint8_t *enciphered, const uint8_t *plain, int32_t n)
+{
+    std::vector<uint8_t> copy(enciphered, enciphered + n);
+    decryptHkx(CODETABLE, key, copy.data(), 8, n, 3 * n);
+    return std::equal(copy.begin(), copy.end(), plain);
+}
+
+// Whether the login key's stage gives the block back (it depends on the key and the data only).
+bool loginKeyRestores(const uint8_t *data, int32_t n)
+{
+    std::vector<uint8_t> enciphered(data, data + n);
+    ENCRYPTHKX(KLIC.data(), enciphered.data(), 8, n, 3 * n);
+    return stageRestores(KLIC.data(), enciphered.data(), data, n);
+}
+
+// The first block that the current login key would not give back, or null.
+const TKardimoPN512Form::LoadedBlock *firstUnrestorable(const std::vector<TKardimoPN512Form::LoadedBlock> &blocks)
+{
+    const auto found = std::find_if(blocks.begin(), blocks.end(), [](const TKardimoPN512Form::LoadedBlock &block) {
+        return !loginKeyRestores(block.data.data(), int32_t(block.data.size()));
+    });
+    return found == blocks.end() ? nullptr : &*found;
+}
+
+void unrestorableBlock(uint32_t kind)
+{
+    platform::MessageDlg(QStringLiteral("Blok dat ") + QString::number(kind) +
+                             QStringLiteral(" nelze zašifrovat tak, aby jej zařízení správně dešifrovalo"),
+                         MsgDlgType::Error, platform::mbAbort);
+}
+
+} // namespace
+
 bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data, int32_t n)
+{
+    if (UrovenPristupu == EncipheredLevel && !loginKeyRestores(data, n)) {
+        // A new login gives a new key; the blocks already loaded for this command go again under it.
+        std::vector<LoadedBlock> blocks = std::move(BlocksSinceLogin);
+        blocks.push_back({address, kind, offset, std::vector<uint8_t>(data, data + n)});
+        if (!logInAgainFor(address, blocks))
+            return false;
+        blocks.pop_back();
+        for (const LoadedBlock &block : blocks) {
+            if (!sendDataBlock(block.address, block.kind, block.offset, block.data.data(), int32_t(block.data.size())))
+                return false;
+        }
+    }
+    return sendDataBlock(address, kind, offset, data, n);
+}
+
+bool TKardimoPN512Form::logInAgainFor(uint32_t address, const std::vector<LoadedBlock> &blocks)
+{
+    for (int login = 0; login < ExtraLogins; ++login) {
+        UrovenPristupu = PRISTUP(int32_t(address), PosledniHeslo, true);
+        if (UrovenPristupu == 0)
+            return false;
+        if (UrovenPristupu != EncipheredLevel || !firstUnrestorable(blocks))
+            return true;
+    }
+    unrestorableBlock(firstUnrestorable(blocks)->kind);
+    return false;
+}
+
+bool TKardimoPN512Form::sendDataBlock(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data, int32_t n)
 {
     uint32_t sum = 0;
     for (int32_t i = 0; i < n; ++i)
@@ -329,11 +401,21 @@ bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t 
     frame[9] = uint8_t(offset);
     std::copy(data, data + n, frame + 10);
     if (enciphered) {
-        uint8_t *salt = frame + 10 + n;
-        for (int32_t i = 0; i < 8; ++i)
-            salt[i] = uint8_t(platform::RandomBelow(255));
         ENCRYPTHKX(KLIC.data(), frame + 10, 8, n, 3 * n);
-        ENCRYPTHKX(salt, frame + 10, 8, n, 3 * n);
+        const std::vector<uint8_t> underKey(frame + 10, frame + 10 + n);
+        uint8_t *salt = frame + 10 + n;
+        for (int draw = 0;; ++draw) {
+            if (draw == SaltDraws) {
+                unrestorableBlock(kind);
+                return false;
+            }
+            for (int32_t i = 0; i < 8; ++i)
+                salt[i] = uint8_t(platform::RandomBelow(255));
+            std::copy(underKey.begin(), underKey.end(), frame + 10);
+            ENCRYPTHKX(salt, frame + 10, 8, n, 3 * n);
+            if (stageRestores(salt, frame + 10, underKey.data(), n))
+                break;
+        }
     }
     PREPARESTDPAKET(packet.data(), 2, n + 11 + extra);
     ZAPISFTPOLE(packet);
@@ -350,6 +432,8 @@ bool TKardimoPN512Form::LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t 
     if (packet[6] != expected)
         return failure(QStringLiteral("Chyba kontrolního součtu (je ") + QString::number(packet[6]) +
                        QStringLiteral(" má být ") + QString::number(expected) + QLatin1Char(')'));
+    if (enciphered)
+        BlocksSinceLogin.push_back({address, kind, offset, std::vector<uint8_t>(data, data + n)});
     return true;
 }
 
@@ -380,6 +464,16 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
         return;
     if (adjust)
         adjust();
+    if (UrovenPristupu == EncipheredLevel) {
+        // Every block of the command goes under one login key: when one of them would not come back from
+        // the reader's deciphering, log in again before the first load.
+        std::vector<LoadedBlock> blocks;
+        for (const ChipLoad &load : loads)
+            blocks.push_back(
+                {UART_DEVID, load.kind, load.offset, std::vector<uint8_t>(load.data, load.data + load.length)});
+        if (firstUnrestorable(blocks) && !logInAgainFor(UART_DEVID, blocks))
+            return;
+    }
     for (const ChipLoad &load : loads) {
         if (!LOADDEVICEDATA(UART_DEVID, load.kind, load.offset, load.data, load.length))
             return;

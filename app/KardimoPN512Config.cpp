@@ -111,8 +111,8 @@ void TKardimoPN512Form::LOADDATA(PKardimoPN512 record)
     }
 
     ui->O_CisloEdit->setText(QString::number(r.O_Cislo));
-    ui->HesloEdit->setText(QString::fromUtf8(r.Heslo));
-    ui->PopisEdit->setText(QString::fromUtf8(r.Popis));
+    showBytes(ui->HesloEdit, ShownHeslo, r.Heslo);
+    showBytes(ui->PopisEdit, ShownPopis, r.Popis);
 
     QLineEdit *const devices[] = {ui->ZarizeniEdit1, ui->ZarizeniEdit2, ui->ZarizeniEdit3, ui->ZarizeniEdit4,
                                   ui->ZarizeniEdit5, ui->ZarizeniEdit6, ui->ZarizeniEdit7, ui->ZarizeniEdit8};

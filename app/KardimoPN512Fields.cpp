@@ -377,3 +377,10 @@ void TKardimoPN512Form::JednoduchyCipCBChange(bool checked)
     platform::setComboItemIndex(ui->AuthenticationKeyCB, 3);
     ui->KeyNoEdit->setText(QStringLiteral("0"));
 }
+
+void TKardimoPN512Form::showBytes(QLineEdit *edit, ShownBytes &shown, const QByteArray &bytes)
+{
+    edit->setText(QString::fromUtf8(bytes));
+    shown.text = edit->text();
+    shown.bytes = bytes;
+}

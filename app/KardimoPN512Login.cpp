@@ -80,10 +80,11 @@ int32_t TKardimoPN512Form::PRISTUP(int32_t address, const QString &password, boo
     if (!WAITFORMESSAGE(4, uint32_t(address), 200, frame) || frame[6] != 3)
         return fail("Chyba při inicializaci náhodného čísla");
     std::copy(frame.begin() + 7, frame.begin() + 15, KLIC.begin());
+    BlocksSinceLogin.clear(); // the reader's key has changed
 
     // The password, then two zero bytes, then random bytes, as far as the 16 bytes have room.
     std::array<uint8_t, PasswordBlockSize> block{};
-    const QByteArray bytes = password.toUtf8().left(PasswordBlockSize);
+    const QByteArray bytes = ShownHeslo.bytesFor(password).left(PasswordBlockSize);
     std::copy(bytes.begin(), bytes.end(), block.begin());
     const int32_t padding = std::min<int32_t>(2, PasswordBlockSize - int32_t(bytes.size()));
     const int32_t randomFrom = int32_t(bytes.size()) + padding;

@@ -66,6 +66,17 @@ void storeText(const QByteArray &text, uint8_t *image, int offset, int size)
 
 } // namespace
 
+qsizetype WholeCharacters(const QByteArray &text, qsizetype size)
+{
+    if (text.size() <= size)
+        return text.size();
+    const auto continues = [&text](qsizetype i) { return (uint8_t(text[i]) & 0xC0) == 0x80; };
+    qsizetype end = size;
+    while (end > 0 && continues(end))
+        --end;
+    return end;
+}
+
 int32_t ToRecord(const uint8_t *image, TKardimoPN512 &record)
 {
     for (const ByteField &byte : byteFields)

@@ -68,6 +68,10 @@ constexpr int FlagsOffset = 281;
 constexpr int ReserveOffset = 389;
 constexpr int FieldsEnd = 461; // bytes 461..479 carry no field
 
+// How many of the first size bytes of a UTF-8 text hold whole characters: size, or less when byte size
+// continues a character that starts before it.
+qsizetype WholeCharacters(const QByteArray &text, qsizetype size);
+
 // Fills every field of the record from the image; returns the device ID (image byte 256).
 int32_t ToRecord(const uint8_t *image, TKardimoPN512 &record);
 // Writes image bytes 0..255 and 257..460 from the record; byte 256 and bytes 461..479 are not touched.

@@ -122,8 +122,8 @@ public:
     bool TEDIT2INTEGER0X(QLineEdit *edit, int32_t Min, int32_t Max, int32_t Decimals, const QString &name, int32_t &V);
     bool TCOMBOBOX2INTEGER(QComboBox *combo, int32_t Min, int32_t Max, const QString &name, int32_t &V);
     bool USPORADANIRES(QLineEdit *edit, const QString &name, uint8_t *destination, int32_t Count);
-    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
-                   bool lengthFirst, int32_t Size);
+    bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination, bool lengthFirst,
+                   int32_t Size);
     // Display and focus.
     void SHOWFOCUS(QWidget *control);
     void LOADCBNUM(QComboBox *combo, int32_t Value);
@@ -148,6 +148,19 @@ public:
     void MaskaSGEditingDone(int column, int row);
     void PovoleniSGEditingDone(int column, int row);
     void JednoduchyCipCBChange(bool checked);
+    // A text field showing bytes read from the reader, and the text they were shown as: while the field
+    // holds that text, it stands for those bytes, whatever they are (a character cut at the end, bytes
+    // that are no UTF-8).
+    struct ShownBytes
+    {
+        QString text;
+        QByteArray bytes;
+        // The bytes that a text of the field stands for.
+        QByteArray bytesFor(const QString &fieldText) const { return fieldText == text ? bytes : fieldText.toUtf8(); }
+    };
+    ShownBytes ShownHeslo;
+    ShownBytes ShownPopis;
+    void showBytes(QLineEdit *edit, ShownBytes &shown, const QByteArray &bytes);
 
     // ---- Configuration record, check, read and write (KardimoPN512Config.cpp, KardimoPN512Check.cpp,
     //      KardimoPN512Transfer.cpp) ----
@@ -207,8 +220,25 @@ public:
     // the first bad field (its message shown, the field focused).
     bool CONVERTCIP(int32_t kinds);
     // Loads n bytes as one block of a data kind at an offset into the reader, enciphered at access
-    // level 2; false after an error box.
+    // level 2; false after an error box. An enciphered block is sent only in a form that the reader's
+    // deciphering gives back: a fresh salt is drawn until it does, and when the login key cannot give it
+    // back the command logs in again and loads its earlier blocks again under the new key.
     bool LOADDEVICEDATA(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data, int32_t n);
+    // A block loaded into the reader.
+    struct LoadedBlock
+    {
+        uint32_t address;
+        uint32_t kind;
+        int32_t offset;
+        std::vector<uint8_t> data;
+    };
+    // The enciphered blocks loaded under the present login key (a login empties it).
+    std::vector<LoadedBlock> BlocksSinceLogin;
+    // Logs in again with the password last accepted until the login key gives every block back; after
+    // three logins that do not, an error box. False when a login failed (it has told why) or gave up.
+    bool logInAgainFor(uint32_t address, const std::vector<LoadedBlock> &blocks);
+    // One frame, one wait: the block as LOADDEVICEDATA sends it under the present key.
+    bool sendDataBlock(uint32_t address, uint32_t kind, int32_t offset, const uint8_t *data, int32_t n);
     // Ends the pending chip command and shows the text (nothing for the custom type).
     void WFCDONE(platform::MsgDlgType type, const QString &text);
 

@@ -165,9 +165,14 @@ QString FormatFixed(long double value, int decimals)
         return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
     if (decimals < 0) {
         // Exponent form: one digit, the point, fifteen digits, "E", a signed four-digit exponent.
+        // Fifteen digits are those of a double, as far as the value has a double; beyond that range
+        // the extended value itself is written.
         char buffer[64];
+        const double narrow = double(value);
+        const bool fits = std::isfinite(narrow) && (narrow != 0 || value == 0);
         const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::scientific, 15);
+            fits ? std::to_chars(buffer, buffer + sizeof buffer, narrow, std::chars_format::scientific, 15)
+                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 15);
         const std::string text(buffer, result.ptr);
         const size_t e = text.find('e');
         std::string exponent = text.substr(e + 2);

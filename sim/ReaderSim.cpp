@@ -397,6 +397,12 @@ std::optional<SimChip> ReaderSim::chip() const
     return chip_;
 }
 
+SimChipData ReaderSim::loadedData() const
+{
+    std::lock_guard lock(mutex_);
+    return chipData_;
+}
+
 uint8_t ReaderSim::pendingChipCommand() const
 {
     std::lock_guard lock(mutex_);
@@ -477,8 +483,7 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
     std::vector<uint8_t> record = result.record;
     const bool enciphered = grantedLevel_ == 2;
     if (enciphered)
-        encryptHkx(codeTable(), loginKey_.data(), record.data(), 8, int32_t(record.size()),
-                   int32_t(3 * record.size()));
+        encryptHkx(codeTable(), loginKey_.data(), record.data(), 8, int32_t(record.size()), int32_t(3 * record.size()));
     Frame payload = {0, uint8_t(4 + record.size()), 44, code, 0, uint8_t(enciphered ? 2 : 0)};
     payload.resize(6 + record.size());
     std::copy(record.begin(), record.end(), payload.begin() + 6);

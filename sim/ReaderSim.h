@@ -130,6 +130,8 @@ public:
     void removeChip();
     // The chip on the reader as the commands left it.
     std::optional<SimChip> chip() const;
+    // The blocks loaded for chip commands as the reader holds them, deciphered, by data kind (1..6).
+    SimChipData loadedData() const;
     // The code of the chip command waiting for a chip (0: none).
     uint8_t pendingChipCommand() const;
     // The form of the last-card report (short command 14).

@@ -222,6 +222,74 @@ private slots:
         QCOMPARE(ui.ZpravaOtevreniEdit->text(), QStringLiteral("0401FF06000A"));
     }
 
+    void passwordAndDescriptionBytesSurviveReadAndWrite_data()
+    {
+        QTest::addColumn<QByteArray>("password"); // as the reader holds it
+        QTest::addColumn<QString>("typed");       // what the user logs in with
+        QTest::addColumn<QByteArray>("description");
+        QTest::newRow("two-byte character cut")
+            << QByteArray("aaaaaaaaaaaaaaa\xC4") << QStringLiteral("aaaaaaaaaaaaaaač") << QByteArray("Vchod");
+        QTest::newRow("three-byte character cut, description no UTF-8")
+            << QByteArray("aaaaaaaaaaaaaa\xE2\x82") << QStringLiteral("aaaaaaaaaaaaaa€")
+            << QByteArray("\xFF\xFE Vchod \x80\xC0\xAF");
+        QTest::newRow("description of 32 bytes, character cut")
+            << QByteArray("tajne") << QStringLiteral("tajne") << QByteArray("Vchod do budovy C, patro 2 - se\xC5");
+    }
+    void passwordAndDescriptionBytesSurviveReadAndWrite()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, description);
+        const ReaderSim::CodeTable table = someTable();
+        sim->setAccessLevel(2);
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        // A valid image of the program's, then the reader's own password and description bytes in it.
+        sim->setFlash(readerImage(table));
+        fillValidConfiguration();
+        KardimoPN512Form->WriteButtonClick();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        ReaderSim::Flash image = sim->flash();
+        std::fill(image.begin() + 392, image.begin() + 440, uint8_t(0));
+        std::copy(password.begin(), password.end(), image.begin() + 392);
+        std::copy(description.begin(), description.end(), image.begin() + 408);
+        sim->setFlash(image);
+
+        ui.HesloEdit->setText(typed);
+        KardimoPN512Form->ReadButtonClick();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        KardimoPN512Form->WriteButtonClick();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        QCOMPARE(sim->flash(), image);
+        // The field as read logs in as well.
+        KardimoPN512Form->PosledniHeslo.clear();
+        KardimoPN512Form->ReadButtonClick();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        QCOMPARE(KardimoPN512Form->UrovenPristupu, 2);
+    }
+
+    void typedPasswordIsCutBeforeASplitCharacter()
+    {
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        fillValidConfiguration();
+        KardimoPN512Form->PosledniHeslo = QStringLiteral("tajne");
+        ui.HesloEdit->setText(QStringLiteral("aaaaaaaaaaaaaaač"));
+        KardimoPN512Form->WriteButtonClick();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        const ReaderSim::Flash flash = sim->flash();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(flash.data()) + 392, 16),
+                 QByteArray("aaaaaaaaaaaaaaa\0", 16));
+        // The field holds what the reader holds: the next login with it is granted.
+        QCOMPARE(ui.HesloEdit->text(), QStringLiteral("aaaaaaaaaaaaaaa"));
+        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, ui.HesloEdit->text(), true), 1);
+        // A longer text cut between characters stays as typed; its first 16 bytes are stored.
+        ui.HesloEdit->setText(QStringLiteral("aaaaaaaaaaaaaaaaččč"));
+        KardimoPN512Form->ZmenitButtonClick();
+        QCOMPARE(ui.HesloEdit->text(), QStringLiteral("aaaaaaaaaaaaaaaaččč"));
+    }
+
     void writeLogsInWithTheLastAcceptedPasswordFirst()
     {
         AppFixture app;

@@ -143,6 +143,15 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(numtext::FormatFixed(value, decimals), text);
     }
+
+    void exponentFormBeyondTheRangeOfADouble()
+    {
+        QCOMPARE(numtext::FormatFixed(72e1100L, -1), QStringLiteral("7.200000000000000E+1101"));
+        QCOMPARE(numtext::FormatFixed(-1e-4000L, -1), QStringLiteral("-1.000000000000000E-4000"));
+        long double back = 0;
+        QVERIFY(numtext::ReadReal(numtext::FormatFixed(72e1100L, -1), back));
+        QCOMPARE(double(back / 72e1100L), 1.0);
+    }
 };
 
 QTEST_MAIN(TestNumberText)

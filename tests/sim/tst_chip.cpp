@@ -150,6 +150,39 @@ private slots:
         QCOMPARE(line->receivedFrames().at(0).size(), size_t(43));
     }
 
+    void oddBlockDecipheredAsTheCipherDefines()
+    {
+        // The reader deciphers as the cipher says, also a block of odd length that this does not give back.
+        SimLine line;
+        std::mt19937 random(9);
+        ReaderSim::CodeTable table;
+        for (uint8_t &b : table)
+            b = uint8_t(random());
+        line->setCodeTable(table);
+        CODETABLE = table;
+        line->setAccessLevel(2);
+        QCOMPARE(logIn(""), 2);
+        const std::array<uint8_t, 8> salt = {1, 2, 3, 4, 5, 6, 7, 8}; // the salt load() sends
+        for (int tries = 0; tries < 100; ++tries) {
+            Bytes plain(15);
+            for (uint8_t &b : plain)
+                b = uint8_t(random());
+            Bytes deciphered = plain;
+            ENCRYPTHKX(KLIC.data(), deciphered.data(), 8, 15, 45);
+            ENCRYPTHKX(const_cast<uint8_t *>(salt.data()), deciphered.data(), 8, 15, 45);
+            DECRYPTHKX(const_cast<uint8_t *>(salt.data()), deciphered.data(), 8, 15, 45);
+            DECRYPTHKX(KLIC.data(), deciphered.data(), 8, 15, 45);
+            if (deciphered == plain)
+                continue;
+            const Frame ack = load(2, 0, plain, true);
+            QCOMPARE(hexOf(line->loadedData().kind(2)), hexOf(deciphered));
+            const uint8_t sum = uint8_t(ReaderSim::checksum(deciphered.data(), 15) + 15);
+            QCOMPARE(hexOf(ack), hexOf(ReaderSim::makeFrame(3, {45, 45, sum})));
+            return;
+        }
+        QFAIL("no block found that the cipher does not give back");
+    }
+
     void recordCreatedThenReadBack()
     {
         SimLine line;

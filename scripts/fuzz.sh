@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/,
+# apart from the normal build, and runs them all at once, each for the given number of seconds (default
+# 60), starting from the seed corpora in tests/fuzz/corpus/. A crash, a sanitizer report or a failed check
+# fails the script; what the fuzzer found is kept in build-fuzz/artifacts/.
+#
+#     scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+case "$seconds" in '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
+
+scripts/install-deps.sh
+missing=()
+for package in clang-14 libclang-rt-14-dev; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build-fuzz -G Ninja -DKARDIMO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+cmake --build build-fuzz -j "$(nproc)"
+
+targets=(fuzz_frames fuzz_inifile fuzz_numbers)
+mkdir -p build-fuzz/artifacts build-fuzz/logs
+pids=()
+for target in "${targets[@]}"; do
+    # New inputs go to a working corpus of the build; the seeds in the repo stay as they are.
+    work="build-fuzz/corpus/$target"
+    mkdir -p "$work"
+    "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
+        "$work" "tests/fuzz/corpus/$target" >"build-fuzz/logs/$target.log" 2>&1 &
+    pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "${targets[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/logs/${targets[$i]}.log" || true)"
+    else
+        failed=1
+        echo "${targets[$i]} FAILED; the end of its log:" >&2
+        tail -n 60 "build-fuzz/logs/${targets[$i]}.log" >&2
+    fi
+done
+exit "$failed"

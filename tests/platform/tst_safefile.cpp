@@ -1,0 +1,104 @@
+// Replacing a file through a temporary file beside it: a save killed midway leaves the old or the new file
+// whole, and the next save of the same file removes the temporary files such saves left behind.
+
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList temporariesOf(const QDir &folder, const QString &name)
+{
+    const QRegularExpression temporary(QStringLiteral("^\\.") + QRegularExpression::escape(name) +
+                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    return folder.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(temporary);
+}
+
+// A generation of the writer: 32 MiB of one byte.
+bool isWholeGeneration(const QByteArray &data)
+{
+    return data.size() == (32 << 20) && data.count(data.at(0)) == data.size();
+}
+
+} // namespace
+
+class TestSafeFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedSavesAreCleanedUpByTheNextSave()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = QStringLiteral("dvere.Kardimo");
+        const QString path = dir.filePath(name);
+        const QDir folder(dir.path());
+        // Kill the writer while its save's temporary file exists, ten times.
+        int leftBehind = 0;
+        for (int kill = 0; kill < 10; ++kill) {
+            QProcess writer;
+            writer.start(QStringLiteral(SAFEFILE_WRITER), {path});
+            QVERIFY(writer.waitForStarted());
+            QElapsedTimer waited;
+            waited.start();
+            const QStringList before = temporariesOf(folder, name);
+            const auto newOne = [&] {
+                const QStringList now = temporariesOf(folder, name);
+                return std::any_of(now.begin(), now.end(), [&](const QString &t) { return !before.contains(t); });
+            };
+            while (!newOne() && waited.elapsed() < 5000)
+                ::usleep(100);
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+            leftBehind += temporariesOf(folder, name).isEmpty() ? 0 : 1;
+            if (QFile::exists(path))
+                QVERIFY(isWholeGeneration(ReadWholeFile(path)));
+        }
+
+        QVERIFY(leftBehind > 0);
+        WriteFileReplacing(path, "posledni", false);
+        QCOMPARE(ReadWholeFile(path), QByteArray("posledni"));
+        QVERIFY2(temporariesOf(folder, name).isEmpty(), qPrintable(temporariesOf(folder, name).join(' ')));
+    }
+
+    void otherFilesAndRunningSavesAreLeftAlone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir folder(dir.path());
+        const QStringList others = {".dvere.Kardimo.abc12", ".dvere.Kardimo.abc1234", "dvere.Kardimo.abc123",
+                                    ".okno.Kardimo.abc123", ".dvere.Kardimo.ab-123"};
+        for (const QString &name : others) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // A link with the name of a temporary file, and the temporary file of a save still running.
+        QVERIFY(QFile::link(folder.filePath("dvere.Kardimo.abc123"), folder.filePath(".dvere.Kardimo.Link01")));
+        const QByteArray running = QFile::encodeName(folder.filePath(".dvere.Kardimo.Run001"));
+        const int fd = ::open(running.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+
+        WriteFileReplacing(folder.filePath("dvere.Kardimo"), "obsah", false);
+        ::close(fd);
+        for (const QString &name : others)
+            QVERIFY2(QFile::exists(folder.filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo(folder.filePath(".dvere.Kardimo.Link01")).isSymLink());
+        QVERIFY(QFile::exists(QFile::decodeName(running)));
+    }
+};
+
+QTEST_MAIN(TestSafeFile)
+#include "tst_safefile.moc"
