@@ -343,7 +343,7 @@ QSize LabelledRangeInput::sizeHint() const
     if (!FEdit)
         return QWidget::sizeHint();
     if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
-        return QSize(75, pairHeight());
+        return QSize(std::max(75, labelSize().width()), pairHeight());
     return minimumSizeHint();
 }
 
