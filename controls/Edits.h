@@ -205,9 +205,9 @@ public:
     // height to the pair. Does nothing while either of them is missing.
     virtual void UpdateLayout();
 
-    // The pair's own size: above and below, a new control's width and the pair's height; beside each
-    // other, the caption, the spacing and the edit's EditWidth side by side. In a layout the control
-    // keeps that height, and beside each other never gets narrower than the pair.
+    // The pair's own size: above and below, a new control's width (or the caption's, when wider) and the
+    // pair's height; beside each other, the caption, the spacing and the edit's EditWidth side by side. In a
+    // layout the control keeps that height, and beside each other never gets narrower than the pair.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
