@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 
 TSeznamCipuForm *SeznamCipuForm = nullptr;
 
@@ -58,7 +57,7 @@ uint32_t hexNumber(const QString &text)
             return 0;
         value = value * 16 + uint32_t(digit);
     }
-    return text.isEmpty() ? 0 : value;
+    return value;
 }
 
 // The characters from the 1-based position (fewer past the end of the text).
@@ -74,7 +73,7 @@ QString tenDigits(uint32_t value)
 
 // The holder's name of a name answer: the bytes from frame byte 10, at most (inner length - 4), ended
 // by the first zero byte.
-QString holderName(const TPOLE &frame)
+QString nameInAnswer(const TPOLE &frame)
 {
     const qsizetype most = std::clamp<qsizetype>(qsizetype(frame[5]) - 4, 0, qsizetype(frame.size()) - 10);
     const auto *first = reinterpret_cast<const char *>(frame.data() + 10);
@@ -296,7 +295,7 @@ void TSeznamCipuForm::Timer1Timer()
     if (WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame) && frame[6] == ChipAnswerCode &&
         PrikazKod == ReadNameCommand) {
         const bool nameRead = frame[8] == 0;
-        const QString name = nameRead ? holderName(frame) : QStringLiteral("?");
+        const QString name = nameRead ? nameInAnswer(frame) : QStringLiteral("?");
         int32_t type = 0;
         QString id;
         if (ZISKEJIDCIPU(type, id)) {

@@ -159,25 +159,26 @@ std::string ReaderSim::lineText(const Frame &frame)
 std::vector<ReaderSim::Frame> ReaderSim::receivedFrames() const
 {
     std::lock_guard lock(mutex_);
-    return received_;
+    return {received_.begin(), received_.end()};
 }
 
 size_t ReaderSim::receivedCount() const
 {
     std::lock_guard lock(mutex_);
-    return received_.size();
+    return receivedTotal_;
 }
 
 bool ReaderSim::waitForReceived(size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(mutex_);
-    return receivedChanged_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+    return receivedChanged_.wait_for(lock, timeout, [&] { return receivedTotal_ >= count; });
 }
 
 void ReaderSim::clearReceived()
 {
     std::lock_guard lock(mutex_);
     received_.clear();
+    receivedTotal_ = 0;
     rxText_.clear();
 }
 
@@ -268,6 +269,17 @@ void ReaderSim::hangUp()
         wire_.clear();
     }
     wake();
+}
+
+void ReaderSim::setFaultRates(const FaultRates &rates)
+{
+    std::lock_guard lock(mutex_);
+    faultRates_ = rates;
+}
+
+bool ReaderSim::draw(double rate)
+{
+    return rate > 0 && std::uniform_real_distribution<double>(0, 1)(faultDraws_) < rate;
 }
 
 void ReaderSim::setResponder(Responder responder)
@@ -379,6 +391,7 @@ void ReaderSim::putChip(const SimChip &chip)
         std::lock_guard lock(mutex_);
         chip_ = chip;
         lastChip_ = chip;
+        lastChipReport_.reset();
         if (pendingChip_ != 0)
             scheduleAnswers(runPendingChipCommand());
     }
@@ -413,6 +426,13 @@ void ReaderSim::setLastCardReport(LastCardReport form)
 {
     std::lock_guard lock(mutex_);
     reportForm_ = form;
+}
+
+void ReaderSim::putChip(const SimChip &chip, LastCardReport form)
+{
+    putChip(chip);
+    std::lock_guard lock(mutex_);
+    lastChipReport_ = form;
 }
 
 void ReaderSim::scheduleAnswers(const std::vector<Frame> &answers)
@@ -495,13 +515,14 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
 
 std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
 {
-    if (reportForm_ == LastCardReport::KeyExpired)
+    const LastCardReport form = lastChipReport_.value_or(reportForm_);
+    if (form == LastCardReport::KeyExpired)
         return {makeFrame(3, {8, 8, 3})};
     if (!lastChip_)
         return {};
     const std::vector<uint8_t> &id = lastChip_->id;
-    const uint8_t code = uint8_t(reportForm_);
-    switch (reportForm_) {
+    const uint8_t code = uint8_t(form);
+    switch (form) {
     case LastCardReport::Card: {
         Frame payload = {0, uint8_t(1 + id.size()), code};
         payload.resize(3 + id.size());
@@ -522,7 +543,7 @@ std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
         std::array<uint8_t, 8> salt;
         for (uint8_t &b : salt)
             b = uint8_t(random_());
-        if (reportForm_ == LastCardReport::DoublyEnciphered)
+        if (form == LastCardReport::DoublyEnciphered)
             encryptHkx(codeTable(), loginKey_.data(), block.data(), 8, 16, 48);
         encryptHkx(codeTable(), salt.data(), block.data(), 8, 16, 48);
         Frame payload(29, 0);
@@ -614,6 +635,8 @@ void ReaderSim::readFromLine()
         const auto now = Clock::now();
         rxCount_ += uint64_t(got);
         rxText_.append(chunk, size_t(got));
+        if (rxText_.size() > RECORD_CHARACTERS)
+            rxText_.erase(0, rxText_.size() - RECORD_CHARACTERS);
         rxBuffer_.append(chunk, size_t(got));
         // On a throttled line the characters are only all there once their wire time has passed.
         rxLineFree_ = std::max(rxLineFree_, now) + characterTime() * got;
@@ -669,11 +692,16 @@ void ReaderSim::parseReceived()
 void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
 {
     received_.push_back(frame);
+    if (received_.size() > RECORD_FRAMES)
+        received_.pop_front();
+    ++receivedTotal_;
     receivedChanged_.notify_all();
     if (log_)
         log_('r', frame);
     if (frame.back() != checksum(frame.data(), frame.size() - 1))
         return; // the reader ignores a damaged frame
+    if (frame[1] != READER_ADDRESS)
+        return; // another device's frame
 
     std::vector<Frame> answers;
     std::optional<std::vector<Frame>> custom;
@@ -686,28 +714,46 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
         --dropAnswers_;
         return;
     }
+    if (draw(faultRates_.lostAnswers))
+        return;
+    bool corrupt = draw(faultRates_.badSums);
     if (corruptChecksums_ > 0) {
         --corruptChecksums_;
+        corrupt = true;
+    }
+    if (corrupt) {
         for (Frame &answer : answers)
             answer.back() = uint8_t(answer.back() ^ 0x5A);
     }
-    const auto due = std::max(arrived, Clock::now()) + std::chrono::milliseconds(answerDelayMs_);
+    const auto start = std::max(arrived, Clock::now());
+    int delayMs = answerDelayMs_ + (draw(faultRates_.lateAnswers) ? LATE_ANSWER_MS : 0);
     if (busyMs_ > 0 && answerDelayMs_ > 0) {
         const Frame busy = makeFrame(10, {0, busyMs_});
         for (int t = 0; t < answerDelayMs_; t += busyIntervalMs_) {
             if (log_)
                 log_('t', busy);
-            schedule(std::max(arrived, Clock::now()) + std::chrono::milliseconds(t), lineText(busy));
+            schedule(start + std::chrono::milliseconds(t), lineText(busy));
         }
+    } else if (draw(faultRates_.busyFrames)) {
+        const Frame busy = makeFrame(10, {0, BUSY_FRAME_MS});
+        if (log_)
+            log_('t', busy);
+        schedule(start + std::chrono::milliseconds(delayMs), lineText(busy));
+        delayMs += BUSY_ANSWER_MS;
     }
     std::string text = garbage_;
+    if (draw(faultRates_.noise)) {
+        // Stray characters, as a disturbed line delivers them.
+        static constexpr char NOISE[] = "#\x13~noise\x7F\xFF\x00Mess";
+        text += std::string(NOISE, sizeof NOISE - 1).substr(0, 1 + faultDraws_() % (sizeof NOISE - 1));
+    }
     for (const Frame &answer : answers) {
         if (log_)
             log_('t', answer);
         text += lineText(answer);
         text += garbage_;
     }
-    schedule(due, std::move(text));
+    schedule(start + std::chrono::milliseconds(delayMs), std::move(text));
 }
 
 // ---- The model ----

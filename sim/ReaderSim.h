@@ -32,10 +32,16 @@ public:
     // Answers a received frame in place of the model: nullopt lets the model answer.
     using Responder = std::function<std::optional<std::vector<Frame>>(const Frame &received)>;
     // Told of every frame as it is received ('r') or sent ('t'); called on the simulator's thread with its
-    // lock held, so it must not call back into the simulator.
+    // lock held, so it must return at once (queue, never block on output) and must not call back into
+    // the simulator.
     using FrameLog = std::function<void(char direction, const Frame &frame)>;
 
     static constexpr uint8_t PC_ADDRESS = 255;
+    // The reader's own bus address: it answers only frames sent to it.
+    static constexpr uint8_t READER_ADDRESS = 1;
+    // What the record keeps at most: the latest frames and the latest characters received.
+    static constexpr size_t RECORD_FRAMES = 20000;
+    static constexpr size_t RECORD_CHARACTERS = 1 << 20;
     static constexpr size_t FLASH_SIZE = 480;
     static constexpr size_t PASSWORD_OFFSET = 392;
     static constexpr size_t PASSWORD_SIZE = 16;
@@ -58,14 +64,15 @@ public:
     static uint8_t checksum(const uint8_t *bytes, size_t count);
 
     // ---- What it received ----
-    // Every frame received in order, damaged ones included (the reader answers only frames whose
-    // checksum holds).
+    // The frames received in order, damaged ones and ones for other bus addresses included (the reader
+    // answers only frames to its address whose checksum holds); the latest RECORD_FRAMES of them.
     std::vector<Frame> receivedFrames() const;
+    // Frames received in all since start (or the last clearReceived), also those the record let go.
     size_t receivedCount() const;
     // Blocks until at least count frames have been received in all, or the time is up.
     bool waitForReceived(size_t count, std::chrono::milliseconds timeout) const;
     void clearReceived();
-    // Every character received since start (or the last clearReceived).
+    // The characters received since start (or the last clearReceived); the latest RECORD_CHARACTERS.
     std::string receivedText() const;
     // Characters that crossed the line, both directions.
     uint64_t charactersReceived() const;
@@ -91,6 +98,21 @@ public:
     void setBaudRate(int baud);
     // Closes the master side: the program's port sees the line hang up.
     void hangUp();
+    // Faults drawn at random for each answered frame, each with its own probability (0 never, 1 always):
+    // the answer lost, sent LATE_ANSWER_MS late, noise on the line before it, a busy frame before it
+    // (the answer follows BUSY_ANSWER_MS later), or a wrong checksum.
+    struct FaultRates
+    {
+        double lostAnswers = 0;
+        double lateAnswers = 0;
+        double noise = 0;
+        double busyFrames = 0;
+        double badSums = 0;
+    };
+    static constexpr int LATE_ANSWER_MS = 400;
+    static constexpr uint8_t BUSY_FRAME_MS = 100;
+    static constexpr int BUSY_ANSWER_MS = 60;
+    void setFaultRates(const FaultRates &rates);
     void setResponder(Responder responder);
     void setFrameLog(FrameLog log);
 
@@ -124,7 +146,8 @@ public:
     static Flash factoryFlash();
 
     // ---- The chip on the reader ----
-    // A pending chip command runs as soon as a chip is put on.
+    // A pending chip command runs as soon as a chip is put on. The chip is reported as the last chip in
+    // the form set with setLastCardReport.
     void putChip(const SimChip &chip);
     // Takes the chip off; the reader still reports it as the last chip.
     void removeChip();
@@ -142,7 +165,10 @@ public:
         DoublyEnciphered = 0x98, // enciphered with the login key, then with a salt
         KeyExpired = 0x03        // the key-expired frame instead of a report
     };
+    // The form for chips put on without one of their own (default: Confirmation, which names the type).
     void setLastCardReport(LastCardReport form);
+    // A chip that the reader reports in a form of its own.
+    void putChip(const SimChip &chip, LastCardReport form);
 
 private:
     struct Pending
@@ -175,7 +201,8 @@ private:
 
     std::string rxBuffer_;
     std::string rxText_;
-    std::vector<Frame> received_;
+    std::deque<Frame> received_;
+    size_t receivedTotal_ = 0;
     uint64_t rxCount_ = 0;
     uint64_t txCount_ = 0;
     std::chrono::steady_clock::time_point rxLineFree_{};
@@ -191,6 +218,9 @@ private:
     uint8_t busyMs_ = 0;
     int busyIntervalMs_ = 0;
     int baud_ = 0;
+    FaultRates faultRates_;
+    std::mt19937 faultDraws_{std::random_device{}()};
+    bool draw(double rate);
     Responder responder_;
     FrameLog log_;
 
@@ -227,5 +257,6 @@ private:
     std::optional<SimChip> lastChip_;
     SimChipData chipData_;
     uint8_t pendingChip_ = 0;
-    LastCardReport reportForm_ = LastCardReport::Card;
+    LastCardReport reportForm_ = LastCardReport::Confirmation;
+    std::optional<LastCardReport> lastChipReport_; // the last chip's own form
 };

@@ -1,25 +1,35 @@
 // kardimo-reader-sim: the reader simulator as a program, for manual checks and benchmarks. It prints the
-// slave path of its pseudo-terminal first and runs until SIGINT or SIGTERM.
+// slave path of its pseudo-terminal first, takes commands on its standard input (sim/SimConsole.h) and
+// runs until SIGINT or SIGTERM.
 
 #include "sim/ReaderSim.h"
+#include "sim/SimConsole.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <climits>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: kardimo-reader-sim [--password TEXT] [--level N] [--code-table FILE] [--flash FILE]\n"
-                         "                          [--version A.B.C] [--baud N] [--chip TYPE:IDHEX] [--log]\n"
-                         "                          [--save-flash FILE]\n");
+    std::fputs(SIM_USAGE, stderr);
 }
 
 // The whole file when it has exactly size bytes.
@@ -32,28 +42,154 @@ bool readExactly(const char *path, size_t size, std::vector<uint8_t> &bytes)
     return bytes.size() == size;
 }
 
-// TYPE:IDHEX, for example 6:04A1B2C3D4E5F6: the card-type code and the identifier in hexadecimal.
-bool parseChip(const std::string &text, SimChip &chip)
+// A whole number from lowest to highest.
+bool parseNumber(const char *text, long lowest, long highest, long &value)
 {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return false;
     char *end = nullptr;
-    const long type = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + colon || type < 0 || type > 255)
-        return false;
-    const std::string hex = text.substr(colon + 1);
-    if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 30)
-        return false;
-    std::vector<uint8_t> id;
-    for (size_t k = 0; k < hex.size(); k += 2) {
-        const std::string pair = hex.substr(k, 2);
-        if (pair.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
-            return false;
-        id.push_back(uint8_t(std::strtoul(pair.c_str(), nullptr, 16)));
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0 && value >= lowest && value <= highest;
+}
+
+// A probability from 0 to 1.
+bool parseRate(const char *text, double &rate)
+{
+    char *end = nullptr;
+    rate = std::strtod(text, &end);
+    return end != text && *end == '\0' && rate >= 0 && rate <= 1;
+}
+
+// The frame log: the simulator's thread hands the lines over without waiting; a thread of its own writes
+// them out. When the reader of the output falls behind, lines are dropped (and the count of them told)
+// rather than the simulator held up; at the end what is still waiting gets a short time to go out.
+class LineLog
+{
+public:
+    static constexpr size_t MAX_WAITING = 4096;
+    static constexpr int LAST_WRITE_MS = 200;
+
+    void add(std::string line)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.size() >= MAX_WAITING) {
+                ++dropped_;
+                return;
+            }
+            waiting_.push_back(std::move(line));
+        }
+        changed_.notify_one();
     }
-    chip = type == 6 ? SimChip::desfire(id) : SimChip::mifare(id, uint8_t(type));
-    return true;
+    void start()
+    {
+        writer_ = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_one();
+        if (writer_.joinable())
+            writer_.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || !waiting_.empty() || dropped_ > 0; });
+            std::string out;
+            if (dropped_ > 0)
+                out = "log: " + std::to_string(dropped_) + " lines dropped\n";
+            dropped_ = 0;
+            for (const std::string &line : waiting_)
+                out += line;
+            waiting_.clear();
+            const bool last = stopping_;
+            lock.unlock();
+            if (!writeOut(out, last) || last)
+                return;
+            lock.lock();
+        }
+    }
+    // Writes the text to standard output without ever blocking in a write for long: it waits until the
+    // output takes more (for at most LAST_WRITE_MS at the end) and writes no more than the output is
+    // sure to take at once. False when the output is gone or the time at the end ran out.
+    bool writeOut(const std::string &text, bool last)
+    {
+        size_t done = 0;
+        while (done < text.size()) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            const int ready = poll(&out, 1, last ? LAST_WRITE_MS : 100);
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (ready <= 0) {
+                std::lock_guard lock(mutex_);
+                if (last || stopping_)
+                    return false;
+                continue;
+            }
+            if (out.revents & (POLLERR | POLLHUP | POLLNVAL))
+                return false;
+            const ssize_t written =
+                write(STDOUT_FILENO, text.data() + done, std::min<size_t>(text.size() - done, PIPE_BUF));
+            if (written < 0 && errno != EINTR && errno != EAGAIN)
+                return false;
+            if (written > 0)
+                done += size_t(written);
+        }
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> waiting_;
+    size_t dropped_ = 0;
+    bool stopping_ = false;
+    std::thread writer_;
+};
+
+// Carries out the command lines of standard input until SIGINT or SIGTERM; the end of the input ends only
+// the commands.
+void serveUntilSignalled(ReaderSim &sim, int signals)
+{
+    std::string pending;
+    bool input = true;
+    for (;;) {
+        pollfd fds[2] = {{signals, POLLIN, 0}, {input ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents & POLLIN)
+            return;
+        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char chunk[4096];
+        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            input = false;
+            continue;
+        }
+        pending.append(chunk, size_t(got));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string error = runConsoleCommand(sim, pending.substr(0, end));
+            pending.erase(0, end + 1);
+            if (!error.empty())
+                std::fprintf(stderr, "kardimo-reader-sim: %s\n", error.c_str());
+        }
+        // A line is a command, not a stream: one without an end in sight is thrown away.
+        if (pending.size() > sizeof chunk) {
+            std::fprintf(stderr, "kardimo-reader-sim: command line too long\n");
+            pending.clear();
+        }
+    }
 }
 
 bool parseVersion(const char *text, int version[3])
@@ -71,6 +207,20 @@ int main(int argc, char **argv)
     const char *codeTable = nullptr;
     const char *flash = nullptr;
     std::string saveFlash;
+    ReaderSim::FaultRates faults;
+    const auto faultRate = [&faults](const std::string &option) -> double * {
+        if (option == "--lose-answers")
+            return &faults.lostAnswers;
+        if (option == "--late-answers")
+            return &faults.lateAnswers;
+        if (option == "--noise")
+            return &faults.noise;
+        if (option == "--busy-frames")
+            return &faults.busyFrames;
+        if (option == "--bad-sums")
+            return &faults.badSums;
+        return nullptr;
+    };
     for (int k = 1; k < argc; ++k) {
         const std::string option = argv[k];
         const bool hasValue = k + 1 < argc;
@@ -78,23 +228,36 @@ int main(int argc, char **argv)
             log = true;
         } else if (option == "--password" && hasValue) {
             password = argv[++k];
+        } else if (option == "--help") {
+            std::fputs(SIM_USAGE, stdout);
+            return 0;
         } else if (option == "--level" && hasValue) {
-            sim.setAccessLevel(uint8_t(std::atoi(argv[++k])));
+            long level = 0;
+            if (!parseNumber(argv[++k], 0, 255, level)) {
+                usage();
+                return 2;
+            }
+            sim.setAccessLevel(uint8_t(level));
         } else if (option == "--code-table" && hasValue) {
             codeTable = argv[++k];
         } else if (option == "--flash" && hasValue) {
             flash = argv[++k];
         } else if (option == "--chip" && hasValue) {
-            SimChip chip;
-            if (!parseChip(argv[++k], chip)) {
+            const std::optional<SimChip> chip = parseSimChip(argv[++k]);
+            if (!chip) {
                 usage();
                 return 2;
             }
-            sim.putChip(chip);
+            sim.putChip(*chip);
         } else if (option == "--save-flash" && hasValue) {
             saveFlash = argv[++k];
         } else if (option == "--baud" && hasValue) {
-            sim.setBaudRate(std::atoi(argv[++k]));
+            long baud = 0;
+            if (!parseNumber(argv[++k], 0, 10'000'000, baud)) {
+                usage();
+                return 2;
+            }
+            sim.setBaudRate(int(baud));
         } else if (option == "--version" && hasValue) {
             int version[3];
             if (!parseVersion(argv[++k], version)) {
@@ -102,11 +265,17 @@ int main(int argc, char **argv)
                 return 2;
             }
             sim.setVersion(version[0], version[1], version[2]);
+        } else if (double *rate = faultRate(option); rate && hasValue) {
+            if (!parseRate(argv[++k], *rate)) {
+                usage();
+                return 2;
+            }
         } else {
             usage();
             return 2;
         }
     }
+    sim.setFaultRates(faults);
     if (flash) {
         std::vector<uint8_t> bytes;
         if (!readExactly(flash, ReaderSim::FLASH_SIZE, bytes)) {
@@ -129,11 +298,10 @@ int main(int argc, char **argv)
     }
     if (password)
         sim.setPassword(password);
+    LineLog lineLog;
     if (log) {
-        sim.setFrameLog([](char direction, const ReaderSim::Frame &frame) {
-            std::string hex = ReaderSim::lineText(frame).substr(8);
-            std::printf("%s %s\n", direction == 'r' ? "rx" : "tx", hex.c_str());
-            std::fflush(stdout);
+        sim.setFrameLog([&lineLog](char direction, const ReaderSim::Frame &frame) {
+            lineLog.add((direction == 'r' ? "rx " : "tx ") + ReaderSim::lineText(frame).substr(8) + "\n");
         });
     }
 
@@ -142,6 +310,8 @@ int main(int argc, char **argv)
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before the thread starts, so it inherits the mask
+    std::signal(SIGPIPE, SIG_IGN);                 // an output nobody reads any more ends only the log
+    std::signal(SIGTTIN, SIG_IGN); // started in a terminal's background: no commands, but no stop either
 
     if (!sim.start()) {
         std::fprintf(stderr, "kardimo-reader-sim: %s\n", sim.errorText().c_str());
@@ -149,10 +319,18 @@ int main(int argc, char **argv)
     }
     std::printf("kardimo-reader-sim: %s\n", sim.slavePath().c_str());
     std::fflush(stdout);
+    lineLog.start(); // after the first line, which is always the path
 
-    int received = 0;
-    sigwait(&signals, &received);
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        int received = 0;
+        sigwait(&signals, &received);
+    } else {
+        serveUntilSignalled(sim, signalFd);
+        close(signalFd);
+    }
     sim.stop();
+    lineLog.stop();
     if (!saveFlash.empty()) {
         const ReaderSim::Flash image = sim.flash();
         std::ofstream file(saveFlash, std::ios::binary | std::ios::trunc);
