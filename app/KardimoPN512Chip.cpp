@@ -2,6 +2,8 @@
 // the poll for the reader's answer.
 #include "KardimoPN512Unit.h"
 
+#include "KardimoPN512ChipCodes.h"
+
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -25,34 +27,14 @@
 
 namespace {
 
+using namespace chipcodes;
 using platform::MsgDlgType;
-
-// Chip-command codes (the parameter of short command 44).
-constexpr int32_t ChipFormat = 252;
-constexpr int32_t ChipDeleteApplication = 218;
-constexpr int32_t ChipDeleteFile = 223;
-constexpr int32_t ChipChangeCardKey = 51;
-constexpr int32_t ChipReadRecord = 187;
-constexpr int32_t ChipReadName = 176;
-constexpr int32_t ChipCreateRecord = 202;
-constexpr int32_t ChipChangeRecord = 225;
-constexpr int32_t ChipChangeName = 226;
-
-// Short commands and frame codes of the chip work.
-constexpr int32_t StartChipCommand = 44;
-constexpr int32_t CancelChipCommand = 46;
-constexpr uint8_t LoadDataBlock = 45;
-constexpr uint8_t ChipAnswer = 44;
-constexpr uint8_t NameFrame = 1;
 
 // The time window of a chip command in milliseconds; it is also Gauge1's maximum.
 constexpr int32_t ChipWindowMs = 10000;
-constexpr uint32_t AnswerWaitMs = 100;
 constexpr int NameWaits = 5;
 constexpr uint32_t LoadAckMs = 200;
 
-constexpr int MifareItem = 0;
-constexpr int DesfireItem = 1;
 constexpr int TextMode = 0;
 
 constexpr int32_t PermissionRows = 120;
@@ -68,16 +50,6 @@ template <size_t N> void mifareTransportKey(std::array<uint8_t, N> &slot)
 template <size_t N> void doubleDesKey(std::array<uint8_t, N> &slot)
 {
     std::copy(slot.begin(), slot.begin() + 8, slot.begin() + 8);
-}
-
-// The MIFARE sector trailer built from the 12 bytes entered: key A, the access bits FF 07 80 FF, key B.
-template <size_t N> void mifareTrailer(std::array<uint8_t, N> &slot)
-{
-    uint8_t keyB[6];
-    std::copy(slot.begin() + 6, slot.begin() + 12, keyB);
-    const uint8_t accessBits[4] = {0xFF, 0x07, 0x80, 0xFF};
-    std::copy(accessBits, accessBits + 4, slot.begin() + 6);
-    std::copy(keyB, keyB + 6, slot.begin() + 10);
 }
 
 // Text from bytes, ended by the first zero byte.
@@ -284,11 +256,7 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
             uint8_t((ui->VytvoritAplikaciCB->isChecked() ? 1 : 0) | (ui->VytvoritSouborCB->isChecked() ? 2 : 0) |
                     (ui->ZmenitKlicCB->isChecked() ? 4 : 0));
 
-        // The holder's name: the text's bytes, cut after 32 (also inside a character), zero behind.
-        const QByteArray name = ui->JmenoUzivateleEdit->text().toUtf8();
-        JmenoNositele.fill(0);
-        std::copy_n(name.constData(), std::min<qsizetype>(name.size(), qsizetype(JmenoNositele.size())),
-                    JmenoNositele.begin());
+        setHolderName(ui->JmenoUzivateleEdit->text());
 
         std::copy(fixedPart.begin(), fixedPart.end(), ZaznamCipu.begin());
         std::copy(permissions.begin(), permissions.end(), ZaznamCipu.begin() + 24);
@@ -303,6 +271,23 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
         ZaznamCipu[47] = uint8_t(rangeTo >> 8);
     }
     return true;
+}
+
+void TKardimoPN512Form::setHolderName(const QString &text)
+{
+    const QByteArray name = text.toUtf8();
+    JmenoNositele.fill(0);
+    std::copy_n(name.constData(), std::min<qsizetype>(name.size(), qsizetype(JmenoNositele.size())),
+                JmenoNositele.begin());
+}
+
+void TKardimoPN512Form::makeMifareTrailer(std::array<uint8_t, 24> &slot)
+{
+    uint8_t keyB[6];
+    std::copy(slot.begin() + 6, slot.begin() + 12, keyB);
+    const uint8_t accessBits[4] = {0xFF, 0x07, 0x80, 0xFF};
+    std::copy(accessBits, accessBits + 4, slot.begin() + 6);
+    std::copy(keyB, keyB + 6, slot.begin() + 10);
 }
 
 // ---- Data blocks ---------------------------------------------------------------------------------------
@@ -464,25 +449,48 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
         return;
     if (adjust)
         adjust();
-    if (UrovenPristupu == EncipheredLevel) {
-        // Every block of the command goes under one login key: when one of them would not come back from
-        // the reader's deciphering, log in again before the first load.
-        std::vector<LoadedBlock> blocks;
-        for (const ChipLoad &load : loads)
-            blocks.push_back(
-                {UART_DEVID, load.kind, load.offset, std::vector<uint8_t>(load.data, load.data + load.length)});
-        if (firstUnrestorable(blocks) && !logInAgainFor(UART_DEVID, blocks))
-            return;
-    }
-    for (const ChipLoad &load : loads) {
-        if (!LOADDEVICEDATA(UART_DEVID, load.kind, load.offset, load.data, load.length))
-            return;
-    }
+    if (!loadChipBlocks(UART_DEVID, loads))
+        return;
     if (!VYSLIBYTE(UART_DEVID, StartChipCommand, code)) {
         platform::MessageDlg(notAcknowledged, MsgDlgType::Error, platform::mbAbort);
         return;
     }
+    beginChipWait(code, Timer1);
+}
 
+bool TKardimoPN512Form::oneLoginKeyFor(uint32_t address, const std::vector<ChipLoad> &loads)
+{
+    if (UrovenPristupu != EncipheredLevel)
+        return true;
+    // Every block of the command goes under one login key: when one of them would not come back from the
+    // reader's deciphering, log in again before the first load.
+    std::vector<LoadedBlock> blocks;
+    for (const ChipLoad &load : loads)
+        blocks.push_back({address, load.kind, load.offset, std::vector<uint8_t>(load.data, load.data + load.length)});
+    return !firstUnrestorable(blocks) || logInAgainFor(address, blocks);
+}
+
+bool TKardimoPN512Form::loadChipBlocks(uint32_t address, const std::vector<ChipLoad> &loads)
+{
+    if (!oneLoginKeyFor(address, loads))
+        return false;
+    for (const ChipLoad &load : loads) {
+        if (!LOADDEVICEDATA(address, load.kind, load.offset, load.data, load.length))
+            return false;
+    }
+    return true;
+}
+
+std::vector<TKardimoPN512Form::ChipLoad> TKardimoPN512Form::createRecordLoads(const uint8_t *openingKey) const
+{
+    return {{1, 0, openingKey, 24},          {2, 0, ParametryCipu.data(), 15},
+            {3, 0, ZaznamCipu.data(), 32},   {3, 32, ZaznamCipu.data() + 32, 32},
+            {4, 0, KlicAplikace.data(), 24}, {5, 0, NovyKlicAplikace.data(), 24},
+            {6, 0, JmenoNositele.data(), 32}};
+}
+
+void TKardimoPN512Form::beginChipWait(int32_t code, QTimer *poll)
+{
     PrikazAdresa = UART_DEVID;
     PrikazKod = code;
     PrikazStart = QDateTime::currentDateTime();
@@ -494,7 +502,7 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
     ProgressForm->ui->Gauge1->SetMaxValue(ChipWindowMs);
     ProgressForm->show();
 
-    Timer1->start();
+    poll->start();
     setEnabled(false);
 }
 
@@ -525,7 +533,7 @@ void mifareCardKeyFromApplicationKey(TKardimoPN512Form &form)
 void mifareTrailerAsNewKey(TKardimoPN512Form &form)
 {
     if (isMifare(form)) {
-        mifareTrailer(form.NovyKlicAplikace);
+        TKardimoPN512Form::makeMifareTrailer(form.NovyKlicAplikace);
         form.ParametryCipu[4] = 0;
     }
 }
@@ -605,18 +613,13 @@ void TKardimoPN512Form::PrecitstJmenoBtnClick()
 
 void TKardimoPN512Form::VytvoritZaznamBtnClick()
 {
-    startChipCommand(ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
-                     [this] {
-                         mifareTrailerAsNewKey(*this);
-                         doubleDesKeysForBasicScheme(*this);
-                     },
-                     {{1, 0, KlicKarty.data(), 24},
-                      {2, 0, ParametryCipu.data(), 15},
-                      {3, 0, ZaznamCipu.data(), 32},
-                      {3, 32, ZaznamCipu.data() + 32, 32},
-                      {4, 0, KlicAplikace.data(), 24},
-                      {5, 0, NovyKlicAplikace.data(), 24},
-                      {6, 0, JmenoNositele.data(), 32}});
+    startChipCommand(
+        ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
+        [this] {
+            mifareTrailerAsNewKey(*this);
+            doubleDesKeysForBasicScheme(*this);
+        },
+        createRecordLoads(KlicKarty.data()));
 }
 
 void TKardimoPN512Form::ZmenitZaznamBtnClick()
@@ -669,25 +672,14 @@ void TKardimoPN512Form::PridatDoSeznamuCBChange()
 void TKardimoPN512Form::Timer1Timer()
 {
     Timer2->stop();
-
-    // "Stop" hid the progress window: cancel the command on the reader.
-    if (!ProgressForm->isVisible()) {
-        if (PrikazKod != 0 && !VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0)) {
-            ProgressForm->show();
-            return;
-        }
-        PrikazAdresa = 0;
-        PrikazKod = 0;
-        setEnabled(true);
-    }
-
+    if (!handleChipStop(Timer1))
+        return;
     Timer1->stop();
 
     TPOLE frame{};
     if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
         if (frame[7] != PrikazKod) {
-            WFCDONE(MsgDlgType::Error, QStringLiteral("Nevyžádaná odpověď 0x") +
-                                           QStringLiteral("%1").arg(frame[7], 2, 16, QLatin1Char('0')).toUpper());
+            WFCDONE(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
             return;
         }
         if (frame[8] != 0) {
@@ -733,18 +725,60 @@ void TKardimoPN512Form::Timer1Timer()
         }
     }
 
-    // No answer yet: give up silently once the window is over.
+    chipAnswerPending(Timer1);
+}
+
+QString TKardimoPN512Form::unsolicitedAnswer(uint8_t code)
+{
+    return QStringLiteral("Nevyžádaná odpověď 0x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool TKardimoPN512Form::handleChipStop(QTimer *poll)
+{
+    if (ProgressForm->isVisible())
+        return true;
+    if (PrikazKod != 0 && !VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0)) {
+        ProgressForm->show();
+        poll->start();
+        return false;
+    }
+    PrikazAdresa = 0;
+    PrikazKod = 0;
+    setEnabled(true);
+    return true;
+}
+
+bool TKardimoPN512Form::chipAnswerPending(QTimer *poll)
+{
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
     if (ms > ProgressForm->ui->Gauge1->MaxValue()) {
         PrikazAdresa = 0;
         PrikazKod = 0;
-        Timer1->stop();
+        poll->stop();
         setEnabled(true);
         ProgressForm->hide();
-        return;
+        return false;
     }
     ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
-    Timer1->start();
+    poll->start();
+    return true;
+}
+
+bool TKardimoPN512Form::waitForNameFrame(QString &name)
+{
+    TPOLE nameFrame{};
+    int waits = 0;
+    while (waits < NameWaits) {
+        if (!WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, nameFrame)) {
+            ++waits;
+            continue;
+        }
+        if (nameFrame[6] != NameFrame)
+            continue;
+        name = textUpToZero(nameFrame.data() + 8, int32_t(nameFrame[5]) - 2);
+        return true;
+    }
+    return false;
 }
 
 void TKardimoPN512Form::showReadRecord(TPOLE &frame)
@@ -775,20 +809,10 @@ void TKardimoPN512Form::showReadRecord(TPOLE &frame)
 
     // The holder's name follows in a frame of its own; other frames in between are passed over.
     ui->JmenoUzivateleEdit->setText(QString());
-    TPOLE nameFrame{};
-    int waits = 0;
-    bool named = false;
-    while (waits < NameWaits) {
-        if (!WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, nameFrame)) {
-            ++waits;
-            continue;
-        }
-        if (nameFrame[6] != NameFrame)
-            continue;
-        ui->JmenoUzivateleEdit->setText(textUpToZero(nameFrame.data() + 8, int32_t(nameFrame[5]) - 2));
-        named = true;
-        break;
-    }
+    QString name;
+    const bool named = waitForNameFrame(name);
+    if (named)
+        ui->JmenoUzivateleEdit->setText(name);
     WFCDONE(MsgDlgType::Custom, QString());
     ui->PageControl1->setCurrentWidget(ui->CipSheet);
     if (!named)

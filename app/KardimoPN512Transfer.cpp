@@ -40,14 +40,10 @@ void TKardimoPN512Form::ReadButtonClick()
     ProgressForm->setWindowTitle(QStringLiteral("Čtu data"));
 
     TPOLE buffer{};
-    if (!FLASH_READ(255, UART_DEVID, ImageSize, 0, BlockSize, buffer.data()))
+    if (!ReadFlashImage(buffer))
         return end("Chyba při načítání dat z FLASH");
-    if (UrovenPristupu == EncipheredLevel) {
-        for (int32_t block = 0; block < ImageSize; block += BlockSize)
-            DECRYPTHKX(KLIC.data(), buffer.data() + block, 8, BlockSize, 96);
-        if (!std::equal(CODETABLE.begin(), CODETABLE.end(), buffer.begin()))
-            return end("Chyba při dešifrování dat z FLASH");
-    }
+    if (UrovenPristupu == EncipheredLevel && !std::equal(CODETABLE.begin(), CODETABLE.end(), buffer.begin()))
+        return end("Chyba při dešifrování dat z FLASH");
 
     TKardimoPN512 record;
     MEMORYTOSTRUCT(&record, buffer.data());
@@ -80,12 +76,8 @@ void TKardimoPN512Form::WriteButtonClick()
         return end(QString());
     ProgressForm->setWindowTitle(QStringLiteral("Zapisuji zařízení"));
 
-    // Bytes that no control shows (389, 461..479) come from the image last read, so a write never wipes them.
-    TPOLE buffer{};
-    std::copy(LastReadImage.begin(), LastReadImage.end(), buffer.begin());
-    STRUCTTOMEMORY(&Konfigurace, buffer.data());
-    buffer[KardimoPN512Image::ReserveOffset] = LastReadImage[KardimoPN512Image::ReserveOffset];
-    buffer[KardimoPN512Image::DeviceIdOffset] = uint8_t(IDZarizeni);
+    const TPOLE image = WriteImage();
+    TPOLE buffer = image;
     if (UrovenPristupu == EncipheredLevel) {
         for (int32_t block = 0; block < ImageSize; block += BlockSize)
             ENCRYPTHKX(KLIC.data(), buffer.data() + block, 8, BlockSize, 96);
@@ -94,7 +86,38 @@ void TKardimoPN512Form::WriteButtonClick()
     int32_t written = FLASH_WRITE(UART_DEVID, ImageSize, 0, 0, ImageSize, BlockSize, FlashAnswerCode, buffer.data());
     if (written == ImageSize && !FLASH_COMPLETE(255, UART_DEVID, IDZarizeni, FlashAnswerCode, 0))
         written = ImageSize - 1;
-    if (written == ImageSize)
-        return end(QString());
-    end(QStringLiteral("Chyba při zápisu do FLASH na adrese %1").arg(written));
+    if (written != ImageSize)
+        return end(QStringLiteral("Chyba při zápisu do FLASH na adrese %1").arg(written));
+
+    // The reader's write answers do not name the block they answer, so a late answer can stand in for a
+    // block the reader never got: the write is good only when the reader now holds the image.
+    TPOLE held{};
+    if (!ReadFlashImage(held))
+        return end(QStringLiteral("Chyba při ověření zápisu do FLASH"));
+    const auto differs = std::mismatch(image.begin(), image.begin() + ImageSize, held.begin());
+    if (differs.first != image.begin() + ImageSize)
+        return end(QStringLiteral("Chyba při ověření zápisu do FLASH na adrese %1").arg(differs.first - image.begin()));
+    end(QString());
+}
+
+TPOLE TKardimoPN512Form::WriteImage()
+{
+    // Bytes that no control shows (389, 461..479) come from the image last read, so a write never wipes them.
+    TPOLE buffer{};
+    std::copy(LastReadImage.begin(), LastReadImage.end(), buffer.begin());
+    STRUCTTOMEMORY(&Konfigurace, buffer.data());
+    buffer[KardimoPN512Image::ReserveOffset] = LastReadImage[KardimoPN512Image::ReserveOffset];
+    buffer[KardimoPN512Image::DeviceIdOffset] = uint8_t(IDZarizeni);
+    return buffer;
+}
+
+bool TKardimoPN512Form::ReadFlashImage(TPOLE &image)
+{
+    if (!FLASH_READ(255, UART_DEVID, ImageSize, 0, BlockSize, image.data()))
+        return false;
+    if (UrovenPristupu == EncipheredLevel) {
+        for (int32_t block = 0; block < ImageSize; block += BlockSize)
+            DECRYPTHKX(KLIC.data(), image.data() + block, 8, BlockSize, 96);
+    }
+    return true;
 }

@@ -99,6 +99,7 @@ void TKardimoPN512Form::createComponents()
 void TKardimoPN512Form::connectHandlers()
 {
     connectChipHandlers();
+    connectSimpleChipHandlers();
     connect(ui->ServisBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ServisBtnClick);
     connect(DeviceListTimer, &QTimer::timeout, this, &TKardimoPN512Form::DeviceListTimerTimer);
     attachDeviceSelectChange();

@@ -96,14 +96,17 @@ public:
 
     // Each concern of the window keeps its declarations in its own block below (one source file each).
 
-    // ---- Port list and opening (KardimoPN512Ports.cpp) ----
+    // ---- Port list and opening (KardimoPN512Ports.cpp, the list and the opening per system in
+    // KardimoPN512Ports_posix.cpp and KardimoPN512Ports_win32.cpp) ----
     void DeviceListTimerTimer();
     void DeviceSelectChange();
     void RefreshUARTBtnClick();
     void ExistButtonClick();
     void ZJISTIINFO();
+#ifndef _WIN32
     // The number of a process that holds the device open, or -1.
     int32_t ISDEVICEUSED(const QString &path) const;
+#endif
 
     // ---- Login and access recovery (KardimoPN512Login.cpp) ----
     // Checks that the device at the address has the expected type and puts it into configuration mode.
@@ -171,9 +174,15 @@ public:
     // "Zkontrolovat".
     void ZmenitButtonClick();
 
-    // "Přečíst" and "Zapsat".
+    // "Přečíst" and "Zapsat". A write is reported good only when the image read back from the reader
+    // afterwards is the image meant to be written.
     void ReadButtonClick();
     void WriteButtonClick();
+    // The image "Zapsat" writes (plain): the checked configuration and the device ID, with the bytes that
+    // no control shows taken from LastReadImage.
+    TPOLE WriteImage();
+    // Reads the reader's image in the login that UrovenPristupu holds and deciphers it at level 2.
+    bool ReadFlashImage(TPOLE &image);
     // The image last read from the reader in this run (zeros before the first read); a written image
     // takes the bytes that no control shows (389 and 461..479) from it.
     std::array<uint8_t, 480> LastReadImage{};
@@ -273,9 +282,67 @@ public:
     // The common start of a chip command: check, login, adjustments, loads, the command, the wait.
     void startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
                           const std::function<void()> &adjust, const std::vector<ChipLoad> &loads);
+    // At access level 2, a login key under which every block of a command comes back from the reader's
+    // deciphering (a new login when the present key would spoil one); false when none was had.
+    bool oneLoginKeyFor(uint32_t address, const std::vector<ChipLoad> &loads);
+    // The blocks in order, under one login key; false at the first one not acknowledged (its box shown).
+    bool loadChipBlocks(uint32_t address, const std::vector<ChipLoad> &loads);
+    // The seven blocks that create a record; kind 1 is the key that opens the chip.
+    std::vector<ChipLoad> createRecordLoads(const uint8_t *openingKey) const;
+    // The command just sent is pending: the progress window asks for the chip and the timer polls.
+    void beginChipWait(int32_t code, QTimer *poll);
+    // One tick's handling of "Stop" (the progress window hidden): the command is cancelled on the reader.
+    // False when the cancel was not acknowledged: the window is back, the poll goes on, the tick ends.
+    bool handleChipStop(QTimer *poll);
+    // No answer in this tick: the gauge follows the time, the poll goes on. False once the time window
+    // is over: the command is given up without a message.
+    bool chipAnswerPending(QTimer *poll);
+    // The error text of an answer to another command than the one pending.
+    static QString unsolicitedAnswer(uint8_t code);
+    // Up to five waits for the holder's name frame behind a record read; other frames do not count.
+    bool waitForNameFrame(QString &name);
+    // The holder's name: the text's bytes, cut after 32 (also inside a character), zero behind.
+    void setHolderName(const QString &text);
+    // The MIFARE sector trailer built in a key slot from the 12 bytes entered: key A, the access bits
+    // FF 07 80 FF, key B.
+    static void makeMifareTrailer(std::array<uint8_t, 24> &slot);
     // Elapsed time since the pending command was sent, on a monotonic clock.
     QElapsedTimer PrikazHodiny;
     void connectChipHandlers();
+
+    // ---- Simple chip (KardimoPN512SimpleChip.cpp) ----
+
+    // "Vytvořit čip": a blank chip made into an access chip with the comparison key and fixed part.
+    void JednoduchyBtnClick();
+    // "Ověřit čip": the chip read back and checked against the comparison data.
+    void OveritCipBtnClick();
+    // The answer poll of both, and the chain of commands that "Vytvořit čip" runs.
+    void Timer2Timer();
+    // "Porovnávání - čip": the matching fields copied between the comparison page and the chip page.
+    void PorvovnavaniCipBtnClick();
+    // The text for the chip's next holder: a number at the end increased (Karta 9 -> Karta 10, 007 -> 008).
+    static QString nextChipName(const QString &name);
+    // Set once the chain has changed a blank DESFire card key, until the record is on the chip or the
+    // chain has ended and told the user.
+    bool CardKeyAlreadyChanged = false;
+    // The answers of the chain and of the verification.
+    void simpleChipIdentified(TPOLE &frame);
+    void simpleChipCardKeyChanged();
+    void simpleChipCreated();
+    void simpleChipVerified(TPOLE &frame);
+    // The next command of the chain has been sent: it is pending and polled.
+    void continueChain(uint32_t address, int32_t code);
+    // An empty comparison key is shown on its page and refused.
+    bool comparisonKeyGiven();
+    // The comparison key given, the port open and the login granted (its level kept).
+    bool loggedInWithComparisonKey();
+    // Sends the first command of "Vytvořit čip" or "Ověřit čip" and waits for its answer.
+    void startSimpleChipCommand(int32_t code);
+    // Ends the chain with a message; once the card key was changed, the message says so.
+    void endSimpleChip(platform::MsgDlgType type, const QString &text);
+    // Asks whether to repeat a step after the card key was changed; false when the user says no.
+    bool askToRepeat(const QString &text);
+    void connectSimpleChipHandlers();
 
     // ---- Last-card reports (KardimoPN512LastCard.cpp) ----
 
@@ -305,11 +372,13 @@ private:
 
 extern TKardimoPN512Form *KardimoPN512Form;
 
+#ifndef _WIN32
 // Where the port list looks for adapters and for processes that hold them: the kernel's device folder,
 // the USB serial devices of sysfs and the process table. Tests point them at a tree of their own.
 extern QString DeviceFolder;
 extern QString UsbSerialDevicesFolder;
 extern QString ProcessFolder;
+#endif
 
 // Connects the link to the program's windows: its waits process the GUI's events, its message boxes go
 // through the program's message box and its FLASH transfers report to ProgressForm. Run once the windows

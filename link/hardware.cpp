@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-int32_t SERIALUSB = NO_PORT;
+TPortHandle SERIALUSB = NO_PORT;
 std::string FTERROR;
 std::function<void()> ProcessMessagesHook = [] {};
 std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](auto, const auto &) {};
@@ -53,13 +53,19 @@ void notifyIdle()
         ProcessMessagesHook();
 }
 
+// However often busy frames extend a wait, it ends this long after it began (a reader stuck in busy
+// frames gives the same result as one that does not answer).
+constexpr int64_t LONGEST_WAIT_MS = 10000;
+
 // The one loop behind the three waits. accept decides whether a complete frame is the awaited one.
 template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
 {
-    auto start = Clock::now();
+    const auto begun = Clock::now();
+    const int64_t longest = std::max<int64_t>(timeoutMs, LONGEST_WAIT_MS);
+    auto start = begun;
     int64_t limit = timeoutMs;
     TPOLE frame{};
-    while (elapsedMs(start) < limit) {
+    while (elapsedMs(start) < limit && elapsedMs(begun) < longest) {
         frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = READMESSAGE(frame);
         if (result == 5 && accept(frame)) {
@@ -72,6 +78,7 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
                 start = Clock::now();
                 limit = frame[5];
             }
+            notifyIdle(); // a busy reader must not freeze the window
         } else if (result != 5) {
             notifyIdle();
         }
@@ -149,48 +156,109 @@ int32_t READFTTIMED(char *buffer, int32_t count, int32_t timeoutMs)
     return readTimedCounted(buffer, count, timeoutMs, received);
 }
 
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The characters one frame read holds, from the first that may still begin a frame.
+class HeldText
+{
+public:
+    char *end() { return text_ + held_; }
+    int32_t size() const { return held_; }
+    int32_t room() const { return int32_t(sizeof text_) - held_; }
+    const char *data() const { return text_; }
+    void grew(int32_t count) { held_ += count; }
+    void drop(int32_t count)
+    {
+        held_ -= count;
+        std::memmove(text_, text_ + count, size_t(held_));
+    }
+    // Drops everything before the first "Message:"; without one, keeps only the longest tail that can still
+    // grow into one.
+    void alignOnPrefix()
+    {
+        for (int32_t at = 0; at < held_; ++at) {
+            const int32_t compared = std::min(PREFIX_LENGTH, held_ - at);
+            if (std::memcmp(text_ + at, MESSAGE_PREFIX, size_t(compared)) == 0) {
+                drop(at);
+                return;
+            }
+        }
+        held_ = 0;
+    }
+
+private:
+    // A whole frame (8 + 2 x 255 characters) and the start of the next one.
+    char text_[PREFIX_LENGTH + 2 * 255 + PREFIX_LENGTH + 8];
+    int32_t held_ = 0;
+};
+
+} // namespace
+
+// One read takes the first complete, well-formed frame whose checksum holds within its 200 ms. Text that is
+// no such frame (noise, a cut-off or damaged frame) is skipped: the read looks for the next "Message:" in
+// what it already holds and goes on from there, so a good frame right behind noise is taken. Reads ask for
+// no more characters than the frame in hand needs, so the line keeps what follows a good frame (noise that
+// looks like the start of a long frame can make a read take characters of the frames behind it).
 int32_t READMESSAGE(TPOLE &frame)
 {
-    char text[1024];
-    int32_t received = 0;
-    int32_t left = readTimedCounted(text, PREFIX_LENGTH, MESSAGE_TIMEOUT_MS, received);
-
-    auto drain = [&] {
-        readTimedCounted(text, sizeof text, left, received);
-        return -1;
-    };
-
-    if (received != PREFIX_LENGTH || std::memcmp(text, MESSAGE_PREFIX, PREFIX_LENGTH) != 0)
-        return drain();
-
-    // Frame bytes 0..3 overwrite the prefix.
-    left = readTimedCounted(text, 8, left, received);
-    if (received != 8)
-        return -1;
-    const int32_t length = HEXTOBYTE(text[6], text[7]);
-    if (length < 5)
-        return drain();
-
-    const int32_t rest = 2 * (length - 4);
-    readTimedCounted(text + 8, rest, left, received);
-    if (received != rest)
-        return -1;
-
-    int32_t result = 5;
-    uint8_t bytes[256];
-    for (int32_t k = 0; k < length; ++k) {
-        const int32_t value = HEXTOBYTE(text[2 * k], text[2 * k + 1]);
-        if (value < 0) {
-            result = -1;
-            bytes[k] = 255;
-        } else {
-            bytes[k] = uint8_t(value);
+    constexpr int32_t HEADER_CHARS = PREFIX_LENGTH + 8; // the prefix and frame bytes 0..3
+    // A read that comes up short has used up the time (or the line has gone): what it brought is still
+    // looked at, then the read ends. While reads deliver all they ask for, a few more may follow past the
+    // time (the rest of a frame that began to arrive just in time).
+    constexpr int32_t READS_PAST_THE_TIME = 3;
+    const auto start = Clock::now();
+    HeldText text;
+    int32_t readsPastTheTime = 0;
+    bool timeUsedUp = false;
+    for (;;) {
+        int32_t needed = 0;
+        while (needed == 0) {
+            text.alignOnPrefix();
+            if (text.size() < HEADER_CHARS) {
+                needed = HEADER_CHARS - text.size();
+                break;
+            }
+            const char *chars = text.data();
+            const int32_t length = HEXTOBYTE(chars[HEADER_CHARS - 2], chars[HEADER_CHARS - 1]);
+            const int32_t total = PREFIX_LENGTH + 2 * length;
+            const int32_t checked = std::min(text.size(), length < 5 ? HEADER_CHARS : total);
+            const bool digits = std::all_of(chars + PREFIX_LENGTH, chars + checked, isHexDigit);
+            if (length < 5 || !digits) {
+                if (length >= 5 && text.size() >= total) {
+                    // A whole frame with a pair that is no number: its bytes still reach the caller.
+                    for (int32_t k = 0; k < length; ++k) {
+                        const int32_t value = HEXTOBYTE(chars[PREFIX_LENGTH + 2 * k], chars[PREFIX_LENGTH + 2 * k + 1]);
+                        frame[size_t(k)] = uint8_t(value < 0 ? 255 : value);
+                    }
+                }
+                text.drop(1); // resynchronise at the next "Message:"
+                continue;
+            }
+            if (text.size() < total) {
+                needed = total - text.size();
+                break;
+            }
+            uint8_t bytes[256];
+            for (int32_t k = 0; k < length; ++k)
+                bytes[k] = uint8_t(HEXTOBYTE(chars[PREFIX_LENGTH + 2 * k], chars[PREFIX_LENGTH + 2 * k + 1]));
+            std::memcpy(frame.data(), bytes, size_t(length));
+            if (bytes[length - 1] == checksumOf(bytes, length - 1))
+                return 5;
+            text.drop(1);
         }
+        const int64_t left = MESSAGE_TIMEOUT_MS - elapsedMs(start);
+        if (timeUsedUp || (left <= 0 && ++readsPastTheTime > READS_PAST_THE_TIME))
+            return -1;
+        int32_t received = 0;
+        readTimedCounted(text.end(), std::min(needed, text.room()), int32_t(left), received);
+        text.grew(received);
+        timeUsedUp = received < needed;
     }
-    if (result == 5 && bytes[length - 1] != checksumOf(bytes, length - 1))
-        result = -1;
-    std::memcpy(frame.data(), bytes, size_t(length));
-    return result;
 }
 
 bool WAITFORMESSAGE(uint32_t type, uint32_t /*address*/, uint32_t timeoutMs, TPOLE &buffer)
@@ -547,6 +615,13 @@ bool stopRequested()
     return FlashProgress && !FlashProgress->Visible();
 }
 
+// Before a block's first try: whatever is still on the line (a late answer to an earlier request) would
+// be taken for the block's answer, since the reader's write answer does not name the block.
+void discardStaleInput()
+{
+    CLEARFTBUFFERS();
+}
+
 // Frame bytes 0..8 of a FLASH request: [1, bus address, source, -, counter, command, address low,
 // address high, count].
 void flashRequest(TPOLE &packet, int32_t busAddress, int32_t sourceAddress, uint8_t counter, uint8_t command,
@@ -580,6 +655,7 @@ bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t
         PREPARESTDPAKET(packet.data(), 7, 10);
         TPOLE answer{};
         bool read = false;
+        discardStaleInput();
         for (int32_t attempt = 0; attempt < COMMAND_TRIES && !read; ++attempt) {
             ZAPISFTPOLE(packet);
             answer.fill(0); // bytes an answer does not carry read as zero, never as an earlier block's
@@ -620,6 +696,7 @@ int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t pro
         PREPARESTDPAKET(packet.data(), 0, count + 10);
         TPOLE answer{};
         bool written = false;
+        discardStaleInput();
         for (int32_t attempt = 0; attempt < COMMAND_TRIES && !written; ++attempt) {
             ZAPISFTPOLE(packet);
             written = WAITFORCODE(uint32_t(answerCode), uint32_t(busAddress), FLASH_WRITE_ANSWER_MS, true, answer);
@@ -646,6 +723,7 @@ bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId,
     flashRequest(packet, busAddress, sourceAddress, 0, FLASH_WRITE_COMMAND, start, 0);
     packet[7] = 10;
     TPOLE answer{};
+    discardStaleInput();
     for (uint8_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
         packet[8] = attempt;
         packet[13] = checksumOf(packet.data() + 4, 9);

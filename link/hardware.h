@@ -1,6 +1,6 @@
 #pragma once
 // The device link: the serial line to the reader, the Venkor bus frames that cross it, the reader's
-// commands and the FLASH transfer. Plain C++ and POSIX; nothing here knows of windows.
+// commands and the FLASH transfer. Plain C++ over the system's serial calls; nothing here knows of windows.
 //
 // Every frame crosses the line as "Message:" followed by the frame's bytes in upper-case hexadecimal.
 // A bus frame is: message type, destination, source (255 = the PC), length L (whole frame), payload,
@@ -18,9 +18,15 @@
 using TPOLE = std::array<uint8_t, 1024>;
 using PPOLE = uint8_t *;
 
-// The open serial port (a file descriptor); NO_PORT when none is open.
-constexpr int32_t NO_PORT = -1;
-extern int32_t SERIALUSB;
+// The open serial port: a file descriptor on Linux, the port's handle on Windows; NO_PORT when none is open.
+#ifdef _WIN32
+using TPortHandle = intptr_t;
+constexpr TPortHandle NO_PORT = 0;
+#else
+using TPortHandle = int32_t;
+constexpr TPortHandle NO_PORT = -1;
+#endif
+extern TPortHandle SERIALUSB;
 // The text of the last failed write; empty when the last command wrote everything.
 extern std::string FTERROR;
 // The reader's bus address: every command of the program goes there.
@@ -31,7 +37,8 @@ constexpr std::array<uint8_t, 2> CONFIG_GUARD_BYTES = {0x4B, 0xA5};
 
 // ---- Seams towards the program -----------------------------------------------------------------------
 
-// Called by the waits while nothing has arrived, so the GUI stays alive. Default: does nothing.
+// Called by the waits while nothing has arrived and after each busy frame, so the GUI stays alive.
+// Default: does nothing.
 extern std::function<void()> ProcessMessagesHook;
 // Message boxes raised inside the link (the device probe). Error = error box with one Abort button,
 // Information = information box with one OK button. Default: does nothing.
@@ -77,9 +84,14 @@ int32_t READFTTIMED(char *buffer, int32_t count, int32_t timeoutMs);
 // The line primitive under READFTTIMED: the number of characters read within timeoutMs.
 int32_t READFTRAW(char *buffer, int32_t count, int32_t timeoutMs);
 // Reads one frame into frame (from index 0) within 200 ms: 5 for a complete, well-formed frame whose
-// checksum holds, -1 otherwise.
+// checksum holds, -1 otherwise. Noise and damaged frames are skipped: the read resynchronises at the next
+// "Message:" it holds. A whole frame that is not hexadecimal or whose checksum fails still leaves its
+// bytes (255 for a pair that is no number) in frame when nothing better follows.
 int32_t READMESSAGE(TPOLE &frame);
 
+// The waits run the GUI hook while nothing arrives and after every busy frame. A busy frame (type 10)
+// asking for more time than is left restarts the wait with that time, but no wait lasts beyond 10 s
+// (or its own time when longer), so a stuck reader gives the normal no-answer result.
 // Waits for a frame of the given type (0: any type but busy, 10) and copies it into buffer.
 bool WAITFORMESSAGE(uint32_t type, uint32_t address, uint32_t timeoutMs, TPOLE &buffer);
 // Waits for a configuration answer (type 7) whose byte 5 is code and copies it into buffer.
@@ -125,7 +137,10 @@ bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2);
 // blocks read so far and zeros behind them).
 bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize, void *data);
 // Writes size bytes from data to the FLASH from start in blocks; returns the bytes the reader
-// acknowledged (size when complete). The gauge runs from progressBase within progressMaximum.
+// acknowledged (size when complete). The gauge runs from progressBase within progressMaximum. The
+// reader's write answer does not name the block: input left on the line is discarded before each block's
+// first try (also in FLASH_READ and FLASH_COMPLETE), yet an answer that comes later still counts, so only
+// reading the image back proves a write.
 int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,
                     int32_t blockSize, int32_t answerCode, const void *data);
 // Closes a write; up to 5 tries. The device ID is handed to the answer wait, which does not use it.

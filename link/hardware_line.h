@@ -1,6 +1,6 @@
 #pragma once
 // The few line operations in which the platforms differ; hardware.cpp builds everything else on them.
-// hardware_posix.cpp implements them for Linux.
+// hardware_posix.cpp implements them for Linux, hardware_win32.cpp for Windows.
 
 #include <cstddef>
 #include <cstdint>

@@ -32,6 +32,44 @@ qsizetype skipLeadingBlanks(const QString &text)
     return i;
 }
 
+#ifndef __MINGW32__
+// The decimal exponent of the first significant digit of a number text made of an optional "-", digits, an
+// optional "." with digits and an optional exponent "e" with an optional sign: 1 for "5", 0 for "0.5".
+// The exponent is taken as far as it matters and no further, so no digit count can overflow.
+int64_t decimalMagnitude(const std::string &number)
+{
+    size_t k = number.front() == '-' ? 1 : 0;
+    const size_t point = std::min(number.find('.'), number.find('e'));
+    int64_t magnitude = 0;
+    bool significant = false;
+    for (; k < number.size() && number[k] != 'e'; ++k) {
+        if (number[k] == '.')
+            continue;
+        const bool beforePoint = k < point;
+        if (!significant && number[k] != '0')
+            significant = true;
+        if (significant && beforePoint)
+            ++magnitude;
+        else if (!significant && !beforePoint)
+            --magnitude;
+    }
+    if (!significant)
+        return INT64_MIN;
+    int64_t exponent = 0;
+    if (k < number.size()) {
+        ++k;
+        const bool negative = k < number.size() && number[k] == '-';
+        if (k < number.size() && (number[k] == '-' || number[k] == '+'))
+            ++k;
+        for (; k < number.size(); ++k)
+            exponent = std::min<int64_t>(exponent * 10 + (number[k] - '0'), int64_t(1) << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    return std::clamp<int64_t>(magnitude, -(int64_t(1) << 40), int64_t(1) << 40) + exponent;
+}
+#endif
+
 } // namespace
 
 bool ReadInteger64(const QString &text, int64_t &value)
@@ -141,11 +179,32 @@ bool ReadReal(const QString &text, long double &value)
     }
     if (k != n)
         return false;
-    // Read in the C locale whatever the user's locale is; beyond the extended range the number is an
-    // infinity, below it a zero.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    value = strtold_l(number.c_str(), nullptr, cLocale);
+#ifdef __MINGW32__
+    // mingw's C++ library reads a long double only within the range of a double; its C library's own
+    // reader has the extended range but takes the decimal separator of the locale, which goes in place of
+    // the point. Beyond the extended range it gives an infinity, below it a zero.
+    const size_t point = number.find('.');
+    if (point != std::string::npos)
+        number = number.substr(0, point) + std::localeconv()->decimal_point + number.substr(point + 1);
+    value = __mingw_strtold(number.c_str(), nullptr);
     return true;
+#else
+    // from_chars reads in no locale at all. Beyond the extended range the number is an infinity, below it
+    // a zero: from_chars reports both as out of range and leaves the value alone, and the place of the
+    // first significant digit tells the two apart.
+    long double read = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), read);
+    if (error == std::errc::result_out_of_range) {
+        const bool negative = number.front() == '-';
+        const long double huge = decimalMagnitude(number) > 0 ? HUGE_VALL : 0.0L;
+        value = negative ? -huge : huge;
+        return true;
+    }
+    if (error != std::errc() || end != number.data() + number.size())
+        return false;
+    value = read;
+    return true;
+#endif
 }
 
 long double RoundHalfEven(long double value)
@@ -184,7 +243,15 @@ QString FormatFixed(long double value, int decimals)
     std::vector<char> buffer(5200 + 220);
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    // Where the C library formats extended precision for to_chars (the Windows build), the text has the
+    // locale's decimal separator: whatever stands between the digits becomes a point.
+    std::string text(buffer.data(), result.ptr);
+    const size_t separator = text.find_first_not_of("-0123456789");
+    if (separator != std::string::npos) {
+        const size_t fraction = std::min(text.find_first_of("0123456789", separator), text.size());
+        text = text.substr(0, separator) + '.' + text.substr(fraction);
+    }
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 } // namespace numtext

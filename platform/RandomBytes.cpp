@@ -1,8 +1,8 @@
 #include "platform/RandomBytes.h"
 
-#include <cerrno>
-#include <stdexcept>
-#include <sys/random.h>
+#include <QRandomGenerator>
+
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -15,17 +15,16 @@ RandomBytesSource &currentSource()
     return source;
 }
 
+// The operating system's cryptographic generator, on every system the program runs on.
 void systemRandomBytes(uint8_t *data, size_t count)
 {
+    QRandomGenerator *generator = QRandomGenerator::system();
     while (count > 0) {
-        const ssize_t got = getrandom(data, count, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error("the system's random generator failed");
-        }
-        data += got;
-        count -= size_t(got);
+        const quint32 word = generator->generate();
+        const size_t part = count < sizeof word ? count : sizeof word;
+        std::memcpy(data, &word, part);
+        data += part;
+        count -= part;
     }
 }
 
@@ -46,8 +45,8 @@ uint32_t RandomBelow(uint32_t bound)
     for (;;) {
         uint8_t bytes[4];
         RandomBytes(bytes, sizeof bytes);
-        const uint32_t value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
-                               | uint32_t(bytes[3]) << 24;
+        const uint32_t value =
+            uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
         if (value < limit)
             return value % bound;
     }

@@ -1,7 +1,19 @@
 #include "platform/SafeFile.h"
 
-#include <QDir>
 #include <QFile>
+
+#ifdef _WIN32
+#include <QDir>
+#include <QSaveFile>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#else
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -12,13 +24,59 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+// Windows saves through QSaveFile and keeps secrets in a file's access list; Linux saves through a
+// temporary file of its own, which it locks while the save runs so that the next save can tell one left
+// behind by a killed program from one still being written.
 
 namespace {
 
-[[noreturn]] void fail(const QString &fileName, int error)
+[[noreturn]] void fail(const QString &fileName, const QString &reason)
 {
-    throw EFileError(
-        QString::fromUtf8("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    throw EFileError(QString::fromUtf8("%1: %2").arg(fileName, reason).toStdString());
+}
+
+#ifdef _WIN32
+// Windows keeps who may open a file in its access list: the file gets a list of its own, not inherited
+// from the folder, with one entry that gives the user running the program full access. 0 or the
+// system's error code.
+DWORD restrictToOwner(const QString &fileName)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return GetLastError();
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    const DWORD tokenError = GetLastError();
+    CloseHandle(token);
+    if (!known)
+        return tokenError;
+
+    EXPLICIT_ACCESSW access{};
+    access.grfAccessPermissions = GENERIC_ALL;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = NO_INHERITANCE;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid);
+    PACL list = nullptr;
+    DWORD error = SetEntriesInAclW(1, &access, nullptr, &list);
+    if (error != ERROR_SUCCESS)
+        return error;
+    std::wstring path = QDir::toNativeSeparators(fileName).toStdWString();
+    error = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  list, nullptr);
+    LocalFree(list);
+    return error;
+}
+#else
+[[noreturn]] void failWithError(const QString &fileName, int error)
+{
+    fail(fileName, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 mode_t currentUmask()
@@ -54,8 +112,40 @@ void removeLeftoverTemporaries(const QFileInfo &target)
     }
 }
 
+#endif
+
 } // namespace
 
+#ifdef _WIN32
+void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly)
+{
+    // The data goes into a temporary file beside the target; the commit flushes it to disk and renames it
+    // over the target, and a failure on the way removes it and leaves the target as it was. A new file
+    // gets the usual permissions, an existing one keeps its own.
+    // Unbuffered, so that every write reports what really reached the file: a buffered write that comes
+    // up short at the commit still counts as written and would leave a truncated file in place.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(fileName, file.errorString());
+    for (qsizetype done = 0; done < data.size();) {
+        const qint64 written = file.write(data.constData() + done, data.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            fail(fileName, reason);
+        }
+        done += qsizetype(written);
+    }
+    if (!file.commit())
+        fail(fileName, file.errorString());
+    if (ownerOnly) {
+        const DWORD error = restrictToOwner(fileName);
+        if (error != ERROR_SUCCESS)
+            fail(fileName, qt_error_string(int(error)));
+    }
+}
+
+#else
 void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly)
 {
     const QByteArray target = QFile::encodeName(fileName);
@@ -75,12 +165,12 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
     removeLeftoverTemporaries(info);
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        fail(fileName, errno);
+        failWithError(fileName, errno);
     ::flock(fd, LOCK_EX); // held until the file is closed: the save is running
     auto abandon = [&](int error) {
         ::close(fd);
         ::unlink(pattern.constData());
-        fail(fileName, error);
+        failWithError(fileName, error);
     };
     const char *cursor = data.constData();
     qsizetype left = data.size();
@@ -99,22 +189,24 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(pattern.constData());
-        fail(fileName, error);
+        failWithError(fileName, error);
     }
     if (::rename(pattern.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(pattern.constData());
-        fail(fileName, error);
+        failWithError(fileName, error);
     }
 }
+
+#endif
 
 QByteArray ReadWholeFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QString::fromUtf8("%1: %2").arg(fileName, file.errorString()).toStdString());
+        fail(fileName, file.errorString());
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(QString::fromUtf8("%1: %2").arg(fileName, file.errorString()).toStdString());
+        fail(fileName, file.errorString());
     return data;
 }

@@ -15,7 +15,7 @@ public:
 // and renamed over the target only when complete, so a failure never leaves a half-written file.
 // ownerOnly: the file is readable and writable by its owner only (for files that hold secrets); otherwise an
 // existing file keeps its permissions and a new one gets the usual ones. Temporary files of the same file
-// that a save interrupted (the program killed) left behind are removed first. Throws EFileError.
+// that a save interrupted (the program killed) left behind are removed first (Linux). Throws EFileError.
 void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly);
 
 // Reads the whole file. Throws EFileError.

@@ -271,15 +271,43 @@ void ReaderSim::hangUp()
     wake();
 }
 
-void ReaderSim::setFaultRates(const FaultRates &rates)
+void ReaderSim::setRandomFaults(const std::optional<SimLineFaults::Random> &faults)
 {
     std::lock_guard lock(mutex_);
-    faultRates_ = rates;
+    lineFaults_.setRandom(faults);
 }
 
-bool ReaderSim::draw(double rate)
+void ReaderSim::holdBackAnswer(int ms, SimLineFaults::FrameTest which)
 {
-    return rate > 0 && std::uniform_real_distribution<double>(0, 1)(faultDraws_) < rate;
+    std::lock_guard lock(mutex_);
+    lineFaults_.holdBackAnswer(ms, std::move(which));
+}
+
+void ReaderSim::loseRequests(int count)
+{
+    std::lock_guard lock(mutex_);
+    lineFaults_.loseRequests(count);
+}
+
+SimLineFaults::Counts ReaderSim::faultCounts() const
+{
+    std::lock_guard lock(mutex_);
+    return lineFaults_.counts();
+}
+
+bool ReaderSim::waitUntilQuiet(std::chrono::milliseconds timeout) const
+{
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (outgoing_.empty() && wire_.empty())
+                return true;
+        }
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void ReaderSim::setResponder(Responder responder)
@@ -691,6 +719,8 @@ void ReaderSim::parseReceived()
 
 void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
 {
+    if (lineFaults_.requestLost(frame))
+        return;
     received_.push_back(frame);
     if (received_.size() > RECORD_FRAMES)
         received_.pop_front();
@@ -714,9 +744,10 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
         --dropAnswers_;
         return;
     }
-    if (draw(faultRates_.lostAnswers))
+    const SimLineFaults::AnswerFaults faults = lineFaults_.answerFaults(frame);
+    if (faults.dropped)
         return;
-    bool corrupt = draw(faultRates_.badSums);
+    bool corrupt = faults.wrongChecksum;
     if (corruptChecksums_ > 0) {
         --corruptChecksums_;
         corrupt = true;
@@ -726,27 +757,18 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
             answer.back() = uint8_t(answer.back() ^ 0x5A);
     }
     const auto start = std::max(arrived, Clock::now());
-    int delayMs = answerDelayMs_ + (draw(faultRates_.lateAnswers) ? LATE_ANSWER_MS : 0);
-    if (busyMs_ > 0 && answerDelayMs_ > 0) {
-        const Frame busy = makeFrame(10, {0, busyMs_});
-        for (int t = 0; t < answerDelayMs_; t += busyIntervalMs_) {
+    const int delayMs = answerDelayMs_ + faults.extraDelayMs;
+    const uint8_t busyMs = faults.busyAskMs > 0 ? faults.busyAskMs : busyMs_;
+    const int busyIntervalMs = faults.busyAskMs > 0 ? faults.busyIntervalMs : busyIntervalMs_;
+    if (busyMs > 0 && delayMs > 0) {
+        const Frame busy = makeFrame(10, {0, busyMs});
+        for (int t = 0; t < delayMs; t += busyIntervalMs) {
             if (log_)
                 log_('t', busy);
             schedule(start + std::chrono::milliseconds(t), lineText(busy));
         }
-    } else if (draw(faultRates_.busyFrames)) {
-        const Frame busy = makeFrame(10, {0, BUSY_FRAME_MS});
-        if (log_)
-            log_('t', busy);
-        schedule(start + std::chrono::milliseconds(delayMs), lineText(busy));
-        delayMs += BUSY_ANSWER_MS;
     }
-    std::string text = garbage_;
-    if (draw(faultRates_.noise)) {
-        // Stray characters, as a disturbed line delivers them.
-        static constexpr char NOISE[] = "#\x13~noise\x7F\xFF\x00Mess";
-        text += std::string(NOISE, sizeof NOISE - 1).substr(0, 1 + faultDraws_() % (sizeof NOISE - 1));
-    }
+    std::string text = faults.noise + garbage_;
     for (const Frame &answer : answers) {
         if (log_)
             log_('t', answer);

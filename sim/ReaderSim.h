@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sim/SimChip.h"
+#include "sim/SimLineFaults.h"
 
 class ReaderSim
 {
@@ -98,21 +99,14 @@ public:
     void setBaudRate(int baud);
     // Closes the master side: the program's port sees the line hang up.
     void hangUp();
-    // Faults drawn at random for each answered frame, each with its own probability (0 never, 1 always):
-    // the answer lost, sent LATE_ANSWER_MS late, noise on the line before it, a busy frame before it
-    // (the answer follows BUSY_ANSWER_MS later), or a wrong checksum.
-    struct FaultRates
-    {
-        double lostAnswers = 0;
-        double lateAnswers = 0;
-        double noise = 0;
-        double busyFrames = 0;
-        double badSums = 0;
-    };
-    static constexpr int LATE_ANSWER_MS = 400;
-    static constexpr uint8_t BUSY_FRAME_MS = 100;
-    static constexpr int BUSY_ANSWER_MS = 60;
-    void setFaultRates(const FaultRates &rates);
+    // The faults of a poor line (SimLineFaults.h): lost requests, answers held back past the PC's wait,
+    // and every fault at once drawn at random (nullopt: off). Lost requests are not recorded as received.
+    void setRandomFaults(const std::optional<SimLineFaults::Random> &faults);
+    void holdBackAnswer(int ms, SimLineFaults::FrameTest which = {});
+    void loseRequests(int count);
+    SimLineFaults::Counts faultCounts() const;
+    // Blocks until nothing is waiting to go out (late answers included), or the time is up.
+    bool waitUntilQuiet(std::chrono::milliseconds timeout) const;
     void setResponder(Responder responder);
     void setFrameLog(FrameLog log);
 
@@ -218,11 +212,9 @@ private:
     uint8_t busyMs_ = 0;
     int busyIntervalMs_ = 0;
     int baud_ = 0;
-    FaultRates faultRates_;
-    std::mt19937 faultDraws_{std::random_device{}()};
-    bool draw(double rate);
     Responder responder_;
     FrameLog log_;
+    SimLineFaults lineFaults_;
 
     std::vector<Frame> configurationAnswer(const Frame &frame);
     std::vector<Frame> shortCommandAnswer(const Frame &frame);

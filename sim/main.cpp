@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,18 +208,19 @@ int main(int argc, char **argv)
     const char *codeTable = nullptr;
     const char *flash = nullptr;
     std::string saveFlash;
-    ReaderSim::FaultRates faults;
+    SimLineFaults::Random faults;
+    faults.seed = std::random_device{}();
     const auto faultRate = [&faults](const std::string &option) -> double * {
         if (option == "--lose-answers")
-            return &faults.lostAnswers;
+            return &faults.droppedAnswers;
         if (option == "--late-answers")
             return &faults.lateAnswers;
         if (option == "--noise")
             return &faults.noise;
         if (option == "--busy-frames")
-            return &faults.busyFrames;
+            return &faults.busy;
         if (option == "--bad-sums")
-            return &faults.badSums;
+            return &faults.wrongChecksums;
         return nullptr;
     };
     for (int k = 1; k < argc; ++k) {
@@ -275,7 +277,9 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    sim.setFaultRates(faults);
+    if (faults.droppedAnswers > 0 || faults.lateAnswers > 0 || faults.noise > 0 || faults.busy > 0 ||
+        faults.wrongChecksums > 0)
+        sim.setRandomFaults(faults);
     if (flash) {
         std::vector<uint8_t> bytes;
         if (!readExactly(flash, ReaderSim::FLASH_SIZE, bytes)) {

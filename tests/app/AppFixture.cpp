@@ -9,13 +9,15 @@
 #include "link/hardware.h"
 
 AppFixture::AppFixture()
-    : oldDeviceFolder(DeviceFolder)
-    , oldUsbSerialDevicesFolder(UsbSerialDevicesFolder)
-    , oldProcessFolder(ProcessFolder)
 {
+#ifndef _WIN32
+    oldDeviceFolder = DeviceFolder;
+    oldUsbSerialDevicesFolder = UsbSerialDevicesFolder;
+    oldProcessFolder = ProcessFolder;
     DeviceFolder = emptyTree.path();
     UsbSerialDevicesFolder = emptyTree.path();
     ProcessFolder = emptyTree.path();
+#endif
     previousHandler = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
         boxes << request;
         return answers.isEmpty() ? platform::ModalResult::OK : answers.takeFirst();
@@ -46,7 +48,9 @@ AppFixture::~AppFixture()
     ProgressForm = nullptr;
     KardimoPN512Form = nullptr;
     platform::setMessageBoxHandler(previousHandler);
+#ifndef _WIN32
     DeviceFolder = oldDeviceFolder;
     UsbSerialDevicesFolder = oldUsbSerialDevicesFolder;
     ProcessFolder = oldProcessFolder;
+#endif
 }

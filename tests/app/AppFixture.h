@@ -7,8 +7,9 @@
 #include <QTemporaryDir>
 
 // Creates the program's five windows as the main program does and removes them again; every message
-// box is recorded and answered with the next queued answer (OK when none is queued). The port list looks
-// into an empty tree of its own, so that an adapter plugged into the machine never takes part.
+// box is recorded and answered with the next queued answer (OK when none is queued). On Linux the port
+// list looks into an empty tree of its own, so that an adapter plugged into the machine never takes part;
+// on Windows it reads the registry, which the Windows tests set up themselves.
 class AppFixture
 {
 public:

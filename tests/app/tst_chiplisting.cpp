@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 #include <atomic>
 
@@ -158,9 +159,10 @@ private slots:
     {
         f->sim->setAccessLevel(2);
         startListing(DesfireItem, false);
-        ReaderSim::FaultRates rates;
-        rates.lostAnswers = rates.lateAnswers = rates.noise = rates.busyFrames = rates.badSums = 0.1;
-        f->sim->setFaultRates(rates);
+        SimLineFaults::Random rates;
+        rates.droppedAnswers = rates.lateAnswers = rates.noise = rates.busy = rates.wrongChecksums = 0.1;
+        rates.seed = QRandomGenerator::global()->generate();
+        f->sim->setRandomFaults(rates);
         const std::vector<std::pair<std::string, QString>> chips = {
             {"04A1B2C3D4E5F6", "Jan Novák"}, {"0411223344556677", "Eva Malá"}, {"04CAFE00BEEF01", "Petr"}};
         for (const auto &[id, name] : chips) {
@@ -170,7 +172,7 @@ private slots:
             f->sim->removeChip();
             QTest::qWait(500);
         }
-        f->sim->setFaultRates({});
+        f->sim->setRandomFaults(std::nullopt);
         QCOMPARE(grid()->RowCount(), int(chips.size()) + 1);
         for (const auto &[id, name] : chips) {
             const int r = list()->FINDHWID(QString::fromStdString(id));

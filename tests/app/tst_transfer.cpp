@@ -35,10 +35,10 @@ ReaderSim::Flash readerImage(const ReaderSim::CodeTable &table)
 {
     ReaderSim::Flash image{};
     std::copy(table.begin(), table.end(), image.begin());
-    image[256] = 33;      // device ID
-    image[257] = 7;       // report target
-    image[260] = 0x19;    // relay 2.5 s
-    image[389] = 0x3C;    // reserve byte
+    image[256] = 33;   // device ID
+    image[257] = 7;    // report target
+    image[260] = 0x19; // relay 2.5 s
+    image[389] = 0x3C; // reserve byte
     const char description[] = "Vchod";
     std::copy(description, description + 5, image.begin() + 408);
     for (int i = 461; i < 480; ++i)
@@ -377,6 +377,55 @@ private slots:
         QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba při zápisu do FLASH na adrese 96"));
         QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
         expectIdle();
+    }
+
+    // On a poor line the answer to one block's write can come after the wait (330 ms and one frame read):
+    // the block is written again, and the late answer is then taken for the next request, which the reader
+    // never got (or for the completion). "Zapsat" must not report success for data the reader does not hold: the box
+    // names the first address that differs, and writing again puts it right.
+    void writeTheReaderDoesNotHoldIsReported_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("heldBlock"); // the address of the block whose answer comes late
+        QTest::newRow("level 1, block after 288 lost") << 1 << 288;
+        QTest::newRow("level 2, block after 288 lost") << 2 << 288;
+        QTest::newRow("level 1, completion lost") << 1 << 448;
+    }
+    void writeTheReaderDoesNotHoldIsReported()
+    {
+        QFETCH(int, level);
+        QFETCH(int, heldBlock);
+        const ReaderSim::CodeTable table = someTable();
+        ReaderSim::Flash old{};
+        std::copy(table.begin(), table.end(), old.begin());
+        std::fill(old.begin() + 256, old.end(), uint8_t(0xA5));
+        sim->setFlash(old);
+        sim->setPassword("tajne");
+        sim->setAccessLevel(uint8_t(level));
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        AppFixture app;
+        fillValidConfiguration();
+        sim->holdBackAnswer(600, [heldBlock](const Frame &received) {
+            return received[0] == 1 && received.size() > 10 && received[5] == 14 &&
+                   received[6] + 256 * received[7] == heldBlock;
+        });
+        KardimoPN512Form->WriteButtonClick();
+        QCOMPARE(sim->faultCounts().lostRequests, 1);
+        QCOMPARE(app.boxes.size(), 1);
+        const QString prefix = QStringLiteral("Chyba při ověření zápisu do FLASH na adrese ");
+        QVERIFY2(app.boxes[0].text.startsWith(prefix), qPrintable(app.boxes[0].text));
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        const QString reported = app.boxes[0].text;
+        expectIdle();
+        const ReaderSim::Flash wrong = sim->flash();
+
+        app.boxes.clear();
+        KardimoPN512Form->WriteButtonClick();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        const ReaderSim::Flash right = sim->flash();
+        const auto differs = std::mismatch(wrong.begin(), wrong.end(), right.begin());
+        QVERIFY(differs.first != wrong.end());
+        QCOMPARE(reported, prefix + QString::number(differs.first - wrong.begin()));
     }
 
     void noPortNoTransfer()

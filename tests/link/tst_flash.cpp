@@ -214,6 +214,38 @@ private slots:
         QCOMPARE(hexOf(frames[1]), hexOf({1, 1, 255, 10, 1, 14, 0, 0, 0, 26}));
     }
 
+    // An answer left over on the line from before is no answer to a block: the input is discarded before
+    // each block's first try (and before the completion), so a block whose request is lost is tried again.
+    void staleAnswerIsNotTakenForABlock_data()
+    {
+        QTest::addColumn<bool>("completion");
+        QTest::newRow("block") << false;
+        QTest::newRow("completion") << true;
+    }
+    void staleAnswerIsNotTakenForABlock()
+    {
+        QFETCH(bool, completion);
+        SimLine line;
+        const auto before = prepareReader(line, 1);
+        const auto image = randomBytes(32, 5);
+        if (completion)
+            QCOMPARE(FLASH_WRITE(UART_DEVID, 32, 0, 0, 32, 32, 14, image.data()), 32);
+        const std::string stale = ReaderSim::lineText(ReaderSim::makeFrame(7, {0, 14, 0, 0}));
+        line->sendText(stale);
+        QVERIFY(line->waitUntilQuiet(std::chrono::seconds(1)));
+        QTest::qWait(20);
+        line->loseRequests(1);
+        if (completion) {
+            QVERIFY(FLASH_COMPLETE(255, UART_DEVID, 1, 14, 0));
+        } else {
+            QCOMPARE(FLASH_WRITE(UART_DEVID, 32, 0, 0, 32, 32, 14, image.data()), 32);
+            QVERIFY(FLASH_COMPLETE(255, UART_DEVID, 1, 14, 0));
+        }
+        const auto after = line->flash();
+        QVERIFY(std::equal(image.begin(), image.end(), after.begin()));
+        QVERIFY(std::equal(before.begin() + 32, before.end(), after.begin() + 32));
+    }
+
     void noProgressWindowMeansNoStop()
     {
         SimLine line;

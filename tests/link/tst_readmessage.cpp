@@ -72,10 +72,8 @@ private slots:
         int32_t result = 0;
         const qint64 ms = millisecondsOf([&] { result = READMESSAGE(frame); });
         QCOMPARE(result, -1);
-        QVERIFY2(ms < 400, QByteArray::number(ms));
-        // A whole frame that is malformed ends the read at once; anything else takes the 200 ms.
-        if (!bytesCopied)
-            QVERIFY2(ms >= 190, QByteArray::number(ms));
+        // The read looks for a good frame behind the bad text for the whole of its 200 ms.
+        QVERIFY2(ms >= 190 && ms < 400, QByteArray::number(ms));
         if (bytesCopied) {
             QCOMPARE(frame[0], uint8_t(1));
             QCOMPARE(frame[3], uint8_t(7));
@@ -91,14 +89,55 @@ private slots:
         QCOMPARE(hexOf(bytesOf(frame, 7)), QByteArray("01 01 FF 07 00 FF 11"));
     }
 
-    void garbageDrainsTheLine()
+    // Whatever comes before a frame, the frame itself is taken: the read resynchronises at the next
+    // "Message:" in what it has already read.
+    void frameAfterNoiseIsTaken_data()
+    {
+        QTest::addColumn<QByteArray>("noise");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("eight characters") << QByteArray("XXXXXXXX") << 0;
+        QTest::newRow("eight characters, frame 50 ms later") << QByteArray("XXXXXXXX") << 50;
+        QTest::newRow("few characters") << QByteArray("#") << 0;
+        QTest::newRow("hex digits") << QByteArray("0A1B2C3D4E5F67") << 0;
+        QTest::newRow("cut-off prefix") << QByteArray("Messa") << 0;
+        QTest::newRow("prefix twice") << QByteArray("MessageMessage:") << 0;
+        QTest::newRow("header cut off") << QByteArray("Message:0701") << 0;
+        QTest::newRow("length too short") << QByteArray("Message:0701FF03") << 0;
+        QTest::newRow("frame cut off") << QByteArray("Message:0701FF0700") << 0;
+        QTest::newRow("long frame cut off") << QByteArray("Message:0701FF30000102") << 0;
+        QTest::newRow("long frame cut off, frame 50 ms later") << QByteArray("Message:0701FF30000102") << 50;
+        QTest::newRow("wrong checksum") << QByteArray("Message:0701FF07000712") << 0;
+        QTest::newRow("pair not hex") << QByteArray("Message:0701FF07000Z11") << 0;
+        QTest::newRow("stray bytes") << QByteArray("\x00\xFF\x80\r\nM", 6) << 0;
+    }
+    void frameAfterNoiseIsTaken()
+    {
+        QFETCH(QByteArray, noise);
+        QFETCH(int, delayMs);
+        SimLine line;
+        const auto sent = ReaderSim::makeFrame(7, {0, 15, 32, 0, 4, 1, 2, 3, 4});
+        line->sendText(noise.toStdString());
+        line->sendFrame(sent, delayMs);
+        TPOLE frame{};
+        int32_t result = 0;
+        const qint64 ms = millisecondsOf([&] { result = READMESSAGE(frame); });
+        QCOMPARE(result, 5);
+        QCOMPARE(hexOf(bytesOf(frame, sent.size())), hexOf(sent));
+        // Within the read's own 200 ms (with slack for a loaded machine).
+        QVERIFY2(ms < 400, QByteArray::number(ms));
+    }
+
+    // A frame is never taken from pieces of two: noise inside a frame makes it no frame, and the read
+    // takes the next whole one.
+    void noiseInsideAFrameSpoilsOnlyThatFrame()
     {
         SimLine line;
-        // Garbage, then a good frame within the same 200 ms: drained with the garbage.
-        line->sendText("XXXXXXXX" + ReaderSim::lineText(ReaderSim::makeFrame(7, {0, 7})));
+        const std::string first = ReaderSim::lineText(ReaderSim::makeFrame(7, {0, 7}));
+        const auto second = ReaderSim::makeFrame(7, {0, 10, 57, 0});
+        line->sendText(first.substr(0, 12) + "#" + first.substr(12) + ReaderSim::lineText(second));
         TPOLE frame{};
-        QCOMPARE(READMESSAGE(frame), -1);
-        QCOMPARE(READMESSAGE(frame), -1);
+        QCOMPARE(READMESSAGE(frame), 5);
+        QCOMPARE(hexOf(bytesOf(frame, second.size())), hexOf(second));
     }
 
     void goodFrameAfterGarbageOnceDrained()

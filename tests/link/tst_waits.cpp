@@ -162,6 +162,35 @@ private slots:
         QVERIFY2(ms >= 310 && ms < 400, QByteArray::number(ms));
     }
 
+    // A reader stuck in busy frames (every 100 ms, each asking for 200 ms more, for 30 s) cannot hold a
+    // wait beyond 10 s, and the GUI runs after every busy frame.
+    void stuckBusyReaderEndsTheWaitAfterTenSeconds()
+    {
+        SimLine line;
+        for (int t = 0; t <= 30000; t += 100)
+            line->sendFrame(ReaderSim::makeFrame(10, {0, 200}), t);
+        std::vector<qint64> calls;
+        const auto start = std::chrono::steady_clock::now();
+        const auto sinceStart = [&] {
+            return qint64(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
+        };
+        ProcessMessagesHook = [&] { calls.push_back(sinceStart()); };
+        TPOLE buffer{};
+        QVERIFY(!WAITFORCODE(14, UART_DEVID, 330, true, buffer));
+        const qint64 ms = sinceStart();
+        // 10 s and at most one frame read (200 ms) on top.
+        QVERIFY2(ms >= 9900 && ms < 10300, QByteArray::number(ms));
+        QVERIFY(!calls.empty());
+        qint64 previous = 0;
+        for (qint64 at : calls) {
+            QVERIFY2(at - previous <= 250, qPrintable(QString("no GUI pass from %1 to %2 ms").arg(previous).arg(at)));
+            previous = at;
+        }
+        QVERIFY2(ms - previous <= 250, QByteArray::number(ms - previous));
+    }
+
     void guiHookRunsWhileNothingArrives()
     {
         SimLine line;

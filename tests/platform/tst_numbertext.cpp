@@ -1,7 +1,9 @@
 #include "platform/NumberText.h"
 
 #include <QtTest>
+#include <clocale>
 #include <cmath>
+#include <string>
 
 class TestNumberText : public QObject
 {
@@ -100,6 +102,31 @@ private slots:
         long double read = 0;
         QVERIFY(numtext::ReadReal(QStringLiteral("NaN"), read));
         QVERIFY(std::isnan(read));
+    }
+
+    void numbersReadTheSameInACommaLocale()
+    {
+        // The C library's locale with a decimal comma changes nothing in how numbers are read or written.
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        const char *comma = nullptr;
+        for (const char *name : {"de_DE.UTF-8", "de_DE", "cs_CZ.UTF-8", "German_Germany.1252", "Czech_Czechia.1250"}) {
+            if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') {
+                comma = name;
+                break;
+            }
+        }
+        if (!comma)
+            QSKIP("no locale with a decimal comma on this system");
+        long double read = 0;
+        const bool point = numtext::ReadReal(QStringLiteral("2.5"), read);
+        const long double value = read;
+        const bool commaRead = numtext::ReadReal(QStringLiteral("2,5"), read);
+        const QString text = numtext::FormatFixed(2.5, 2);
+        std::setlocale(LC_ALL, previous.c_str());
+        QVERIFY(point);
+        QCOMPARE(double(value), 2.5);
+        QVERIFY(!commaRead);
+        QCOMPARE(text, QStringLiteral("2.50"));
     }
 
     void roundingHalfToEven_data()

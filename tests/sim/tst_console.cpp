@@ -199,31 +199,37 @@ private slots:
     {
         QFETCH(int, fault);
         SimLine line;
-        ReaderSim::FaultRates rates;
-        double *const knobs[] = {&rates.lostAnswers, &rates.lateAnswers, &rates.noise, &rates.busyFrames,
-                                 &rates.badSums};
+        SimLineFaults::Random rates;
+        double *const knobs[] = {&rates.droppedAnswers, &rates.lateAnswers, &rates.noise, &rates.busy,
+                                 &rates.wrongChecksums};
         if (fault < 5)
             *knobs[fault] = 1;
-        line->setFaultRates(rates);
+        line->setRandomFaults(rates);
 
         const Frame request = shortCommand(1, 46, 0);
         const std::string ack = ReaderSim::lineText(ReaderSim::makeFrame(2, {0, 3, request.back()}));
         send(ReaderSim::lineText(request));
-        const Arrival arrival = readFor(ReaderSim::LATE_ANSWER_MS + 300);
+        const Arrival arrival = readFor(rates.lateMaxMs + 300);
         switch (fault) {
         case 0:
             QCOMPARE(arrival.text, std::string());
             break;
         case 1:
             QCOMPARE(arrival.text, ack);
-            QVERIFY2(arrival.firstMs >= ReaderSim::LATE_ANSWER_MS - 10, QByteArray::number(arrival.firstMs));
+            QVERIFY2(arrival.firstMs >= rates.lateMinMs - 10, QByteArray::number(arrival.firstMs));
             break;
         case 2:
             QVERIFY(arrival.text.size() > ack.size());
             QVERIFY(std::string_view(arrival.text).ends_with(ack));
             break;
         case 3:
-            QCOMPARE(arrival.text, ReaderSim::lineText(ReaderSim::makeFrame(10, {0, ReaderSim::BUSY_FRAME_MS})) + ack);
+        {
+            // Busy frames while the answer is held back, then the answer.
+            const std::string busy = ReaderSim::lineText(ReaderSim::makeFrame(10, {0, rates.busyAskMs}));
+            QVERIFY(std::string_view(arrival.text).starts_with(busy));
+            QVERIFY(std::string_view(arrival.text).ends_with(ack));
+            QCOMPARE((arrival.text.size() - ack.size()) % busy.size(), size_t(0));
+        }
             break;
         case 4:
             QCOMPARE(arrival.text.size(), ack.size());

@@ -71,13 +71,72 @@ private slots:
         QVERIFY(acknowledged(sendShortCommand(3, 0)));
     }
 
+    // Noise right before every answer: the answers are still taken, and a whole login goes through.
     void garbageBeforeAnswers()
     {
         SimLine line;
         line->setGarbageBeforeAnswers("#noise#");
-        QVERIFY(!acknowledged(sendShortCommand(3, 0)));
-        line->setGarbageBeforeAnswers("");
-        QVERIFY(acknowledged(sendShortCommand(3, 0)));
+        QVERIFY(acknowledged(sendShortCommand(46, 0)));
+        line->setPassword("heslo");
+        QVERIFY(identifyAndEnterConfiguration());
+        QCOMPARE(logIn("heslo"), 1);
+    }
+
+    void lostRequestsAreNotReceived()
+    {
+        SimLine line;
+        line->loseRequests(2);
+        QVERIFY(!acknowledged(sendShortCommand(46, 0)));
+        QVERIFY(!acknowledged(sendShortCommand(46, 1)));
+        QVERIFY(acknowledged(sendShortCommand(46, 2)));
+        QCOMPARE(line->receivedCount(), size_t(1));
+        QCOMPARE(line->faultCounts().lostRequests, 2);
+    }
+
+    // The fault of a line that holds one answer back past the wait and loses the next request: the late
+    // answer arrives while the PC waits for the answer to a request the reader never saw.
+    void heldBackAnswerAndLostRequest()
+    {
+        SimLine line;
+        line->holdBackAnswer(300, [](const ReaderSim::Frame &frame) { return frame[6] == 1; });
+        const auto first = sendShortCommand(46, 0);
+        QVERIFY(acknowledged(first, 100)); // not the frame the fault waits for
+        const auto held = sendShortCommand(46, 1);
+        QVERIFY(!acknowledged(held, 100));
+        QVERIFY(acknowledged(sendShortCommand(46, 1), 100)); // its repeat gets through
+        const auto lost = sendShortCommand(46, 2);
+        // The answer still on its way is the only one that comes.
+        TPOLE answer{};
+        QVERIFY(WAITFORMESSAGE(2, UART_DEVID, 400, answer));
+        QCOMPARE(answer[6], held.back());
+        QVERIFY(!WAITFORMESSAGE(2, UART_DEVID, 200, answer));
+        QCOMPARE(line->receivedCount(), size_t(3));
+        QCOMPARE(line->faultCounts().lostRequests, 1);
+        QVERIFY(lost.back() != held.back());
+    }
+
+    // Every fault at once from a seed: the same seed gives the same faults.
+    void randomFaultsRepeatWithTheirSeed()
+    {
+        std::vector<std::vector<bool>> runs;
+        for (int run = 0; run < 2; ++run) {
+            SimLine line;
+            SimLineFaults::Random faults;
+            faults.lostRequests = 0.2;
+            faults.droppedAnswers = 0.2;
+            faults.wrongChecksums = 0.2;
+            faults.noise = 0.5;
+            faults.seed = 42;
+            line->setRandomFaults(faults);
+            std::vector<bool> answered;
+            for (int k = 0; k < 20; ++k)
+                answered.push_back(acknowledged(sendShortCommand(46, uint8_t(k)), 60));
+            const auto counts = line->faultCounts();
+            QVERIFY(counts.lostRequests > 0 && counts.droppedAnswers > 0 && counts.wrongChecksums > 0);
+            QVERIFY(counts.noise > 0);
+            runs.push_back(answered);
+        }
+        QCOMPARE(runs[0], runs[1]);
     }
 
     void delayedAnswer()

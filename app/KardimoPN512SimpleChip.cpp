@@ -1,0 +1,458 @@
+// The page "Jednoduchý čip": a blank chip made into an access chip for this reader with one click, the
+// check of such a chip, and the copy of the chip fields between the comparison page and the chip page.
+//
+// "Vytvořit čip" lets the reader identify the chip (command 1), then runs without further clicks what the
+// chip's technology needs: for DESFire the change of the blank card key to the comparison key (52) and
+// the record (202), for MIFARE the record at once (202). Timer2 polls the answers.
+#include "KardimoPN512Unit.h"
+
+#include "KardimoPN512ChipCodes.h"
+
+#include "ui_KardimoPN512Unit.h"
+#include "ui_ProgressUnit.h"
+
+#include "ProgressUnit.h"
+#include "SeznamCipuUnit.h"
+
+#include "controls/LclColor.h"
+#include "link/KardimoPN512Defs.h"
+#include "link/crypt.h"
+#include "link/hardware.h"
+#include "platform/ComboBoxes.h"
+#include "platform/RadioGroup.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using namespace chipcodes;
+using platform::MsgDlgType;
+
+constexpr int32_t KeySize = 24;
+constexpr int32_t ListedNameBytes = 31;
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The parameter blocks of the chain and of the check: application 1, file 1.
+constexpr TParametryCipu DesfireCardKeyBlock = {0, 0, 0, 0x0A, 1, 4, 0, 0, 1, 9, 1, 3, 0, 0, 7};
+constexpr TParametryCipu DesfireRecordBlock = {0, 0, 0, 0xAA, 4, 0, 0, 1, 1, 9, 1, 3, 0, 0, 7};
+constexpr TParametryCipu MifareRecordBlock = {4, 0, 0, 0xAA, 0, 0, 0, 1, 1, 9, 1, 3, 0, 0, 4};
+constexpr TParametryCipu VerifyBlock = {0, 0, 0, 0xAA, 4, 0, 0, 1, 1, 9, 1, 3, 0, 0, 0};
+constexpr uint8_t VerifyMifareAddress = 4;
+// The new card key of a DESFire chip is an AES key, key number 0.
+constexpr int32_t AesKeyType = 4;
+
+bool isMifareType(int32_t type)
+{
+    return (type >= 1 && type <= 5) || type == 7 || type == 8;
+}
+
+bool isDesfireType(int32_t type)
+{
+    return type == 6;
+}
+
+// What the user must know once a chain stops after the blank card key was changed.
+QString cardKeyChangedSentence()
+{
+    return QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
+}
+
+QString hexText(const uint8_t *bytes, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+// At most count bytes of the text's UTF-8 form; a character cut in two is left out whole.
+QString leadingBytes(const QString &text, int count)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= count)
+        return text;
+    int lead = count - 1;
+    while (lead > 0 && (uint8_t(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    const uint8_t first = uint8_t(bytes[lead]);
+    const int length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return QString::fromUtf8(bytes.constData(), lead + length > count ? lead : count);
+}
+
+void setMemoBase(QPlainTextEdit *memo, const QColor &colour)
+{
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Base, colour);
+    memo->setPalette(palette);
+}
+
+} // namespace
+
+void TKardimoPN512Form::connectSimpleChipHandlers()
+{
+    connect(ui->JednoduchyBtn, &QPushButton::clicked, this, &TKardimoPN512Form::JednoduchyBtnClick);
+    connect(ui->OveritCipBtn, &QPushButton::clicked, this, &TKardimoPN512Form::OveritCipBtnClick);
+    connect(ui->PorvovnavaniCipBtn, &QPushButton::clicked, this, &TKardimoPN512Form::PorvovnavaniCipBtnClick);
+    connect(Timer2, &QTimer::timeout, this, &TKardimoPN512Form::Timer2Timer);
+}
+
+// ---- The two buttons -----------------------------------------------------------------------------------
+
+bool TKardimoPN512Form::comparisonKeyGiven()
+{
+    if (!ui->CardKeyMemo->toPlainText().isEmpty())
+        return true;
+    ui->PageControl1->setCurrentWidget(ui->PorovnavaniSheet);
+    ui->CardKeyMemo->setFocus();
+    setMemoBase(ui->CardKeyMemo, lcl::toQColor(lcl::clRed));
+    repaint();
+    QCoreApplication::processEvents();
+    platform::MessageDlg(QStringLiteral("Nastavte nejdříve přístupový klíč"), MsgDlgType::Error, platform::mbAbort);
+    setMemoBase(ui->CardKeyMemo, QPalette().color(QPalette::Base));
+    return false;
+}
+
+void TKardimoPN512Form::JednoduchyBtnClick()
+{
+    Timer1->stop();
+    ui->ZaznamVytvorenLabel->hide();
+
+    // The comparison page's key becomes the chip's key; its fixed part goes into the record.
+    std::array<uint8_t, 24> fixedPart{};
+    if (!GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Nový klič k aplikaci"), NovyKlicAplikace.data(),
+                   false, KeySize) ||
+        !GETMEMOHT(ui->PevnaCastMemo, ui->PevnaCastType, QStringLiteral("Pevná část"), fixedPart.data(), true,
+                   int32_t(fixedPart.size())))
+        return;
+
+    // A record that allows everything: every permission, every weekday, the whole day, every user number.
+    std::copy(fixedPart.begin(), fixedPart.end(), ZaznamCipu.begin());
+    std::fill(ZaznamCipu.begin() + 24, ZaznamCipu.begin() + 39, uint8_t(0xFF));
+    ZaznamCipu[39] = 0x7F;
+    ZaznamCipu[40] = 0;
+    ZaznamCipu[41] = 0;
+    ZaznamCipu[42] = 24;
+    ZaznamCipu[43] = 0;
+    ZaznamCipu[44] = 0;
+    ZaznamCipu[45] = 0;
+    ZaznamCipu[46] = 0xFF;
+    ZaznamCipu[47] = 0xFF;
+    setHolderName(ui->JCCardNameEdit->text());
+
+    // Nothing is loaded before the chip is identified.
+    if (loggedInWithComparisonKey())
+        startSimpleChipCommand(ChipIdentify);
+}
+
+void TKardimoPN512Form::OveritCipBtnClick()
+{
+    ui->ZaznamVytvorenLabel->hide();
+    Timer1->stop();
+    if (!GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Nový klič k aplikaci"), KlicAplikace.data(), false,
+                   KeySize))
+        return;
+    if (!loggedInWithComparisonKey())
+        return;
+    ParametryCipu = VerifyBlock;
+    if (ui->TypCipuCB->currentIndex() == MifareItem)
+        ParametryCipu[0] = VerifyMifareAddress;
+    if (loadChipBlocks(UART_DEVID, {{2, 0, ParametryCipu.data(), 15}, {1, 0, KlicAplikace.data(), KeySize}}))
+        startSimpleChipCommand(ChipReadRecord);
+}
+
+bool TKardimoPN512Form::loggedInWithComparisonKey()
+{
+    if (!comparisonKeyGiven() || !UARTCONFIGURED())
+        return false;
+    UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
+    return UrovenPristupu != 0;
+}
+
+void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
+{
+    if (!VYSLIBYTE(UART_DEVID, StartChipCommand, code)) {
+        platform::MessageDlg(QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), MsgDlgType::Error, platform::mbAbort);
+        return;
+    }
+    CardKeyAlreadyChanged = false;
+    beginChipWait(code, Timer2);
+}
+
+// ---- The poll ------------------------------------------------------------------------------------------
+
+void TKardimoPN512Form::Timer2Timer()
+{
+    Timer2->stop();
+    if (!handleChipStop(Timer2))
+        return;
+
+    TPOLE frame{};
+    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
+        if (frame[7] != PrikazKod) {
+            endSimpleChip(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
+            return;
+        }
+        if (frame[8] != 0) {
+            endSimpleChip(MsgDlgType::Error, QStringLiteral("Chyba při práci s kartou: ") +
+                                                 QString::fromStdString(GETPN512ERROR(frame[8])));
+            return;
+        }
+        switch (PrikazKod) {
+        case ChipCreateRecord:
+            simpleChipCreated();
+            return;
+        case ChipChangeCardKeySimple:
+            simpleChipCardKeyChanged();
+            return;
+        case ChipIdentify:
+            simpleChipIdentified(frame);
+            return;
+        case ChipReadRecord:
+            simpleChipVerified(frame);
+            return;
+        default:
+            break;
+        }
+    }
+    if (!chipAnswerPending(Timer2) && CardKeyAlreadyChanged) {
+        // The chip went away, or the user stopped, after its card key was changed.
+        CardKeyAlreadyChanged = false;
+        platform::MessageDlg(cardKeyChangedSentence(), MsgDlgType::Warning, platform::mbOK);
+    }
+}
+
+void TKardimoPN512Form::endSimpleChip(platform::MsgDlgType type, const QString &text)
+{
+    QString message = text;
+    if (CardKeyAlreadyChanged) {
+        CardKeyAlreadyChanged = false;
+        message += CrLf + cardKeyChangedSentence();
+    }
+    WFCDONE(type, message);
+}
+
+bool TKardimoPN512Form::askToRepeat(const QString &text)
+{
+    const QString question = CardKeyAlreadyChanged ? text + CrLf + cardKeyChangedSentence() : text;
+    if (platform::MessageDlg(question, MsgDlgType::Confirmation, platform::mbYes | platform::mbNo) ==
+        platform::ModalResult::No) {
+        CardKeyAlreadyChanged = false;
+        return false;
+    }
+    return true;
+}
+
+// ---- The chain's steps ---------------------------------------------------------------------------------
+
+void TKardimoPN512Form::simpleChipIdentified(TPOLE &frame)
+{
+    PosledniTypCipu = frame[10];
+    const bool desfire = isDesfireType(PosledniTypCipu);
+    if (!desfire && !isMifareType(PosledniTypCipu)) {
+        endSimpleChip(MsgDlgType::Error, QStringLiteral("Chybný typ čipu"));
+        return;
+    }
+    if (frame[9] == 2)
+        DECRYPTHKX(KLIC.data(), frame.data() + 12, 8, 16, 48);
+    PosledniIDCipu = hexText(frame.data() + 12, frame[11]);
+
+    const uint32_t address = uint32_t(PrikazAdresa);
+    int32_t next;
+    if (desfire) {
+        // First the blank card key (24 zero bytes) becomes the comparison key, as an AES key number 0.
+        ParametryCipu = DesfireCardKeyBlock;
+        KlicKarty.fill(0);
+        TypNovehoKlice = AesKeyType;
+        MeneneCisloKlice = 0;
+        if (!loadChipBlocks(address, {{1, 0, KlicKarty.data(), KeySize},
+                                      {2, 0, ParametryCipu.data(), 15},
+                                      {5, 0, NovyKlicAplikace.data(), KeySize}})) {
+            WFCDONE(MsgDlgType::Custom, QString());
+            return;
+        }
+        if (!VYSLIBYTE(address, StartChipCommand, ChipChangeCardKeySimple)) {
+            endSimpleChip(MsgDlgType::Error, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"));
+            return;
+        }
+        next = ChipChangeCardKeySimple;
+    } else {
+        // The record at once, opened with the transport key; the comparison key becomes the sector's key.
+        ParametryCipu = MifareRecordBlock;
+        makeMifareTrailer(NovyKlicAplikace);
+        KlicAplikace.fill(0xFF);
+        if (!loadChipBlocks(address, {{4, 0, KlicAplikace.data(), KeySize},
+                                      {2, 0, ParametryCipu.data(), 15},
+                                      {3, 0, ZaznamCipu.data(), 32},
+                                      {3, 32, ZaznamCipu.data() + 32, 32},
+                                      {5, 0, NovyKlicAplikace.data(), KeySize},
+                                      {6, 0, JmenoNositele.data(), 32}})) {
+            WFCDONE(MsgDlgType::Custom, QString());
+            return;
+        }
+        if (!VYSLIBYTE(address, StartChipCommand, ChipCreateRecord)) {
+            endSimpleChip(MsgDlgType::Error, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"));
+            return;
+        }
+        next = ChipCreateRecord;
+    }
+    continueChain(address, next);
+}
+
+void TKardimoPN512Form::simpleChipCardKeyChanged()
+{
+    CardKeyAlreadyChanged = true;
+    const uint32_t address = uint32_t(PrikazAdresa);
+
+    // The card now opens with the comparison key; the new application's zero key becomes it too.
+    ParametryCipu = DesfireRecordBlock;
+    KlicAplikace.fill(0);
+    const std::vector<ChipLoad> loads = createRecordLoads(NovyKlicAplikace.data());
+    const auto load = [&](size_t k) {
+        const ChipLoad &block = loads[k];
+        return (k > 0 || oneLoginKeyFor(address, loads)) &&
+               LOADDEVICEDATA(address, block.kind, block.offset, block.data, block.length);
+    };
+    for (size_t k = 0; k < loads.size(); ++k) {
+        while (!load(k)) {
+            WFCDONE(MsgDlgType::Custom, QString());
+            if (!askToRepeat(QStringLiteral("Chyba nahrávání dat ") + QString::number(k + 1) +
+                             QStringLiteral(". Opakovat?")))
+                return;
+        }
+    }
+    while (!VYSLIBYTE(address, StartChipCommand, ChipCreateRecord)) {
+        WFCDONE(MsgDlgType::Custom, QString());
+        if (!askToRepeat(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?")))
+            return;
+    }
+
+    continueChain(address, ChipCreateRecord);
+}
+
+void TKardimoPN512Form::continueChain(uint32_t address, int32_t code)
+{
+    // Pending again, also after a repeat has ended the previous wait.
+    PrikazAdresa = int32_t(address);
+    PrikazKod = code;
+    PrikazStart = QDateTime::currentDateTime();
+    PrikazHodiny.start();
+    ProgressForm->ui->Gauge1->SetProgress(0);
+    ProgressForm->show();
+    setEnabled(false);
+    chipAnswerPending(Timer2);
+}
+
+void TKardimoPN512Form::simpleChipCreated()
+{
+    CardKeyAlreadyChanged = false;
+    const QString written = ui->JCCardNameEdit->text();
+    ui->JCCardNameEdit->setText(nextChipName(written));
+    ui->ZaznamVytvorenLabel->show();
+    WFCDONE(MsgDlgType::Custom, QString());
+    if (ui->PridatDoSeznamuCB->isChecked())
+        SeznamCipuForm->PRIDEJDOKARET(PosledniTypCipu, PosledniIDCipu, leadingBytes(written, ListedNameBytes));
+}
+
+QString TKardimoPN512Form::nextChipName(const QString &name)
+{
+    qsizetype start = name.size();
+    while (start > 0 && name[start - 1] >= QLatin1Char('0') && name[start - 1] <= QLatin1Char('9'))
+        --start;
+    const qsizetype digits = name.size() - start;
+    if (digits == 0)
+        return name;
+    int64_t value = 0;
+    for (qsizetype i = start; i < name.size(); ++i) {
+        value = value * 10 + (name[i].unicode() - u'0');
+        if (value > std::numeric_limits<int32_t>::max())
+            return name;
+    }
+    return name.left(start) + QStringLiteral("%1").arg(value + 1, int(digits), 10, QLatin1Char('0'));
+}
+
+// ---- The check -----------------------------------------------------------------------------------------
+
+void TKardimoPN512Form::simpleChipVerified(TPOLE &frame)
+{
+    uint8_t *record = frame.data() + 10;
+    if (frame[9] == 2)
+        DECRYPTHKX(KlicRelace.data(), record, 8, 48, 144);
+
+    std::array<uint8_t, 24> fixedPart{};
+    if (!GETMEMOHT(ui->PevnaCastMemo, ui->PevnaCastType, QStringLiteral("Pevná část"), fixedPart.data(), true,
+                   int32_t(fixedPart.size()))) {
+        WFCDONE(MsgDlgType::Error, QStringLiteral("Chybně vyplněná pevná část"));
+        return;
+    }
+    if (!std::equal(fixedPart.begin(), fixedPart.end(), record)) {
+        WFCDONE(MsgDlgType::Error, QStringLiteral("Pevná část se neshoduje"));
+        return;
+    }
+    if (!std::all_of(record + 24, record + 39, [](uint8_t b) { return b == 0xFF; })) {
+        WFCDONE(MsgDlgType::Error, QStringLiteral("Povolení není úplné"));
+        return;
+    }
+    const int rangeFrom = record[44] | record[45] << 8;
+    if (rangeFrom != 0) {
+        WFCDONE(MsgDlgType::Error,
+                QStringLiteral("Rozsah od je ") + QString::number(rangeFrom) + QStringLiteral(", má být 0"));
+        return;
+    }
+    const int rangeTo = record[46] | record[47] << 8;
+    if (rangeTo != 65535) {
+        WFCDONE(MsgDlgType::Error,
+                QStringLiteral("Rozsah do je ") + QString::number(rangeTo) + QStringLiteral(", má být 65535"));
+        return;
+    }
+
+    // The holder's field of the chip page is emptied as for a read; the name for the next chip on this
+    // page is kept although the holder's field feeds it.
+    const QString nextName = ui->JCCardNameEdit->text();
+    ui->JmenoUzivateleEdit->setText(QString());
+    ui->JCCardNameEdit->setText(nextName);
+    QString name;
+    if (!waitForNameFrame(name)) {
+        WFCDONE(MsgDlgType::Error, QStringLiteral("Chyba při čtení jména"));
+        return;
+    }
+    WFCDONE(MsgDlgType::Information, QStringLiteral("Data souhlasí") + CrLf + name);
+}
+
+// ---- "Porovnávání - čip" -------------------------------------------------------------------------------
+
+void TKardimoPN512Form::PorvovnavaniCipBtnClick()
+{
+    // A memo is emptied before its Text/Hex group is set, so the group's change has nothing to convert.
+    const auto copyMemo = [](QPlainTextEdit *target, RadioGroup *targetGroup, const QPlainTextEdit *source,
+                             const RadioGroup *sourceGroup) {
+        target->clear();
+        targetGroup->setItemIndex(sourceGroup->itemIndex());
+        target->setPlainText(source->toPlainText());
+    };
+    QWidget *shown = ui->PageControl1->currentWidget();
+    if (shown == ui->CipSheet) {
+        copyMemo(ui->PevnaCipMemo, ui->PevnaCipGroup, ui->PevnaCastMemo, ui->PevnaCastType);
+        copyMemo(ui->NovyKlicMemo, ui->NovyKlicGroup, ui->CardKeyMemo, ui->CardKeyType);
+        ui->AuthenticationKeyNewCB->setEditText(ui->AuthenticationKeyCB->currentText());
+        ui->CipAddressEdit->setText(ui->CardAddressEdit->text());
+        ui->CisloAplikaceEdit->setText(ui->DesfireAppIDEdit->text());
+        ui->FileCipEdit->setText(ui->DesfireFileNoEdit->text());
+        ui->KeyCipEdit->setText(ui->KeyNoEdit->text());
+    } else if (shown == ui->PorovnavaniSheet) {
+        copyMemo(ui->PevnaCastMemo, ui->PevnaCastType, ui->PevnaCipMemo, ui->PevnaCipGroup);
+        copyMemo(ui->CardKeyMemo, ui->CardKeyType, ui->AppKlicMemo, ui->AppKlicGroup);
+        ui->AuthenticationKeyCB->setEditText(ui->AuthenticationKeyNewCB->currentText());
+        ui->AuthenticationSchemeCB->setEditText(ui->AuthenticationSchemeCipCB->currentText());
+        ui->CardAddressEdit->setText(ui->CipAddressEdit->text());
+        ui->DesfireAppIDEdit->setText(ui->CisloAplikaceEdit->text());
+        ui->DesfireFileNoEdit->setText(ui->FileCipEdit->text());
+        ui->KeyNoEdit->setText(ui->KeyCipEdit->text());
+    }
+}

@@ -1,0 +1,147 @@
+// The serial line routines of the Windows build: flushing, closing, writing and timed reading on the
+// port's handle in SERIALUSB, and the serial-port layer that opens and sets up a port.
+
+#include "link/hardware.h"
+#include "link/hardware_line.h"
+#include "link/serial_win32.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr DWORD QueueSize = 2048;
+constexpr DWORD WriteTimeoutMs = 30000;
+
+HANDLE portHandle(TPortHandle port)
+{
+    return reinterpret_cast<HANDLE>(port);
+}
+
+HANDLE currentPort()
+{
+    return portHandle(SERIALUSB);
+}
+
+// Waits until the port has sent everything it was given: the buffers are flushed, then the output queue
+// is asked for until it is empty. A queue that does not empty within the write time-out is given up.
+void drain()
+{
+    HANDLE port = currentPort();
+    FlushFileBuffers(port);
+    const ULONGLONG giveUp = GetTickCount64() + WriteTimeoutMs;
+    for (;;) {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(port, &errors, &status) || status.cbOutQue == 0 || GetTickCount64() >= giveUp)
+            return;
+        Sleep(0);
+    }
+}
+
+} // namespace
+
+void CLEARFTBUFFERS()
+{
+    PurgeComm(currentPort(), PURGE_RXCLEAR | PURGE_RXABORT);
+    PurgeComm(currentPort(), PURGE_TXCLEAR | PURGE_TXABORT);
+}
+
+void CLOSEFTDI()
+{
+    if (SERIALUSB != NO_PORT)
+        CloseHandle(currentPort());
+    SERIALUSB = NO_PORT;
+}
+
+int32_t READFTRAW(char *buffer, int32_t count, int32_t timeoutMs)
+{
+    HANDLE port = currentPort();
+    // One read that ends when all characters have arrived or the time is up; the rest of the port's
+    // time-outs stay as the port was set up (no total multiplier).
+    COMMTIMEOUTS timeouts{};
+    if (GetCommTimeouts(port, &timeouts)) {
+        timeouts.ReadIntervalTimeout = 0;
+        timeouts.ReadTotalTimeoutConstant = DWORD(timeoutMs < 1 ? 1 : timeoutMs);
+        SetCommTimeouts(port, &timeouts);
+    }
+    // A failed read still tells how many characters it delivered.
+    DWORD got = 0;
+    if (count > 0)
+        ReadFile(port, buffer, DWORD(count), &got, nullptr);
+    return int32_t(got);
+}
+
+namespace hardware_line {
+
+bool writeText(const char *text, size_t length)
+{
+    DWORD written = 0;
+    const bool complete = WriteFile(currentPort(), text, DWORD(length), &written, nullptr) && written == length;
+    if (!complete)
+        FTERROR = "Chyba zápisu do sériového portu";
+    drain();
+    return complete;
+}
+
+int32_t readTimed(char *buffer, int32_t count, int32_t timeoutMs)
+{
+    return READFTRAW(buffer, count, timeoutMs);
+}
+
+void pauseBetweenWaitPasses()
+{
+    // The timed read itself waits; the Windows build does not pause between the passes of a wait.
+}
+
+} // namespace hardware_line
+
+namespace serial {
+
+TPortHandle Open(const std::string &path)
+{
+    HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (port == INVALID_HANDLE_VALUE)
+        return NO_PORT;
+    const auto handle = reinterpret_cast<TPortHandle>(port);
+    if (!SetLine(handle, 9600)) {
+        CloseHandle(port);
+        return NO_PORT;
+    }
+    return handle;
+}
+
+bool SetLine(TPortHandle handle, uint32_t baudRate)
+{
+    HANDLE port = portHandle(handle);
+    DCB line{};
+    line.DCBlength = sizeof line;
+    if (!GetCommState(port, &line))
+        return false;
+    line.BaudRate = baudRate;
+    line.ByteSize = 8;
+    line.Parity = NOPARITY;
+    line.StopBits = ONESTOPBIT;
+    line.fBinary = TRUE;
+    line.fParity = FALSE;
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDtrControl = DTR_CONTROL_ENABLE;
+    line.fRtsControl = RTS_CONTROL_ENABLE;
+    line.fDsrSensitivity = FALSE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fErrorChar = FALSE;
+    line.fNull = FALSE;
+    line.fAbortOnError = FALSE;
+    if (!SetCommState(port, &line))
+        return false;
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
+    return SetupComm(port, QueueSize, QueueSize) && SetCommTimeouts(port, &timeouts);
+}
+
+} // namespace serial

@@ -1,0 +1,21 @@
+#pragma once
+// The serial-port layer of the Windows build over the Windows communication functions: opening a port
+// and setting its line. Flushing, writing, timed reading and closing are the line routines of hardware.h.
+
+#include "link/hardware.h"
+
+#include <string>
+
+namespace serial {
+
+// Opens the port for reading and writing, not shared and not inherited by child processes, and applies
+// the default line (9600 8N1). path is a device path such as \\.\COM3. NO_PORT when the port cannot be
+// opened or is no serial port.
+TPortHandle Open(const std::string &path);
+
+// Sets the line: the baud rate, 8 data bits, no parity, 1 stop bit, binary mode, no flow control; receive
+// and transmit queues of 2048 bytes; reads return at once what is there (the timed read sets its own
+// limit), a write gives up after 30 s. False when the port refused a setting.
+bool SetLine(TPortHandle port, uint32_t baudRate);
+
+} // namespace serial

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The Windows checks of CI, all under wine on this machine:
+#   1. the device link's console test against the simulator through a mapped COM port
+#      (scripts/test-link-windows.sh);
+#   2. KardimoPN512Win.exe and the Windows tests cross-built against the prebuilt Qt for mingw kept in
+#      ../shared/windows (scripts/build-windows.sh --tests);
+#   3. the Windows tests under wine, with a simulator behind COM5;
+#   4. the smoke: the program under wine on a virtual X display shows its main window, finds the
+#      simulator behind COM5 and shows the reader's type and version.
+# Installs what is missing (Debian 12). Exits non-zero on any failure and ends everything it started.
+set -euo pipefail
+KARDIMO_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+source "$KARDIMO_ROOT/scripts/windows-env.sh"
+
+started=$(date +%s)
+work=""
+xvfb_pid=""
+program_pid=""
+finish() {
+    local status=$?
+    if [ -n "$program_pid" ]; then
+        kill "$program_pid" 2>/dev/null || true
+    fi
+    windows_cleanup
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    [ -n "$work" ] && rm -rf "$work"
+    echo "Windows checks: $(($(date +%s) - started)) s, $([ $status = 0 ] && echo passed || echo FAILED)"
+    exit $status
+}
+trap finish EXIT
+
+step() { echo "=== $* ($(($(date +%s) - started)) s)"; }
+
+step "Installing what is missing"
+windows_install_deps xvfb x11-utils netpbm tesseract-ocr tesseract-ocr-eng
+work="$(mktemp -d "${TMPDIR:-/tmp}/kardimo-ci-windows.XXXXXX")"
+
+step "The link under wine"
+"$KARDIMO_ROOT/scripts/test-link-windows.sh"
+
+step "Cross-building KardimoPN512Win.exe and the Windows tests"
+archive="$KARDIMO_ROOT/../shared/windows/qt6-mingw-6.4.2.tar.xz"
+tar -xJf "$archive" -C "$work"
+KARDIMO_QT_MINGW="$work/qt6-mingw-6.4.2" "$KARDIMO_ROOT/scripts/build-windows.sh" --tests
+
+step "The Windows tests under wine"
+# A virtual X display for the program (the tests draw offscreen); wine takes it from the start.
+display=""
+for number in $(seq 170 220); do
+    if [ ! -e "/tmp/.X${number}-lock" ] && [ ! -e "/tmp/.X11-unix/X${number}" ]; then
+        display=":$number"
+        break
+    fi
+done
+[ -n "$display" ] || { echo "No free X display" >&2; exit 1; }
+mkdir -p "$work/screen"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp -fbdir "$work/screen" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 100); do
+    xwininfo -root >/dev/null 2>&1 && break
+    sleep 0.1
+done
+version="1.3.2016"
+windows_make_prefix
+windows_start_sim "$work/sim.log" --version "$version" --log
+windows_map_port COM5 "$windows_sim_pty"
+windows_restart_server
+# One server for the whole run, so that the registry's list of serial ports keeps what is set below.
+# Its services start here, where they inherit no output of the tests (they run as long as the server).
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
+# The tests share the prefix's registry and COM5: one at a time.
+(cd "$KARDIMO_ROOT/build-win" && KARDIMO_SIM_PORT=COM5 KARDIMO_SIM_VERSION="$version" \
+    ctest --output-on-failure --timeout 180)
+
+step "The program under wine: window, reader, version"
+# The one adapter plugged in: COM5, with the simulator behind it.
+wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /va /f >/dev/null 2>&1 || true
+wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial0' /d COM5 /f >/dev/null
+frames_before=$(grep -c '^rx ' "$work/sim.log" || true)
+smoke_started=$(date +%s)
+(cd "$work" && exec wine "$KARDIMO_ROOT/build-win/KardimoPN512Win/KardimoPN512Win.exe") >"$work/program.log" 2>&1 &
+program_pid=$!
+
+title="Kardimo PN512 UART"
+geometry=""
+for _ in $(seq 240); do
+    # The window's size and place on the screen: WIDTHxHEIGHT+X+Y.
+    geometry="$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *0x[0-9a-f]* \"$title\": .* \([0-9]*x[0-9]*+[0-9]*+[0-9]*\) .*/\1/p" | head -n 1)"
+    [ -n "$geometry" ] && break
+    sleep 0.5
+done
+if [ -z "$geometry" ]; then
+    echo "The main window \"$title\" did not appear" >&2
+    cat "$work/program.log" >&2
+    exit 1
+fi
+echo "The main window \"$title\" is shown ($geometry) after $(($(date +%s) - smoke_started)) s"
+IFS='x+' read -r width height left top <<<"$geometry"
+
+# The first tick of the port list opens COM5 and asks the reader; its answer goes onto the page. The
+# window is read as text from the display's frame buffer, enlarged at a few scales (a character misread
+# at one scale is read right at another).
+expected="Hardware: Kardimo PN512, verze $version"
+seen=""
+found=0
+for _ in $(seq 20); do
+    sleep 1
+    xwdtopnm "$work/screen/Xvfb_screen0" 2>/dev/null | pnmcut -left "$left" -top "$top" -width "$width" \
+        -height "$height" 2>/dev/null | ppmtopgm >"$work/screen.pgm" || continue
+    for scale in 2 3 4 5; do
+        pnmscale "$scale" "$work/screen.pgm" >"$work/scaled.pgm" 2>/dev/null || continue
+        seen="$(tesseract "$work/scaled.pgm" - 2>/dev/null | grep -F 'Hardware' || true)"
+        if grep -qF "$expected" <<<"$seen"; then
+            found=1
+            break 2
+        fi
+    done
+done
+frames_after=$(grep -c '^rx ' "$work/sim.log" || true)
+if [ $found = 0 ]; then
+    echo "The window does not show \"$expected\"; it reads:" >&2
+    echo "$seen" >&2
+    echo "The simulator received $((frames_after - frames_before)) frames from the program" >&2
+    exit 1
+fi
+echo "The window shows \"$expected\" after $(($(date +%s) - smoke_started)) s (the simulator answered" \
+    "$((frames_after - frames_before)) frames)"

@@ -1,0 +1,129 @@
+// Saving files on Windows: a save that cannot complete leaves the old file, a file for secrets is open to
+// its owner alone, and text files end their lines with CR LF.
+
+#include "platform/IniFile.h"
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<BYTE> currentUser()
+{
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    return user;
+}
+
+} // namespace
+
+class TestSafeFileWin32 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void interruptedSaveLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.CodeTable"));
+        WriteFileReplacing(path, QByteArray("old"), false);
+        // Another program holds the file open and shares it with nobody: it cannot be replaced.
+        HANDLE held = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                  GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        QVERIFY(held != INVALID_HANDLE_VALUE);
+        bool failed = false;
+        try {
+            WriteFileReplacing(path, QByteArray(4096, 'x'), false);
+        } catch (const EFileError &error) {
+            failed = true;
+            QVERIFY(QString::fromStdString(error.what()).contains(path));
+        }
+        CloseHandle(held);
+        QVERIFY(failed);
+        QCOMPARE(readFile(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+    }
+
+    void ownerOnlyFileIsOpenToItsOwnerAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("secret.Kardimo"));
+        // Saved twice: a file that was there already is restricted as well.
+        WriteFileReplacing(path, QByteArray("old"), false);
+        WriteFileReplacing(path, QByteArray("secret"), true);
+        QCOMPARE(readFile(path), QByteArray("secret"));
+
+        // Its access list gives the owner full access and nobody else any, but the operating system
+        // itself (which wine lists for every file).
+        std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+        PACL list = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        QCOMPARE(GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                       nullptr, &descriptor),
+                 DWORD(ERROR_SUCCESS));
+        QVERIFY(list);
+        std::vector<BYTE> user = currentUser();
+        PSID owner = reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+        BYTE systemSid[SECURITY_MAX_SID_SIZE];
+        DWORD systemSize = sizeof systemSid;
+        QVERIFY(CreateWellKnownSid(WinLocalSystemSid, nullptr, systemSid, &systemSize));
+        bool ownerHasAll = false;
+        QStringList others;
+        for (DWORD i = 0; i < list->AceCount; ++i) {
+            void *entry = nullptr;
+            QVERIFY(GetAce(list, i, &entry));
+            const auto *allowed = static_cast<ACCESS_ALLOWED_ACE *>(entry);
+            if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+                continue;
+            PSID sid = const_cast<DWORD *>(&allowed->SidStart);
+            if (EqualSid(sid, owner))
+                ownerHasAll = (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS;
+            else if (!EqualSid(sid, systemSid)) {
+                LPWSTR text = nullptr;
+                ConvertSidToStringSidW(sid, &text);
+                others << QString::fromWCharArray(text);
+                LocalFree(text);
+            }
+        }
+        LocalFree(descriptor);
+        QVERIFY(ownerHasAll);
+        QCOMPARE(others, QStringList());
+    }
+
+    void configurationFilesEndTheirLinesWithCrLf()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("reader.Kardimo"));
+        TIniFile file(path);
+        file.WriteString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("B"), QStringLiteral("K"), QStringLiteral("2"));
+        file.UpdateFile();
+        QCOMPARE(readFile(path), QByteArray("[A]\r\nK=1\r\n\r\n[B]\r\nK=2\r\n"));
+        QCOMPARE(TIniFile(path).ReadString(QStringLiteral("B"), QStringLiteral("K"), QString()), QStringLiteral("2"));
+    }
+};
+
+QTEST_MAIN(TestSafeFileWin32)
+#include "tst_safefile_win32.moc"
