@@ -1,6 +1,7 @@
 // The configurator: creates its five windows, shows the main one and runs until it closes.
 #include "KardimoPN512Unit.h"
 #include "ProgressUnit.h"
+#include "QtTranslation.h"
 #include "SeznamCipuUnit.h"
 #include "VyberDnuUnit.h"
 #include "Zalvirek.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("KardimoPN512"));
+    InstallQtCzechTranslation();
     // The program ends with its main window, also while another of its windows is shown.
     application.setQuitOnLastWindowClosed(false);
 

@@ -1,19 +1,44 @@
 #include "controls/DesignMode.h"
 
+#include <QWidget>
+
 namespace ostrik {
 
 namespace {
-bool designerFlag = false;
+
+// The mark is a child object of the widget rather than a dynamic property: Designer would show a
+// dynamic property in its property editor and store it with the form. A child object also reads the
+// same whichever copy of the controls (program or plugin) made the widget.
+const QString markName = QStringLiteral("ostrik_design_mode");
+
+void mark(QWidget *widget)
+{
+    if (inFormDesigner(widget))
+        return;
+    auto *marker = new QObject(widget);
+    marker->setObjectName(markName);
 }
 
-bool inFormDesigner()
+} // namespace
+
+bool inFormDesigner(const QWidget *widget)
 {
-    return designerFlag;
+    if (!widget)
+        return false;
+    for (const QObject *child : widget->children()) {
+        if (!child->isWidgetType() && child->objectName() == markName)
+            return true;
+    }
+    return false;
 }
 
-void setInFormDesigner(bool on)
+void setInFormDesigner(QWidget *widget)
 {
-    designerFlag = on;
+    if (!widget)
+        return;
+    mark(widget);
+    for (QWidget *inner : widget->findChildren<QWidget *>())
+        mark(inner);
 }
 
 } // namespace ostrik

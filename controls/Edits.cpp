@@ -154,7 +154,7 @@ int32_t TRangeEdit::Value() const
 
 void TRangeEdit::SetValue(int32_t value)
 {
-    if (ostrik::inFormDesigner() && FNotYetChanged)
+    if (ostrik::inFormDesigner(this) && FNotYetChanged)
         return;
     if (FIsHex)
         setText(QString::number(uint32_t(value), 16).toUpper().rightJustified(HexDigits, QLatin1Char('0')));
@@ -192,7 +192,7 @@ std::optional<double> TFloatRangeEdit::parse() const
 
 bool TFloatRangeEdit::writesSkipped() const
 {
-    return ostrik::inFormDesigner() && FNotYetChanged;
+    return ostrik::inFormDesigner(this) && FNotYetChanged;
 }
 
 void TFloatRangeEdit::Change()
@@ -326,6 +326,34 @@ LabelledRangeInput::LabelledRangeInput(QWidget *parent)
     FLabel->installEventFilter(this);
     FLabel->resize(labelSize());
     connect(this, &QObject::objectNameChanged, this, &LabelledRangeInput::nameChanged);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int LabelledRangeInput::pairHeight() const
+{
+    const int label = labelSize().height();
+    const int edit = FEdit->height();
+    if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
+        return label + FLabelSpacing + edit;
+    return std::max(label, edit);
+}
+
+QSize LabelledRangeInput::sizeHint() const
+{
+    if (!FEdit)
+        return QWidget::sizeHint();
+    if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
+        return QSize(std::max(75, labelSize().width()), pairHeight());
+    return minimumSizeHint();
+}
+
+QSize LabelledRangeInput::minimumSizeHint() const
+{
+    if (!FEdit)
+        return QWidget::minimumSizeHint();
+    if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
+        return QSize(labelSize().width(), pairHeight());
+    return QSize(labelSize().width() + FLabelSpacing + FEditWidth, pairHeight());
 }
 
 void LabelledRangeInput::attachEdit(QLineEdit *edit)
@@ -348,6 +376,9 @@ void LabelledRangeInput::SetCaption(const QString &value)
 {
     FLabel->setText(value);
     placeChildren();
+    if (ostrik::inFormDesigner(this))
+        fitDesignerBounds();
+    updateGeometry();
 }
 
 void LabelledRangeInput::SetLabelPosition(TLabelPosition value)
@@ -401,7 +432,7 @@ void LabelledRangeInput::SetHint(const QString &value)
 
 void LabelledRangeInput::nameChanged(const QString &name)
 {
-    if (ostrik::inFormDesigner()) {
+    if (ostrik::inFormDesigner(this)) {
         const QString caption = FLabel->text();
         if (caption.isEmpty() || caption.compare(FName, Qt::CaseInsensitive) == 0) {
             FLabel->setText(name);
@@ -430,6 +461,9 @@ void LabelledRangeInput::UpdateLayout()
         resize(width(), FEdit->y() + FEdit->height());
     else if (FLabelPosition == lpBelow)
         resize(width(), FLabel->y() + FLabel->height());
+    else if (ostrik::inFormDesigner(this))
+        fitDesignerBounds();
+    updateGeometry();
 }
 
 void LabelledRangeInput::placeChildren()
@@ -456,11 +490,14 @@ void LabelledRangeInput::placeChildren()
         FEdit->setGeometry(0, 0, edit.width(), edit.height());
         FLabel->setGeometry(0, edit.height() + FLabelSpacing, w, label.height());
         break;
-    case lpLeft:
-        // Only the edit's right side is bound: its top stays where it was.
-        FEdit->setGeometry(w - edit.width(), edit.y(), edit.width(), edit.height());
+    case lpLeft: {
+        // Only the edit's right side is bound: its top stays where it was. In the form designer,
+        // whose height is that of the taller of the two, the pair starts at the top.
+        const int top = ostrik::inFormDesigner(this) ? std::max(0, (label.height() - edit.height()) / 2) : edit.y();
+        FEdit->setGeometry(w - edit.width(), top, edit.width(), edit.height());
         FLabel->setGeometry(0, centredOnEdit(label.height()), label.width(), label.height());
         break;
+    }
     case lpRight:
         FEdit->setGeometry(0, 0, edit.width(), edit.height());
         FLabel->setGeometry(edit.width() + FLabelSpacing, centredOnEdit(label.height()), label.width(), label.height());
@@ -485,12 +522,20 @@ void LabelledRangeInput::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeChildren();
-    // In the form designer the height always fits the pair.
-    if (ostrik::inFormDesigner() && FLabel && FEdit) {
-        const int h = designerHeight();
-        if (h != height())
-            resize(width(), h);
-    }
+    if (ostrik::inFormDesigner(this) && FLabel && FEdit)
+        fitDesignerBounds();
+}
+
+void LabelledRangeInput::fitDesignerBounds()
+{
+    // In the form designer the height always fits the pair, and a caption beside the edit is never
+    // covered by it: the control is at least as wide as both side by side.
+    int w = width();
+    if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
+        w = std::max(w, minimumSizeHint().width());
+    const int h = designerHeight();
+    if (w != width() || h != height())
+        resize(w, h);
 }
 
 bool LabelledRangeInput::event(QEvent *event)

@@ -205,6 +205,12 @@ public:
     // height to the pair. Does nothing while either of them is missing.
     virtual void UpdateLayout();
 
+    // The pair's own size: above and below, a new control's width (or the caption's, when wider) and the
+    // pair's height; beside each other, the caption, the spacing and the edit's EditWidth side by side. In a
+    // layout the control keeps that height, and beside each other never gets narrower than the pair.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     explicit LabelledRangeInput(QWidget *parent);
     // Called once by the subclass constructor with its edit.
@@ -220,6 +226,9 @@ private:
     // Places the pair by the bindings of the last layout; unbound sides keep their place.
     void placeChildren();
     int designerHeight() const;
+    void fitDesignerBounds();
+    // The pair's height by the position, from the sizes the label and the edit have.
+    int pairHeight() const;
 
     QLabel *FLabel = nullptr;
     QLineEdit *FEdit = nullptr;

@@ -21,7 +21,13 @@ TCustomGauge::TCustomGauge(QWidget *parent)
     FTextVisible = true;
     FColor = lcl::toQColor(lcl::clBlack);
     FBrushColor = lcl::toQColor(lcl::clWhite);
-    resize(200, 40);
+    resize(CreatedSize);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize TCustomGauge::sizeHint() const
+{
+    return CreatedSize;
 }
 
 void TCustomGauge::SetProgress(int32_t value)
@@ -355,7 +361,13 @@ TLED::TLED(QWidget *parent)
     FOffColor = lcl::toQColor(lcl::clGreen);
     FOnColor = lcl::toQColor(lcl::clLime);
     FLit = false;
-    resize(20, 20);
+    resize(CreatedSize);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TLED::sizeHint() const
+{
+    return CreatedSize;
 }
 
 void TLED::SetLit(bool value)
@@ -446,10 +458,28 @@ TLEDLabel::TLEDLabel(QWidget *parent)
     : TLED(parent)
 {
     FCaption = objectName();
-    resize(width(), 20);
-    resize(100, height());
+    resize(width(), CreatedSize.height());
+    resize(CreatedSize.width(), height());
     FLabelPosition = lpRight;
     FTransparent = false;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize TLEDLabel::sizeHint() const
+{
+    if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
+        return CreatedSize;
+    return captionSize(FLabelPosition);
+}
+
+QSize TLEDLabel::captionSize(TLabelPosition position) const
+{
+    const QFontMetrics metrics(font());
+    const int th = metrics.height();
+    const int tw = metrics.horizontalAdvance(FCaption);
+    if (position == lpAbove || position == lpBelow)
+        return QSize(tw, 2 * th + 5);
+    return QSize(tw + th + 5, th);
 }
 
 void TLEDLabel::SetColor(const QColor &value)
@@ -463,13 +493,8 @@ void TLEDLabel::SetLabelPosition(TLabelPosition value)
     if (value == FLabelPosition)
         return;
     FLabelPosition = value;
-    const QFontMetrics metrics(font());
-    const int th = metrics.height();
-    const int tw = metrics.horizontalAdvance(FCaption);
-    if (value == lpAbove || value == lpBelow)
-        resize(tw, 2 * th + 5);
-    else
-        resize(tw + th + 5, th);
+    resize(captionSize(value));
+    updateGeometry();
     update();
 }
 

@@ -48,12 +48,17 @@ public:
     // Paints at once (the blocking loops that move the gauge call this after SetProgress).
     void Repaint() { repaint(); }
 
+    // A new gauge's size; in a layout it takes the width it is given and keeps its height.
+    QSize sizeHint() const override;
+
 signals:
     // Runs first in every paint; the gauge draws over what its handler drew.
     void OnPaint(QPainter &painter);
 
 protected:
     explicit TCustomGauge(QWidget *parent);
+
+    static constexpr QSize CreatedSize{200, 40};
 
     // The one-pixel frame in Color around the whole control.
     void DrawFrame(QPainter &painter) const;
@@ -162,6 +167,9 @@ public:
     void SetOnColor(const QColor &value);
     void SetOffColor(const QColor &value);
 
+    // A new lamp's size; a layout neither stretches nor squeezes it.
+    QSize sizeHint() const override;
+
 signals:
     void OnPaint(QPainter &painter);
     void OnClick();
@@ -173,6 +181,8 @@ protected:
     // The lamp in the box (x0, y0, wd, ht): bezel, lamp body in the current colour, highlight rings.
     void drawLamp(QPainter &painter, int x0, int y0, int wd, int ht) const;
     QColor currentColor() const { return FLit ? FOnColor : FOffColor; }
+
+    static constexpr QSize CreatedSize{20, 20};
 
 private:
     bool FLit = false;
@@ -215,11 +225,19 @@ public:
     // Repaints without resizing.
     void SetCaption(const QString &value);
 
+    // Beside the lamp the caption has the new control's size; above or below it the size a change of
+    // the position gives.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void DrawLED(QPainter &painter, int x, int y, int size);
+    // The control fitted to its caption at the position.
+    QSize captionSize(TLabelPosition position) const;
+
+    static constexpr QSize CreatedSize{100, 20};
 
     QColor FColor;
     TLabelPosition FLabelPosition = lpRight;

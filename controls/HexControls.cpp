@@ -58,6 +58,14 @@ QString bytesToText(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+// Whether the byte shows as a character of its own in the font: not below a blank, not a control character
+// (7F..9F), and a glyph the font has and gives a width.
+bool byteShows(uint8_t byte, const QFontMetrics &metrics)
+{
+    const QChar c = QChar::fromLatin1(char(byte));
+    return byte >= 32 && c.isPrint() && metrics.inFont(c) && metrics.horizontalAdvance(c) > 0;
+}
+
 QByteArray textToBytes(const QString &text)
 {
     return text.toLatin1();
@@ -266,7 +274,13 @@ THexEdit::THexEdit(QWidget *parent)
     FSelAnchor = 1;
     FSelLength = 0;
     setGeometry(0, 0, 300, 150);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     AlignScrollBars();
+}
+
+QSize THexEdit::sizeHint() const
+{
+    return QSize(300, 150);
 }
 
 THexEdit::~THexEdit()
@@ -708,9 +722,7 @@ void THexEdit::Paint()
                     brush = FCursorOColor;
                 }
                 const uint8_t byte = uint8_t(FText.at(qsizetype(p - 1)));
-                QString s(QChar::fromLatin1(char(byte)));
-                if (byte < 32 || metrics.horizontalAdvance(s) == 0)
-                    s = QString(QChar::fromLatin1(char(FNullChar)));
+                const QString s(QChar::fromLatin1(char(byteShows(byte, metrics) ? byte : FNullChar)));
                 textOut(x - hPos, y, s, brush, fontColor);
                 if (!FHexActive && cursorHere) {
                     TCursorLine cursorLine;
@@ -768,7 +780,7 @@ void THexEdit::resizeEvent(QResizeEvent *)
 void THexEdit::Resize()
 {
     AlignScrollBars();
-    if (ostrik::inFormDesigner())
+    if (ostrik::inFormDesigner(this))
         return;
     UpdateScrollBars();
     ScrollToCursor();
@@ -1489,8 +1501,15 @@ THexLine::THexLine(QWidget *parent)
     setFont(ownFont(QApplication::font(this)));
     SetText(QByteArray());
     NullChar = '.';
+    FCreatedSize = size();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(qApp, &QApplication::focusChanged, this, &THexLine::FocusChanged);
+}
+
+QSize THexLine::sizeHint() const
+{
+    return FCreatedSize;
 }
 
 THexLine::~THexLine()
@@ -1587,11 +1606,12 @@ void THexLine::UpdateEdits()
     QString hex;
     QByteArray shown = FText;
     hex.reserve(3 * FText.size());
+    const QFontMetrics metrics = FTextEdit->fontMetrics();
     for (qsizetype i = 0; i < FText.size(); ++i) {
         const uint8_t byte = uint8_t(FText.at(i));
         hex += hexPair(byte);
         hex += QLatin1Char(' ');
-        if (byte < 32)
+        if (!byteShows(byte, metrics))
             shown[i] = char(NullChar);
     }
     FHexEdit->setText(hex);

@@ -63,6 +63,9 @@ public:
     explicit THexEdit(QWidget *parent = nullptr);
     ~THexEdit() override;
 
+    // A new editor's size; in a layout it grows both ways, as editors do.
+    QSize sizeHint() const override;
+
     // Published properties. Every write that paints calls Paint() at once; none compares with the old value.
     QColor Color() const { return FColor; }
     void setColor(const QColor &value);
@@ -261,6 +264,9 @@ public:
     explicit THexLine(QWidget *parent = nullptr);
     ~THexLine() override;
 
+    // A new control's size: its two edits with their labels; in a layout it keeps that height.
+    QSize sizeHint() const override;
+
     QByteArray Text() const { return FText; }
     // Stores the data and puts both carets at the first byte, with no selection.
     void SetText(const QByteArray &value);
@@ -314,6 +320,7 @@ private:
     void FocusChanged(QWidget *old, QWidget *now);
 
     int32_t FByteIndex = 0;
+    QSize FCreatedSize;
     QByteArray FText;
     uint8_t NullChar = '.';
     QLineEdit *FHexEdit = nullptr;

@@ -138,6 +138,16 @@ int32_t truncToInt(long double value)
 
 } // namespace
 
+QSize TAnalogMeter::sizeHint() const
+{
+    return QSize(241, 105);
+}
+
+QSize TAnalogMeter::minimumSizeHint() const
+{
+    return QSize(2 * FBevelWidth + 20, 2 * FBevelWidth + 15);
+}
+
 TAnalogMeter::TAnalogMeter(QWidget *parent)
     : QWidget(parent)
 {
@@ -232,10 +242,9 @@ void TAnalogMeter::computeGeometry()
 
 void TAnalogMeter::Resize()
 {
-    const int minWidth = 2 * FBevelWidth + 20;
-    const int minHeight = 2 * FBevelWidth + 15;
-    if (width() < minWidth || height() < minHeight)
-        resize(std::max(width(), minWidth), std::max(height(), minHeight));
+    const QSize smallest = minimumSizeHint();
+    if (width() < smallest.width() || height() < smallest.height())
+        resize(size().expandedTo(smallest));
     if (parentWidget()) {
         placeInnerBevel();
         computeGeometry();

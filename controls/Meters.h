@@ -64,6 +64,10 @@ public:
     explicit TAnalogMeter(QWidget *parent = nullptr);
     ~TAnalogMeter() override;
 
+    // A new meter's size; it scales its face to any size down to the smallest that Resize allows.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     QColor Background() const { return FBackground; }
     int32_t BevelWidth() const { return FBevelWidth; }
     int32_t NumDistance() const { return FNumDistance; }

@@ -140,6 +140,12 @@ TImageSwitch::TImageSwitch(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setMinimumSize(5, 5);
     setGeometry(0, 0, 20, 40);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TImageSwitch::sizeHint() const
+{
+    return QSize(20, 40);
 }
 
 TImageSwitch::~TImageSwitch()
@@ -294,8 +300,8 @@ void TImageSwitch::keyPressEvent(QKeyEvent *event)
         toggleByUser();
     if (!event->text().isEmpty())
         emit OnKeyPress(event->text());
-    if (event->key() != Qt::Key_Space)
-        QWidget::keyPressEvent(event);
+    // The switch only looks at the key: Space too goes on to the parent.
+    QWidget::keyPressEvent(event);
 }
 
 void TImageSwitch::keyReleaseEvent(QKeyEvent *event)
@@ -347,6 +353,12 @@ TAniSwitch::TAniSwitch(QWidget *parent)
     FPosition = FHalfSteps;
     FSwitchState = false;
     setTabStop(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TAniSwitch::sizeHint() const
+{
+    return FOrientation == udVertical ? FCreatedSize : FCreatedSize.transposed();
 }
 
 TAniSwitch::~TAniSwitch()
@@ -424,6 +436,7 @@ void TAniSwitch::setOrientation(TUDOrientation value)
     // Sizes that follow the extents across and along the axis see the swapped control unchanged; a
     // control whose shape did not follow (or one resized before it was shown) has new extents now.
     followSize();
+    updateGeometry();
     update();
 }
 
@@ -484,8 +497,8 @@ void TAniSwitch::keyPressEvent(QKeyEvent *event)
     }
     if (!event->text().isEmpty())
         emit OnKeyPress(event->text());
-    if (event->key() != Qt::Key_Space)
-        QWidget::keyPressEvent(event);
+    // The switch only looks at the key: Space too goes on to the parent.
+    QWidget::keyPressEvent(event);
 }
 
 void TAniSwitch::keyReleaseEvent(QKeyEvent *event)
@@ -538,6 +551,7 @@ TLeverSwitch::TLeverSwitch(QWidget *parent)
     FReferenceAcross = 20;
     FReferenceAlong = 56;
     setGeometry(0, 0, 20, 56);
+    FCreatedSize = size();
 }
 
 void TLeverSwitch::setLever(const QColor &value)
@@ -788,6 +802,7 @@ TPushPullSwitch::TPushPullSwitch(QWidget *parent)
     FTopWidth = 2;
     FBottomWidth = 0;
     setGeometry(0, 0, FBoardWidth / 2 + FPullHeight + 20, FBoardWidth + 60);
+    FCreatedSize = size();
 }
 
 void TPushPullSwitch::setTopColor(const QColor &value)

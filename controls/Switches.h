@@ -99,6 +99,9 @@ public:
     explicit TImageSwitch(QWidget *parent = nullptr);
     ~TImageSwitch() override;
 
+    // A new switch's size; a layout neither stretches nor squeezes it.
+    QSize sizeHint() const override;
+
     QPixmap OnImage() const { return FOnImage; }
     QPixmap OffImage() const { return FOffImage; }
     QPixmap OnMouseImage() const { return FOnMouseImage; }
@@ -198,6 +201,10 @@ public:
     explicit TAniSwitch(QWidget *parent = nullptr);
     ~TAniSwitch() override;
 
+    // The size a new switch of the class has, turned with the orientation; a layout neither stretches
+    // nor squeezes it.
+    QSize sizeHint() const override;
+
     TUDOrientation Orientation() const { return FOrientation; }
     // Turning a control whose shape follows the current orientation swaps its width and height.
     void setOrientation(TUDOrientation value);
@@ -246,6 +253,8 @@ signals:
     void OnMouseLeave();
 
 protected:
+    // The size of a new switch of the class, upright (udVertical); set by the classes' constructors.
+    QSize FCreatedSize;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,55 +1,97 @@
-// Benchmark: reading and writing the reader's configuration over a line throttled to 57600 baud, with the
-// link sequence the configurator runs for "Přečíst" and "Zapsat" (identify the reader, enter configuration
-// mode, log in, move the 480-byte image in 32-byte blocks; a write ends with the completion frame).
-// Prints each transfer's time and its ratio to the wire time of the characters that crossed the line.
+// Benchmark: "Přečíst" and "Zapsat" as the user waits for them. The main window's own handlers run
+// (offscreen) against the simulated reader on a line throttled to 57600 baud, at access level 1 or 2
+// (enciphered transfers, a fresh random login key for every login). Each transfer's time is compared
+// with the wire time of every character that crossed the line during it, whatever the handler sent
+// (identification, login, the image, any check of what was written).
 //
 //     bench_config_transfer [--level N] [--baud N]
+//
+// Last line: read <s> s <r>x wire; write <s> s <r>x wire
+
+#include "KardimoPN512Record.h"
+#include "KardimoPN512Unit.h"
+#include "ProgressUnit.h"
+#include "SeznamCipuUnit.h"
+#include "VyberDnuUnit.h"
+#include "Zalvirek.h"
+#include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "platform/MessageDialogs.h"
 #include "sim/ReaderSim.h"
 #include "sim/SimPort.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QLineEdit>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
-#include <string>
+#include <functional>
 
 namespace {
 
-constexpr int32_t IMAGE_SIZE = 480;
-constexpr int32_t BLOCK_SIZE = 32;
-
 struct Result
 {
-    bool ok = false;
     double seconds = 0;
     double wireSeconds = 0;
 };
 
-template <typename Transfer> Result measure(ReaderSim &sim, int baud, Transfer transfer)
+Result measure(const ReaderSim &sim, int baud, const std::function<void()> &transfer)
 {
     const uint64_t before = sim.charactersReceived() + sim.charactersSent();
     const auto start = std::chrono::steady_clock::now();
+    transfer();
     Result result;
-    result.ok = transfer();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const uint64_t characters = sim.charactersReceived() + sim.charactersSent() - before;
-    result.wireSeconds = double(characters) * 10.0 / baud;
+    result.wireSeconds = double(sim.charactersReceived() + sim.charactersSent() - before) * 10.0 / baud;
     return result;
 }
 
-void cipherBlocks(uint8_t *image, bool encrypt)
+// A configuration that passes the window's check, as a configured reader holds it.
+ReaderSim::Flash configuredImage(const std::string &password)
 {
-    for (int32_t k = 0; k < IMAGE_SIZE / BLOCK_SIZE; ++k) {
-        uint8_t *block = image + k * BLOCK_SIZE;
-        if (encrypt)
-            ENCRYPTHKX(KLIC.data(), block, 8, BLOCK_SIZE, 3 * BLOCK_SIZE);
-        else
-            DECRYPTHKX(KLIC.data(), block, 8, BLOCK_SIZE, 3 * BLOCK_SIZE);
-    }
+    TKardimoPN512 record;
+    for (size_t i = 0; i < record.CodeTable.size(); ++i)
+        record.CodeTable[i] = uint8_t(i * 37 + 11);
+    record.Oznamovat = 5;
+    record.TypOznameni = 2;
+    record.ZpravaZJednotky = 1;
+    record.CasRele = 25;
+    record.PristupZamku = 1;
+    record.Hlasitost = 200;
+    record.AutoBeep = 5;
+    record.ZmenaDelky = 8;
+    record.Nahrada = 6;
+    record.Sifrovani = 1;
+    record.SifrovaneOtevreni = 9;
+    record.DefaultLED = 2;
+    record.sndOpen = 1;
+    record.sndDenied = 2;
+    record.sndAutoOpen = 3;
+    record.Usporadani = {1, 2, 3, 4, 5, 6, 7, 8};
+    record.CardAddress = 4;
+    record.DesfireAppID = 66051;
+    record.DesfireFileNo = 1;
+    record.AuthenticationScheme = 2;
+    record.AuthenticationKey = 3;
+    record.DelkaDat = 16;
+    record.O_Cislo = 65535;
+    record.Heslo = QByteArray::fromStdString(password);
+    record.Popis = QByteArrayLiteral("Vchod sever");
+    for (uint8_t k = 0; k < 8; ++k)
+        record.ZarizeniID[k] = uint8_t(10 + k);
+    record.ZmenaLED = {1, 2, 3};
+    record.OpenByteID = 0x2A;
+    record.OpenByteValue = 0xFF;
+    ReaderSim::Flash image{};
+    KardimoPN512Image::FromRecord(record, image.data());
+    image[KardimoPN512Image::DeviceIdOffset] = 17;
+    return image;
 }
 
 } // namespace
@@ -72,59 +114,70 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_config_transfer: the level must be 1..255 and the baud rate positive\n");
         return 2;
     }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
 
     const std::string password = "heslo";
-    std::mt19937 random(2016);
-    ReaderSim::Flash image;
-    for (uint8_t &b : image)
-        b = uint8_t(random());
-    std::fill(image.begin() + ReaderSim::PASSWORD_OFFSET,
-              image.begin() + ReaderSim::PASSWORD_OFFSET + ReaderSim::PASSWORD_SIZE, 0);
-    std::copy(password.begin(), password.end(), image.begin() + ReaderSim::PASSWORD_OFFSET);
+    const ReaderSim::Flash image = configuredImage(password);
     ReaderSim sim;
     sim.setFlash(image);
     sim.setAccessLevel(uint8_t(level));
     sim.setBaudRate(baud);
-    if (!sim.start() || openSimulatorPort(sim) < 0) {
+    if (!sim.start()) {
         std::fprintf(stderr, "bench_config_transfer: no simulated reader: %s\n", sim.errorText().c_str());
         return 1;
     }
+
+    // Every box the handlers raise is a failure of the run; it is answered so that the handler ends.
+    QStringList boxes;
+    platform::setMessageBoxHandler([&boxes](const platform::MessageBoxRequest &request) {
+        boxes << request.text;
+        return platform::ModalResult::OK;
+    });
+    KardimoPN512Form = new TKardimoPN512Form;
+    ProgressForm = new TProgressForm;
+    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
+    VyberDnuForm = new TVyberDnuForm;
+    SeznamCipuForm = new TSeznamCipuForm;
+    ConnectLinkToWindows();
+    // The code table the installer keeps for this reader (enciphered reads are checked against it).
     std::copy(image.begin(), image.begin() + 256, CODETABLE.begin());
+    // The user clicks a window that is already on the screen and idle.
+    KardimoPN512Form->show();
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (openSimulatorPort(sim) < 0) {
+        std::fprintf(stderr, "bench_config_transfer: the simulated port does not open\n");
+        return 1;
+    }
+    Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+    ui.HesloEdit->setText(QString::fromStdString(password));
 
-    TPOLE buffer{};
-    const Result read = measure(sim, baud, [&] {
-        if (!identifyAndEnterConfiguration())
-            return false;
-        const int32_t granted = logIn(password);
-        if (granted == 0 || !FLASH_READ(255, UART_DEVID, IMAGE_SIZE, 0, BLOCK_SIZE, buffer.data()))
-            return false;
-        if (granted == 2)
-            cipherBlocks(buffer.data(), false);
-        return std::equal(image.begin(), image.end(), buffer.begin());
-    });
+    const Result read = measure(sim, baud, [&] { ui.ReadButton->click(); });
+    bool ok = boxes.isEmpty() && KardimoPN512Form->UrovenPristupu == level && ui.IDEdit->text() == QLatin1String("17");
 
-    TPOLE written{};
-    std::copy(image.begin(), image.end(), written.begin());
-    written[300] ^= 0xFF; // a change the reader must end up holding
-    const Result write = measure(sim, baud, [&] {
-        if (!identifyAndEnterConfiguration())
-            return false;
-        const int32_t granted = logIn(password);
-        if (granted == 0)
-            return false;
-        TPOLE outgoing = written;
-        if (granted == 2)
-            cipherBlocks(outgoing.data(), true);
-        return FLASH_WRITE(UART_DEVID, IMAGE_SIZE, 0, 0, IMAGE_SIZE, BLOCK_SIZE, 14, outgoing.data()) == IMAGE_SIZE &&
-               FLASH_COMPLETE(255, UART_DEVID, 1, 14, 0);
-    });
+    // A change the reader must end up holding.
+    ui.IDEdit->setText(QStringLiteral("18"));
+    const Result write = measure(sim, baud, [&] { ui.WriteButton->click(); });
     const ReaderSim::Flash after = sim.flash();
+    ok = ok && boxes.isEmpty() && after[256] == 18
+         && std::equal(after.begin() + 257, after.end(), image.begin() + 257);
+
     CLOSEFTDI();
+    FlashProgress = nullptr;
+    delete SeznamCipuForm;
+    delete VyberDnuForm;
+    delete PruvodceVytvorenimKartyForm;
+    delete ProgressForm;
+    delete KardimoPN512Form;
     sim.stop();
 
-    if (!read.ok || !write.ok || !std::equal(after.begin(), after.end(), written.begin())) {
-        std::fprintf(stderr, "bench_config_transfer: the transfer failed (read %s, write %s)\n",
-                     read.ok ? "ok" : "failed", write.ok ? "ok" : "failed");
+    if (!ok) {
+        std::fprintf(stderr, "bench_config_transfer: the transfer failed%s%s\n", boxes.isEmpty() ? "" : ": ",
+                     boxes.isEmpty() ? "" : qPrintable(boxes.join(QStringLiteral(" / "))));
         return 1;
     }
     std::printf("level %d, %d baud\n", level, baud);

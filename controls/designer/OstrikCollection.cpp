@@ -55,16 +55,23 @@ QString OstrikWidget::group() const
     return paletteGroup;
 }
 
-void OstrikWidget::initialize(QDesignerFormEditorInterface *)
+QWidget *OstrikWidget::createWidget(QWidget *parent)
 {
-    FInitialized = true;
+    QWidget *widget = FFactory(parent);
+    if (FCore)
+        ostrik::setInFormDesigner(widget);
+    return widget;
+}
+
+void OstrikWidget::initialize(QDesignerFormEditorInterface *core)
+{
+    if (!FCore)
+        FCore = core;
 }
 
 OstrikCollection::OstrikCollection(QObject *parent)
     : QObject(parent)
 {
-    // Everything the plugin creates lives in the form designer.
-    ostrik::setInFormDesigner(true);
     RegisterOstrikUnits();
 }
 

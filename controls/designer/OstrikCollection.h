@@ -24,8 +24,10 @@ public:
     // A new control comes with the size the class gives it.
     QString domXml() const override;
     bool isContainer() const override { return false; }
-    QWidget *createWidget(QWidget *parent) override { return FFactory(parent); }
-    bool isInitialized() const override { return FInitialized; }
+    // Controls made for Designer's own forms are in design mode; controls made for a program that
+    // builds its forms with the plugin (QUiLoader, which never initializes it) are not.
+    QWidget *createWidget(QWidget *parent) override;
+    bool isInitialized() const override { return FCore != nullptr; }
     void initialize(QDesignerFormEditorInterface *core) override;
 
 private:
@@ -34,7 +36,8 @@ private:
     QString FToolTip;
     QIcon FIcon;
     Factory FFactory;
-    bool FInitialized = false;
+    // The form editor that initialized the plugin: set only inside Designer.
+    QDesignerFormEditorInterface *FCore = nullptr;
 };
 
 // The "Ostrik" collection: the controls pack's classes, unit by unit, on the page "Samples".

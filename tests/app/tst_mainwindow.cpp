@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "KardimoPN512Unit.h"
 #include "ProgressUnit.h"
+#include "QtTranslation.h"
 #include "SeznamCipuUnit.h"
 #include "VyberDnuUnit.h"
 #include "Zalvirek.h"
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -468,6 +471,33 @@ private slots:
         QVERIFY(app.boxes.isEmpty());
         QVERIFY(KardimoPN512Form->isEnabled());
         QVERIFY(!ProgressForm->isVisible());
+    }
+
+    // With Qt's Czech catalogue the standard dialogs speak Czech like the program's own windows. (Last:
+    // the catalogue stays installed.)
+    void fileDialogsSpeakCzech()
+    {
+        QVERIFY(InstallQtCzechTranslation());
+        AppFixture app;
+        KardimoPN512Form->show();
+        QStringList buttons;
+        QStringList labels;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+                buttons << button->text();
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                labels << label->text();
+            dialog->reject();
+        });
+        QVERIFY(!KardimoPN512Form->SaveDialog1->Execute(KardimoPN512Form));
+        QVERIFY2(buttons.contains(QStringLiteral("&Uložit")), qPrintable(buttons.join(u'|')));
+        QVERIFY2(buttons.contains(QStringLiteral("Zrušit")), qPrintable(buttons.join(u'|')));
+        QVERIFY2(!buttons.contains(QStringLiteral("Cancel")), qPrintable(buttons.join(u'|')));
+        QVERIFY2(!labels.contains(QStringLiteral("File &name:")), qPrintable(labels.join(u'|')));
+        QVERIFY2(!labels.contains(QStringLiteral("Look in:")), qPrintable(labels.join(u'|')));
     }
 };
 

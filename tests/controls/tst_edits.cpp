@@ -22,13 +22,6 @@ QColor expectedColour(const Edit &edit, int kind)
     }
 }
 
-// Switches the designer flag on for one test and off again at its end.
-struct InDesigner
-{
-    InDesigner() { ostrik::setInFormDesigner(true); }
-    ~InDesigner() { ostrik::setInFormDesigner(false); }
-};
-
 } // namespace
 
 class TestEdits : public QObject
@@ -213,8 +206,8 @@ private slots:
 
     void designerKeepsTheStoredTextUntilItChanges()
     {
-        InDesigner designer;
         TRangeEdit integer;
+        ostrik::setInFormDesigner(&integer);
         integer.ensurePolished();
         integer.SetValue(5);
         QVERIFY(integer.text().isEmpty());
@@ -224,6 +217,7 @@ private slots:
         QCOMPARE(integer.text(), QStringLiteral("5"));
 
         TFloatRangeEdit real;
+        ostrik::setInFormDesigner(&real);
         real.ensurePolished();
         real.SetValue(2.5);
         real.SetIntValue(7);
@@ -240,8 +234,8 @@ private slots:
     // change of the user's, so the stored Value, IsHex and Decimals leave the text as stored.
     void designerLoadKeepsTheStoredText()
     {
-        InDesigner designer;
         TRangeEdit integer;
+        ostrik::setInFormDesigner(&integer);
         integer.setText(QStringLiteral("0A"));
         integer.SetValue(10);
         integer.SetIsHex(true);
@@ -254,6 +248,7 @@ private slots:
         QCOMPARE(integer.text(), QStringLiteral("0C"));
 
         TFloatRangeEdit real;
+        ostrik::setInFormDesigner(&real);
         real.setText(QStringLiteral("1.5"));
         real.SetDecimals(3);
         real.SetValue(1.5);

@@ -273,7 +273,7 @@ private slots:
     {
         EditorOnHost fixture(QSize(600, 150));
         THexEdit &edit = *fixture.edit;
-        edit.setText(QByteArray("A\x01\xE9\x7E", 4));
+        edit.setText(QByteArray("A\x01\xE9\x7E\x7F\x9F", 6));
         edit.setCursorPosition(4);
         QImage image = shot(edit);
         const QColor white = edit.Color();
@@ -285,11 +285,16 @@ private slots:
         // Bytes from 128 up are Latin-1 characters.
         QVERIFY(showsText(image, edit, textCell(edit, 3).topLeft(), QString(QChar(0xE9)), edit.TextColor(), white));
         QVERIFY(showsText(image, edit, textCell(edit, 4).topLeft(), "~", edit.TextColor(), white));
+        // 7F and 80..9F are control characters, which the font has no glyph for.
+        QVERIFY(showsText(image, edit, textCell(edit, 5).topLeft(), ".", edit.TextColor(), white));
+        QVERIFY(showsText(image, edit, textCell(edit, 6).topLeft(), ".", edit.TextColor(), white));
+        QVERIFY(showsText(image, edit, hexCell(edit, 5).topLeft(), "7F", edit.NumColor(), white));
 
         edit.setNullChar('*');
         QCOMPARE(edit.NullChar(), QChar('*'));
         image = shot(edit);
         QVERIFY(showsText(image, edit, textCell(edit, 2).topLeft(), "*", edit.TextColor(), white));
+        QVERIFY(showsText(image, edit, textCell(edit, 5).topLeft(), "*", edit.TextColor(), white));
         QVERIFY(showsText(image, edit, hexCell(edit, 2).topLeft(), "01", edit.NumColor(), white));
     }
 
@@ -694,10 +699,9 @@ private slots:
         QCOMPARE(fixture.vBar()->geometry(), QRect(600 - fixture.vBar()->width(), 0, fixture.vBar()->width(), 150));
 
         // In the form designer a resize only moves the bars along.
-        ostrik::setInFormDesigner(true);
+        ostrik::setInFormDesigner(&edit);
         edit.resize(300, 150);
         QCoreApplication::sendPostedEvents();
-        ostrik::setInFormDesigner(false);
         QVERIFY(fixture.hBar()->isHidden());
         QCOMPARE(fixture.hBar()->width(), 300);
         // Its first paint brings them up to date.

@@ -137,11 +137,12 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("hexView");
         QTest::addColumn<QString>("textView");
-        QTest::newRow("$41 $00 $7F") << QByteArray("\x41\x00\x7F", 3) << "41 00 7F " << QString("A.") + QChar(0x7F);
+        // 7F and 80..9F are control characters, which no font shows.
+        QTest::newRow("$41 $00 $7F") << QByteArray("\x41\x00\x7F", 3) << "41 00 7F " << QString("A..");
         QTest::newRow("empty") << QByteArray() << "" << "";
         QTest::newRow("control characters") << QByteArray("\x01\x1F\x20", 3) << "01 1F 20 " << ".. ";
-        QTest::newRow("bytes from 128 up") << QByteArray("\x80\xE9\xFF", 3) << "80 E9 FF "
-                                           << QString::fromLatin1("\x80\xE9\xFF");
+        QTest::newRow("bytes from 128 up") << QByteArray("\x80\x9F\xE9\xFF", 4) << "80 9F E9 FF "
+                                           << QString::fromLatin1("..\xE9\xFF");
     }
 
     void views()

@@ -9,12 +9,6 @@ namespace {
 
 using LP = LabelledRangeInput::TLabelPosition;
 
-struct InDesigner
-{
-    InDesigner() { ostrik::setInFormDesigner(true); }
-    ~InDesigner() { ostrik::setInFormDesigner(false); }
-};
-
 // Sizes the pair's parts take by themselves.
 struct Metrics
 {
@@ -206,9 +200,9 @@ private slots:
 
     void designerRenaming()
     {
-        InDesigner designer;
         QWidget parent;
         auto *input = new TRangeInput(&parent);
+        ostrik::setInFormDesigner(input);
         QVERIFY(input->Caption().isEmpty());
         input->setObjectName(QStringLiteral("RangeInput1"));
         QCOMPARE(input->Caption(), QStringLiteral("RangeInput1"));
@@ -242,9 +236,9 @@ private slots:
     void designerHeightFitsThePair()
     {
         QFETCH(int, position);
-        InDesigner designer;
         QWidget parent;
         auto *input = new TRangeInput(&parent);
+        ostrik::setInFormDesigner(input);
         input->SetCaption(QStringLiteral("Level"));
         input->SetLabelPosition(LP(position));
         const Metrics m(*input, *input->EmbeddedEdit());
@@ -254,6 +248,37 @@ private slots:
                              : LP(position) == LabelledRangeInput::lpBelow ? m.eh + 2 + m.th
                                                                            : std::max(m.th, m.eh);
         QCOMPARE(input->size(), QSize(150, expected));
+    }
+
+    // A caption beside the edit on a form being designed: the control, dropped at its created size,
+    // widens to show the caption and the whole edit side by side, both inside its height.
+    void designerShowsCaptionAndFieldWhole_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("lpLeft") << int(LabelledRangeInput::lpLeft);
+        QTest::newRow("lpRight") << int(LabelledRangeInput::lpRight);
+    }
+
+    void designerShowsCaptionAndFieldWhole()
+    {
+        QFETCH(int, position);
+        QWidget form;
+        auto *input = new TRangeInput(&form);
+        ostrik::setInFormDesigner(input);
+        input->SetCaption(QStringLiteral("Rychlost vozidla"));
+        input->SetLabelPosition(LP(position));
+        form.resize(400, 200);
+        form.show();
+        input->setGeometry(10, 10, 75, 50);
+        const Metrics m(*input, *input->EmbeddedEdit());
+        const QRect label = input->EmbeddedLabel()->geometry();
+        const QRect edit = input->EmbeddedEdit()->geometry();
+        QCOMPARE(input->size(), QSize(m.tw + 2 + 100, std::max(m.th, m.eh)));
+        QCOMPARE(edit.size(), QSize(100, m.eh));
+        QVERIFY(input->rect().contains(label));
+        QVERIFY(input->rect().contains(edit));
+        QVERIFY(!label.intersects(edit));
+        QCOMPARE(label.width(), m.tw);
     }
 
     void forwardedProperties()

@@ -36,6 +36,13 @@ QList<int> leverSizes(const TLeverSwitch &lever)
     return {lever.LeverWidth(), lever.LeverHeight(), lever.PipeWidth(), lever.PipeHeight(), lever.ScrewSize()};
 }
 
+// A window that records the keys its children pass on.
+struct KeyRecorder : QWidget
+{
+    QList<int> keys;
+    void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+};
+
 } // namespace
 
 class TestAnimatedSwitches : public QObject
@@ -43,6 +50,35 @@ class TestAnimatedSwitches : public QObject
     Q_OBJECT
 
 private slots:
+    // Every switch toggles on Space and leaves the key to its parent, as a key it only looked at.
+    void spaceGoesOnToTheParent_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::newRow("image switch") << "TImageSwitch";
+        QTest::newRow("lever switch") << "TLeverSwitch";
+        QTest::newRow("push-pull switch") << "TPushPullSwitch";
+    }
+
+    void spaceGoesOnToTheParent()
+    {
+        QFETCH(QString, className);
+        KeyRecorder window;
+        QWidget *control = nullptr;
+        if (className == QLatin1String("TImageSwitch"))
+            control = new TImageSwitch(&window);
+        else if (className == QLatin1String("TLeverSwitch"))
+            control = new TLeverSwitch(&window);
+        else
+            control = new TPushPullSwitch(&window);
+        if (auto *animated = qobject_cast<TAniSwitch *>(control))
+            animated->setSteps(1); // toggles at once
+        QTest::keyClick(control, Qt::Key_Space);
+        QVERIFY(control->property("SwitchState").toBool());
+        QCOMPARE(window.keys, QList<int>({Qt::Key_Space}));
+        QTest::keyClick(control, Qt::Key_A);
+        QCOMPARE(window.keys, QList<int>({Qt::Key_Space, Qt::Key_A}));
+    }
+
     void defaults()
     {
         TLeverSwitch lever;
