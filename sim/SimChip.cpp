@@ -65,12 +65,14 @@ bool schemeCarries(uint8_t scheme, uint8_t keyType)
     }
 }
 
-// Opens the DESFire card with the key of kind 1 under the scheme and key type of the parameter block.
+// Opens the DESFire card with the key of kind 1 under the scheme and key type of the parameter block. A
+// scheme that cannot carry the key type is refused before the card is asked; a key of another type than
+// the card's fails the authentication like a wrong key.
 uint8_t openCard(const SimChip &chip, const std::vector<uint8_t> &parameters, const Key &key)
 {
-    if (parameters[4] != chip.cardKeyType || !schemeCarries(parameters[3], parameters[4]))
+    if (!schemeCarries(parameters[3], parameters[4]))
         return WRONG_KEY_TYPE;
-    return sameKey(key, chip.cardKey) ? OK : AUTHENTICATION_ERROR;
+    return parameters[4] == chip.cardKeyType && sameKey(key, chip.cardKey) ? OK : AUTHENTICATION_ERROR;
 }
 
 uint32_t applicationNumber(const std::vector<uint8_t> &parameters)

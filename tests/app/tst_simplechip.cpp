@@ -280,12 +280,10 @@ private slots:
         QCOMPARE(ui()->JCCardNameEdit->text(), QStringLiteral("Karta 10"));
         QCOMPARE(ui()->JmenoUzivateleEdit->text(), QString());
 
-        // The chip is no longer blank: a second creation meets the reader's error (a DESFire card now keyed
-        // with AES refuses the blank card's DES key by its type; a MIFARE sector its key).
+        // The chip is no longer blank: a second creation fails the authentication with the blank key.
         f->boxes().clear();
         QVERIFY(create());
-        QCOMPARE(boxTexts(), QStringList{mifare ? QStringLiteral("Chyba při práci s kartou: Chyba authentikace")
-                                                : QStringLiteral("Chyba při práci s kartou: Špatný typ klíče")});
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Chyba při práci s kartou: Chyba authentikace")});
         QCOMPARE(f->boxes().last().type, MsgDlgType::Error);
         QCOMPARE(ui()->JCCardNameEdit->text(), QStringLiteral("Karta 10"));
     }

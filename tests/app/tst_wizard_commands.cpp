@@ -403,13 +403,13 @@ private slots:
         QCOMPARE(Bytes(wizard()->NovyKlicAplikace.begin(), wizard()->NovyKlicAplikace.end()), newAppKey);
     }
 
-    // A card whose key is AES refuses a DES key with the reader's "Špatný typ klíče".
+    // A DES key where the AES scheme is set gets the reader's "Špatný typ klíče"; nothing is created.
     void wrongKeyType()
     {
-        SimChip chip = SimChip::desfire(DesfireId);
-        chip.cardKeyType = 4;
-        f->sim->putChip(chip);
+        f->sim->putChip(SimChip::desfire(DesfireId));
         openWizard(true);
+        wui()->AuthenticationSchemeCipCB->setCurrentIndex(2);
+        wui()->AuthenticationKeyCipCB->setCurrentIndex(0);
         QVERIFY(walkToTheEnd());
         QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
         QCOMPARE(f->boxes().size(), 1);

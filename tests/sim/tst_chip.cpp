@@ -405,8 +405,9 @@ private slots:
         QCOMPARE(frame[6], uint8_t(3));
     }
 
-    // The card opens only with its key's type under a scheme that carries it; 51 changes key 0 only and
-    // gives the card the new key's type.
+    // The card opens only with its key's type under a scheme that carries it (a scheme that cannot carry
+    // the key type: "wrong key type"; a key of another type than the card's: an authentication error); 51
+    // changes key 0 only and gives the card the new key's type.
     void cardKeyTypesAndSchemes_data()
     {
         QTest::addColumn<int>("cardType");
@@ -420,7 +421,8 @@ private slots:
         QTest::newRow("3K3DES, ISO") << 3 << 0x1A << 3 << 0 << 4 << 0;
         QTest::newRow("3K3DES, basic") << 3 << 0x0A << 3 << 0 << 4 << 4;
         QTest::newRow("AES, AES") << 4 << 0xAA << 4 << 0 << 1 << 0;
-        QTest::newRow("DES key where AES is set") << 4 << 0x0A << 1 << 0 << 4 << 4;
+        QTest::newRow("DES key for an AES card") << 4 << 0x0A << 1 << 0 << 4 << 3;
+        QTest::newRow("DES key where AES is set") << 4 << 0xAA << 1 << 0 << 4 << 4;
         QTest::newRow("AES key under ISO") << 4 << 0x1A << 4 << 0 << 4 << 4;
         QTest::newRow("DES card, AES scheme") << 1 << 0xAA << 1 << 0 << 4 << 4;
         QTest::newRow("key number 1") << 1 << 0x0A << 1 << 1 << 4 << 5;
@@ -445,10 +447,10 @@ private slots:
         QVERIFY(data.load(2, 0, block));
         QVERIFY(data.load(5, 0, key({0xA0, 0xA1})));
         // Formatting and creating an application open the card the same way.
-        const bool opens = status != 4 || newType == 0;
+        const int opened = status == 5 || newType == 0 ? 0 : status;
         SimChip other = chip;
-        QCOMPARE(int(runChipCommand(other, 252, data).status), opens ? 0 : 4);
-        QCOMPARE(int(runChipCommand(other, 202, data).status), opens ? 0 : 4);
+        QCOMPARE(int(runChipCommand(other, 252, data).status), opened);
+        QCOMPARE(int(runChipCommand(other, 202, data).status), opened);
 
         QCOMPARE(int(runChipCommand(chip, 51, data).status), status);
         QCOMPARE(int(chip.cardKeyType), status == 0 ? newType : cardType);
