@@ -32,8 +32,6 @@ namespace {
 using namespace chipcodes;
 using platform::MsgDlgType;
 
-// The time window of a chip command in milliseconds; it is also Gauge1's maximum.
-constexpr int32_t ChipWindowMs = 10000;
 constexpr int NameWaits = 5;
 constexpr uint32_t LoadAckMs = 200;
 
@@ -484,11 +482,7 @@ void TKardimoPN512Form::beginChipWait(int32_t code, QTimer *poll)
     PrikazStart = QDateTime::currentDateTime();
     PrikazHodiny.start();
 
-    ProgressForm->setWindowTitle(QStringLiteral("Přiložte čip"));
-    ProgressForm->ui->Gauge2->hide();
-    ProgressForm->ui->Gauge1->SetProgress(0);
-    ProgressForm->ui->Gauge1->SetMaxValue(ChipWindowMs);
-    ProgressForm->show();
+    ProgressForm->ShowChipWait(ChipWindowMs);
 
     poll->start();
     setEnabled(false);

@@ -25,6 +25,9 @@ constexpr uint8_t LoadDataBlock = 45;
 constexpr uint8_t ChipAnswer = 44;
 constexpr uint8_t NameFrame = 1;
 
+// The time window of a chip command in milliseconds; the progress window's gauge runs over it.
+constexpr int32_t ChipWindowMs = 10000;
+
 // One wait for an answer frame, in milliseconds.
 constexpr uint32_t AnswerWaitMs = 100;
 

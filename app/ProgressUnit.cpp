@@ -61,6 +61,15 @@ bool TProgressForm::Visible() const
     return isVisible();
 }
 
+void TProgressForm::ShowChipWait(int32_t windowMs)
+{
+    setWindowTitle(QStringLiteral("Přiložte čip"));
+    ui->Gauge2->hide();
+    ui->Gauge1->SetProgress(0);
+    ui->Gauge1->SetMaxValue(windowMs);
+    show();
+}
+
 void TProgressForm::BitBtn1Click()
 {
     hide();

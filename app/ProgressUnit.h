@@ -29,6 +29,10 @@ public:
     // False once the user pressed "Stop".
     bool Visible() const override;
 
+    // Shows the window as the wait of a chip command, "Přiložte čip": Gauge1 alone, from 0 to the
+    // command's time window in milliseconds.
+    void ShowChipWait(int32_t windowMs);
+
     // "Stop".
     void BitBtn1Click();
 };

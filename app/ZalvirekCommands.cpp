@@ -24,13 +24,13 @@ using platform::MsgDlgType;
 
 using chipcodes::AnswerWaitMs;
 using chipcodes::ChipAnswer;
+using chipcodes::ChipWindowMs;
 using chipcodes::StartChipCommand;
 constexpr int32_t ChangeCardKey = chipcodes::ChipChangeCardKey;
 constexpr int32_t CreateRecord = chipcodes::ChipCreateRecord;
 
 constexpr int DetectionIntervalMs = 1000;
 constexpr int CommandIntervalMs = 200;
-constexpr int32_t ChipWindowMs = 10000;
 
 constexpr int32_t PermissionRows = 120;
 constexpr int NameBytes = 24;
@@ -118,13 +118,9 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     PrikazStart = QDateTime::currentDateTime();
     PrikazHodiny.start();
 
-    ProgressForm->setWindowTitle(QStringLiteral("Přiložte čip"));
-    ProgressForm->ui->Gauge2->hide();
-    ProgressForm->ui->Gauge1->SetProgress(0);
-    ProgressForm->ui->Gauge1->SetMaxValue(ChipWindowMs);
     // Shown over the modal wizard, the progress window must take the user's "Stop" itself.
     ProgressForm->setWindowModality(Qt::ApplicationModal);
-    ProgressForm->show();
+    ProgressForm->ShowChipWait(ChipWindowMs);
     Timer1->start();
     setEnabled(false);
 }
