@@ -1,12 +1,6 @@
 // The configurator: creates its five windows, shows the main one and runs until it closes.
 #include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
 #include "QtTranslation.h"
-#include "SeznamCipuUnit.h"
-#include "VyberDnuUnit.h"
-#include "Zalvirek.h"
-
-#include "link/hardware.h"
 
 #include <QApplication>
 
@@ -19,23 +13,13 @@ int main(int argc, char *argv[])
     application.setQuitOnLastWindowClosed(false);
 
     // All five windows live for the whole run; the first one created is the main window.
-    KardimoPN512Form = new TKardimoPN512Form;
-    ProgressForm = new TProgressForm;
-    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
-    VyberDnuForm = new TVyberDnuForm;
-    SeznamCipuForm = new TSeznamCipuForm;
-    ConnectLinkToWindows();
+    CreateWindows();
     QObject::connect(KardimoPN512Form, &TKardimoPN512Form::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
     KardimoPN512Form->show();
     const int result = application.exec();
 
-    FlashProgress = nullptr;
-    delete SeznamCipuForm;
-    delete VyberDnuForm;
-    delete PruvodceVytvorenimKartyForm;
-    delete ProgressForm;
-    delete KardimoPN512Form;
+    DeleteWindows();
     return result;
 }

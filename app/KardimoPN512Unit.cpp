@@ -4,6 +4,9 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "ProgressUnit.h"
+#include "SeznamCipuUnit.h"
+#include "VyberDnuUnit.h"
+#include "Zalvirek.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"
@@ -198,4 +201,29 @@ void ConnectLinkToWindows()
             platform::MessageDlg(message, platform::MsgDlgType::Information, platform::mbOK);
     };
     FlashProgress = ProgressForm;
+}
+
+void CreateWindows()
+{
+    KardimoPN512Form = new TKardimoPN512Form;
+    ProgressForm = new TProgressForm;
+    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
+    VyberDnuForm = new TVyberDnuForm;
+    SeznamCipuForm = new TSeznamCipuForm;
+    ConnectLinkToWindows();
+}
+
+void DeleteWindows()
+{
+    FlashProgress = nullptr;
+    delete SeznamCipuForm;
+    delete VyberDnuForm;
+    delete PruvodceVytvorenimKartyForm;
+    delete ProgressForm;
+    delete KardimoPN512Form;
+    SeznamCipuForm = nullptr;
+    VyberDnuForm = nullptr;
+    PruvodceVytvorenimKartyForm = nullptr;
+    ProgressForm = nullptr;
+    KardimoPN512Form = nullptr;
 }

@@ -399,3 +399,9 @@ extern QString ProcessFolder;
 // through the program's message box and its FLASH transfers report to ProgressForm. Run once the windows
 // exist.
 void ConnectLinkToWindows();
+
+// Creates the program's five windows, the main window first, and connects the link to them.
+void CreateWindows();
+// Takes the link's progress off the windows and deletes them, last created first; their pointers are
+// left null.
+void DeleteWindows();

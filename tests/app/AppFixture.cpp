@@ -1,10 +1,6 @@
 #include "AppFixture.h"
 
 #include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
-#include "SeznamCipuUnit.h"
-#include "VyberDnuUnit.h"
-#include "Zalvirek.h"
 
 #include "link/hardware.h"
 
@@ -22,12 +18,7 @@ AppFixture::AppFixture()
         boxes << request;
         return answers.isEmpty() ? platform::ModalResult::OK : answers.takeFirst();
     });
-    KardimoPN512Form = new TKardimoPN512Form;
-    ProgressForm = new TProgressForm;
-    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
-    VyberDnuForm = new TVyberDnuForm;
-    SeznamCipuForm = new TSeznamCipuForm;
-    ConnectLinkToWindows();
+    CreateWindows();
 }
 
 AppFixture::~AppFixture()
@@ -37,16 +28,7 @@ AppFixture::~AppFixture()
     MessageBoxHook = nullptr;
     if (FTASSIGNED())
         CLOSEFTDI();
-    delete SeznamCipuForm;
-    delete VyberDnuForm;
-    delete PruvodceVytvorenimKartyForm;
-    delete ProgressForm;
-    delete KardimoPN512Form;
-    SeznamCipuForm = nullptr;
-    VyberDnuForm = nullptr;
-    PruvodceVytvorenimKartyForm = nullptr;
-    ProgressForm = nullptr;
-    KardimoPN512Form = nullptr;
+    DeleteWindows();
     platform::setMessageBoxHandler(previousHandler);
 #ifndef _WIN32
     DeviceFolder = oldDeviceFolder;
