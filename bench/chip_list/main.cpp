@@ -5,16 +5,13 @@
 //
 //     bench_chip_list [--level N] [--chips N]
 
+#include "BenchSupport.h"
 #include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
 #include "SeznamCipuUnit.h"
-#include "VyberDnuUnit.h"
-#include "Zalvirek.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "link/hardware.h"
-#include "platform/MessageDialogs.h"
 #include "sim/ReaderSim.h"
 #include "sim/SimConsole.h"
 #include "sim/SimPort.h"
@@ -61,8 +58,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_chip_list: the level must be 1..255 and the chips 1..1000\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::runOffscreenUnlessSet();
     QApplication application(argc, argv);
 
     ReaderSim sim;
@@ -72,17 +68,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_chip_list: no simulated reader: %s\n", sim.errorText().c_str());
         return 1;
     }
-    int boxes = 0;
-    platform::setMessageBoxHandler([&boxes](const platform::MessageBoxRequest &) {
-        ++boxes;
-        return platform::ModalResult::OK;
-    });
-    KardimoPN512Form = new TKardimoPN512Form;
-    ProgressForm = new TProgressForm;
-    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
-    VyberDnuForm = new TVyberDnuForm;
-    SeznamCipuForm = new TSeznamCipuForm;
-    ConnectLinkToWindows();
+    QStringList boxes;
+    bench::recordMessageBoxes(boxes);
+    CreateWindows();
     KardimoPN512Form->DeviceListTimer->stop(); // the port is the simulator's, opened above
 
     // "Seznam čipů" on a DESFire page; the modal list is closed at once and shown again without a loop of
@@ -112,19 +100,14 @@ int main(int argc, char **argv)
         sim.removeChip();
     }
     SeznamCipuForm->ui->ZastavitBtn->click();
-    ok = ok && boxes == 0 && SeznamCipuForm->ui->SeznamSG->RowCount() == chips + 1;
+    ok = ok && boxes.isEmpty() && SeznamCipuForm->ui->SeznamSG->RowCount() == chips + 1;
 
     std::vector<qint64> sorted = waits;
     std::sort(sorted.begin(), sorted.end());
     std::printf("start %.3f s; chip to row: median %.3f s, max %.3f s over %zu chips%s\n", seconds(startMs),
                 seconds(sorted[sorted.size() / 2]), seconds(sorted.back()), sorted.size(), ok ? "" : " (FAILED)");
 
-    FlashProgress = nullptr;
-    delete SeznamCipuForm;
-    delete VyberDnuForm;
-    delete PruvodceVytvorenimKartyForm;
-    delete ProgressForm;
-    delete KardimoPN512Form;
+    DeleteWindows();
     CLOSEFTDI();
     sim.stop();
     return ok ? 0 : 1;

@@ -9,16 +9,14 @@
 //
 // Last line: chip wait <p> % cpu; chip list <p> % cpu
 
+#include "BenchSupport.h"
 #include "KardimoPN512Unit.h"
 #include "ProgressUnit.h"
 #include "SeznamCipuUnit.h"
-#include "VyberDnuUnit.h"
-#include "Zalvirek.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "link/hardware.h"
-#include "platform/MessageDialogs.h"
 #include "sim/SimPort.h"
 
 #include <QApplication>
@@ -57,14 +55,6 @@ double cpuShareWhileRunning(int milliseconds)
     return 100.0 * (cpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
 }
 
-void settle(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,8 +72,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_chip_wait: the time must be at least 1 s\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::runOffscreenUnlessSet();
     QApplication application(argc, argv);
 
     QProcess reader;
@@ -98,18 +87,10 @@ int main(int argc, char **argv)
     }
 
     QStringList boxes;
-    platform::setMessageBoxHandler([&boxes](const platform::MessageBoxRequest &request) {
-        boxes << request.text;
-        return platform::ModalResult::OK;
-    });
-    KardimoPN512Form = new TKardimoPN512Form;
-    ProgressForm = new TProgressForm;
-    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
-    VyberDnuForm = new TVyberDnuForm;
-    SeznamCipuForm = new TSeznamCipuForm;
-    ConnectLinkToWindows();
+    bench::recordMessageBoxes(boxes);
+    CreateWindows();
     KardimoPN512Form->show();
-    settle(300);
+    bench::settle(300);
     if (openSimulatorPort(firstLine.mid(prefix.size()).toStdString()) < 0) {
         std::fprintf(stderr, "bench_chip_wait: the simulated port does not open\n");
         return 1;
@@ -123,12 +104,11 @@ int main(int argc, char **argv)
     if (KardimoPN512Form->PrikazKod != 0 && ProgressForm->isVisible())
         chipWait = cpuShareWhileRunning(seconds * 1000);
     else
-        std::fprintf(stderr, "bench_chip_wait: no chip command is pending%s%s\n", boxes.isEmpty() ? "" : ": ",
-                     boxes.isEmpty() ? "" : qPrintable(boxes.join(QStringLiteral(" / "))));
+        std::fprintf(stderr, "bench_chip_wait: no chip command is pending%s\n", bench::boxesSuffix(boxes).c_str());
     // The command gives up on its own after its time window; Stop ends a longer run.
     if (ProgressForm->isVisible())
         ProgressForm->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-    settle(500);
+    bench::settle(500);
     boxes.clear();
 
     // 2. The chip list, opened from the main window, adds chips while none comes.
@@ -138,20 +118,14 @@ int main(int argc, char **argv)
         if (SeznamCipuForm->Timer1->isActive())
             chipList = cpuShareWhileRunning(seconds * 1000);
         else
-            std::fprintf(stderr, "bench_chip_wait: the chip list does not list%s%s\n", boxes.isEmpty() ? "" : ": ",
-                         boxes.isEmpty() ? "" : qPrintable(boxes.join(QStringLiteral(" / "))));
+            std::fprintf(stderr, "bench_chip_wait: the chip list does not list%s\n", bench::boxesSuffix(boxes).c_str());
         SeznamCipuForm->ui->ZastavitBtn->click();
         SeznamCipuForm->reject();
     });
     ui.SeznamCipuBtn->click();
 
     CLOSEFTDI();
-    FlashProgress = nullptr;
-    delete SeznamCipuForm;
-    delete VyberDnuForm;
-    delete PruvodceVytvorenimKartyForm;
-    delete ProgressForm;
-    delete KardimoPN512Form;
+    DeleteWindows();
     reader.terminate();
     reader.waitForFinished(3000);
 

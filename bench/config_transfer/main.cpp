@@ -8,24 +8,19 @@
 //
 // Last line: read <s> s <r>x wire; write <s> s <r>x wire
 
+#include "BenchSupport.h"
 #include "KardimoPN512Record.h"
 #include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
-#include "SeznamCipuUnit.h"
-#include "VyberDnuUnit.h"
-#include "Zalvirek.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
 #include "link/hardware.h"
-#include "platform/MessageDialogs.h"
 #include "sim/ReaderSim.h"
 #include "sim/SimPort.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <chrono>
 #include <cstdio>
@@ -114,8 +109,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_config_transfer: the level must be 1..255 and the baud rate positive\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::runOffscreenUnlessSet();
     QApplication application(argc, argv);
 
     const std::string password = "heslo";
@@ -131,24 +125,13 @@ int main(int argc, char **argv)
 
     // Every box the handlers raise is a failure of the run; it is answered so that the handler ends.
     QStringList boxes;
-    platform::setMessageBoxHandler([&boxes](const platform::MessageBoxRequest &request) {
-        boxes << request.text;
-        return platform::ModalResult::OK;
-    });
-    KardimoPN512Form = new TKardimoPN512Form;
-    ProgressForm = new TProgressForm;
-    PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
-    VyberDnuForm = new TVyberDnuForm;
-    SeznamCipuForm = new TSeznamCipuForm;
-    ConnectLinkToWindows();
+    bench::recordMessageBoxes(boxes);
+    CreateWindows();
     // The code table the installer keeps for this reader (enciphered reads are checked against it).
     std::copy(image.begin(), image.begin() + 256, CODETABLE.begin());
     // The user clicks a window that is already on the screen and idle.
     KardimoPN512Form->show();
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    bench::settle(300);
     if (openSimulatorPort(sim) < 0) {
         std::fprintf(stderr, "bench_config_transfer: the simulated port does not open\n");
         return 1;
@@ -167,17 +150,11 @@ int main(int argc, char **argv)
          && std::equal(after.begin() + 257, after.end(), image.begin() + 257);
 
     CLOSEFTDI();
-    FlashProgress = nullptr;
-    delete SeznamCipuForm;
-    delete VyberDnuForm;
-    delete PruvodceVytvorenimKartyForm;
-    delete ProgressForm;
-    delete KardimoPN512Form;
+    DeleteWindows();
     sim.stop();
 
     if (!ok) {
-        std::fprintf(stderr, "bench_config_transfer: the transfer failed%s%s\n", boxes.isEmpty() ? "" : ": ",
-                     boxes.isEmpty() ? "" : qPrintable(boxes.join(QStringLiteral(" / "))));
+        std::fprintf(stderr, "bench_config_transfer: the transfer failed%s\n", bench::boxesSuffix(boxes).c_str());
         return 1;
     }
     std::printf("level %d, %d baud\n", level, baud);
