@@ -8,6 +8,7 @@
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
+#include "link/crypt.h"
 #include "link/hardware.h"
 #include "platform/RandomBytes.h"
 #include "sim/ReaderSim.h"
@@ -16,11 +17,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
 using Frame = ReaderSim::Frame;
+
+// The bytes followed by zeros up to the size.
+inline Bytes padded(Bytes head, size_t size = 24)
+{
+    head.resize(size, 0);
+    return head;
+}
 
 // One data block as the reader received it (plain loads only: the data as sent).
 struct ReceivedLoad
@@ -82,7 +92,8 @@ inline bool isChipCommand(const Frame &frame)
     return frame.size() == 8 && frame[0] == 3 && frame[4] == 44;
 }
 
-// The windows, a started simulator with the port open, and salt bytes that can be recognised.
+// The windows, a started simulator with the port open, and salt bytes that can be recognised. The program's
+// code table is zero again once the fixture is gone.
 class ChipWindowFixture
 {
 public:
@@ -104,6 +115,26 @@ public:
             CLOSEFTDI();
         sim->stop();
         platform::setRandomBytesSource(previousRandom);
+        CODETABLE.fill(0);
+    }
+
+    // The code table of the program and of the reader.
+    void useCodeTable(const ReaderSim::CodeTable &table)
+    {
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        sim->setCodeTable(table);
+    }
+    // Access level 2 with real salts, under a random code table drawn from the seed (one under which the
+    // cipher does not give back every block of odd length).
+    void useLevel2(unsigned seed)
+    {
+        platform::setRandomBytesSource({});
+        std::mt19937 random(seed);
+        ReaderSim::CodeTable table;
+        for (uint8_t &b : table)
+            b = uint8_t(random());
+        useCodeTable(table);
+        sim->setAccessLevel(2);
     }
 
     Ui::TKardimoPN512Form *ui() const { return KardimoPN512Form->ui; }

@@ -37,12 +37,6 @@ Bytes loadOfKind(const ReaderSim &sim, uint8_t kind, uint8_t offset = 0)
     return {};
 }
 
-Bytes padded(Bytes head, size_t size)
-{
-    head.resize(size, 0);
-    return head;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<Load>)
@@ -94,11 +88,7 @@ private slots:
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
     }
-    void cleanup()
-    {
-        f.reset();
-        CODETABLE.fill(0);
-    }
+    void cleanup() { f.reset(); }
 
     void everyButton_data()
     {
@@ -243,8 +233,7 @@ private slots:
         ReaderSim::CodeTable table;
         for (size_t i = 0; i < table.size(); ++i)
             table[i] = uint8_t(i * 7 + 13);
-        std::copy(table.begin(), table.end(), CODETABLE.begin());
-        f->sim->setCodeTable(table);
+        f->useCodeTable(table);
         f->sim->setAccessLevel(2);
         // A fixed login key: the cipher does not restore every block of odd length (the 15-byte parameter
         // block) under every key, and this one does.

@@ -45,8 +45,7 @@ class TestChipData : public QObject
         ReaderSim::CodeTable table;
         for (size_t i = 0; i < table.size(); ++i)
             table[i] = uint8_t(i * 7 + 13);
-        std::copy(table.begin(), table.end(), CODETABLE.begin());
-        f->sim->setCodeTable(table);
+        f->useCodeTable(table);
     }
 
 private slots:
@@ -55,11 +54,7 @@ private slots:
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
     }
-    void cleanup()
-    {
-        f.reset();
-        CODETABLE.fill(0);
-    }
+    void cleanup() { f.reset(); }
 
     void startValuesGiveTheDefaultParameterBlock()
     {

@@ -63,22 +63,10 @@ private slots:
     {
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
-        // Real salts, and a code table under which the cipher does not give back every odd block.
-        platform::setRandomBytesSource({});
-        std::mt19937 random(7);
-        ReaderSim::CodeTable table;
-        for (uint8_t &b : table)
-            b = uint8_t(random());
-        std::copy(table.begin(), table.end(), CODETABLE.begin());
-        f->sim->setCodeTable(table);
-        f->sim->setAccessLevel(2);
+        f->useLevel2(7);
         ui()->TypCipuCB->setCurrentIndex(1);
     }
-    void cleanup()
-    {
-        f.reset();
-        CODETABLE.fill(0);
-    }
+    void cleanup() { f.reset(); }
 
     void everyBlockArrivesAsMeant_data()
     {

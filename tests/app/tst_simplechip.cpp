@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include <random>
-
 namespace {
 
 using platform::ModalResult;
@@ -33,12 +31,6 @@ const QString ComparisonKeyHex = QStringLiteral("00112233445566778899AABBCCDDEEF
 const QString FixedPart = QStringLiteral("FIRMA");
 const QString CardKeyChanged =
     QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
-
-Bytes padded(Bytes head, size_t size)
-{
-    head.resize(size, 0);
-    return head;
-}
 
 // The record of a simple chip with the fixed part "FIRMA" (text, so no length byte).
 Bytes simpleRecord()
@@ -146,18 +138,6 @@ class TestSimpleChip : public QObject
         ui()->PevnaCastMemo->setPlainText(FixedPart);
         ui()->TypCipuCB->setCurrentIndex(mifare ? 0 : 1);
     }
-    void useLevel2()
-    {
-        platform::setRandomBytesSource({}); // real salts
-        // A code table under which the cipher does not give back every block of odd length.
-        std::mt19937 random(7);
-        ReaderSim::CodeTable table;
-        for (uint8_t &b : table)
-            b = uint8_t(random());
-        std::copy(table.begin(), table.end(), CODETABLE.begin());
-        f->sim->setCodeTable(table);
-        f->sim->setAccessLevel(2);
-    }
     // The given load after the change of the card key (1..7) goes unacknowledged, and not loaded, the
     // given number of times.
     void failLoadsAfterCardKeyChange(int failedLoad, int times)
@@ -182,11 +162,7 @@ private slots:
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
     }
-    void cleanup()
-    {
-        f.reset();
-        CODETABLE.fill(0);
-    }
+    void cleanup() { f.reset(); }
 
     void createThenVerify_data()
     {
@@ -205,7 +181,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(bool, slowLine);
         if (level == 2)
-            useLevel2(); // fresh random login challenges
+            f->useLevel2(7); // fresh random login challenges
         if (slowLine) {
             f->sim->setAnswerDelay(250);
             f->sim->setBusy(150, 100);

@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <random>
-
 namespace {
 
 using platform::MsgDlgType;
@@ -46,12 +44,6 @@ Bytes loadOfKind(const ReaderSim &sim, uint8_t kind, uint8_t offset = 0)
             found = load.data;
     }
     return found;
-}
-
-Bytes padded(Bytes head, size_t size = 24)
-{
-    head.resize(size, 0);
-    return head;
 }
 
 Bytes doubled(Bytes key)
@@ -133,11 +125,7 @@ private slots:
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
     }
-    void cleanup()
-    {
-        f.reset();
-        CODETABLE.fill(0);
-    }
+    void cleanup() { f.reset(); }
 
     // ---- "Nevím" ----
 
@@ -296,14 +284,7 @@ private slots:
     // back every odd-length block, the reader still holds exactly what the wizard meant, round after round.
     void levelTwoWithFreshLoginKeys()
     {
-        platform::setRandomBytesSource({});
-        std::mt19937 random(11);
-        ReaderSim::CodeTable table;
-        for (uint8_t &b : table)
-            b = uint8_t(random());
-        std::copy(table.begin(), table.end(), CODETABLE.begin());
-        f->sim->setCodeTable(table);
-        f->sim->setAccessLevel(2);
+        f->useLevel2(11);
         const Bytes newCardKey = padded({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
         const Bytes newApplicationKey = padded({0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28});
         openWizard(true);
