@@ -1,6 +1,7 @@
 #pragma once
 // A reader simulator on a pty whose slave is the link's open port, for the duration of one test.
 
+#include "link/crypt.h"
 #include "link/hardware.h"
 #include "sim/ReaderSim.h"
 #include "sim/SimPort.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <random>
 
 class SimLine
 {
@@ -30,11 +32,27 @@ public:
         MessageBoxHook = [](TLinkMessageType, const std::string &) {};
         FlashProgress = nullptr;
     }
+    // The code table of the program and of the reader.
+    void useCodeTable(const ReaderSim::CodeTable &table)
+    {
+        sim->setCodeTable(table);
+        CODETABLE = table;
+    }
+
     ReaderSim *operator->() { return sim.get(); }
     ReaderSim &operator*() { return *sim; }
 
     std::unique_ptr<ReaderSim> sim;
 };
+
+// A code table of bytes drawn from the generator.
+inline ReaderSim::CodeTable randomCodeTable(std::mt19937 &random)
+{
+    ReaderSim::CodeTable table;
+    for (uint8_t &entry : table)
+        entry = uint8_t(random());
+    return table;
+}
 
 // Milliseconds taken by f.
 template <typename F> qint64 millisecondsOf(F f)

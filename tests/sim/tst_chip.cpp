@@ -144,11 +144,7 @@ private slots:
     {
         SimLine line;
         std::mt19937 random(5);
-        ReaderSim::CodeTable table;
-        for (uint8_t &b : table)
-            b = uint8_t(random());
-        line->setCodeTable(table);
-        CODETABLE = table;
+        line.useCodeTable(randomCodeTable(random));
         line->setAccessLevel(2);
         QCOMPARE(logIn(""), 2);
         line->clearReceived();
@@ -161,11 +157,7 @@ private slots:
         // The reader deciphers as the cipher says, also a block of odd length that this does not give back.
         SimLine line;
         std::mt19937 random(9);
-        ReaderSim::CodeTable table;
-        for (uint8_t &b : table)
-            b = uint8_t(random());
-        line->setCodeTable(table);
-        CODETABLE = table;
+        line.useCodeTable(randomCodeTable(random));
         line->setAccessLevel(2);
         QCOMPARE(logIn(""), 2);
         const std::array<uint8_t, 8> salt = {1, 2, 3, 4, 5, 6, 7, 8}; // the salt load() sends
@@ -358,11 +350,7 @@ private slots:
         QFETCH(QString, id);
         SimLine line;
         std::mt19937 random(static_cast<uint32_t>(form));
-        ReaderSim::CodeTable table;
-        for (uint8_t &b : table)
-            b = uint8_t(random());
-        line->setCodeTable(table);
-        CODETABLE = table;
+        line.useCodeTable(randomCodeTable(random));
         QCOMPARE(logIn(""), 1);
         line->putChip(SimChip::desfire(DESFIRE_ID));
         line->removeChip();

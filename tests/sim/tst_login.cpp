@@ -13,10 +13,7 @@ using Frame = ReaderSim::Frame;
 ReaderSim::CodeTable randomTable(uint32_t seed)
 {
     std::mt19937 random(seed);
-    ReaderSim::CodeTable table;
-    for (uint8_t &entry : table)
-        entry = uint8_t(random());
-    return table;
+    return randomCodeTable(random);
 }
 
 Frame challenge()
@@ -94,9 +91,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, granted);
         SimLine line;
-        const auto table = randomTable(7);
-        line->setCodeTable(table);
-        CODETABLE = table;
+        line.useCodeTable(randomTable(7));
         line->setPassword(stored.toStdString());
         line->setAccessLevel(uint8_t(level));
         QCOMPARE(logIn(sent.toStdString()), granted);
