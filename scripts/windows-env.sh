@@ -11,21 +11,7 @@ windows_prefix_made=""
 # Installs, where missing, what cross-compiling and running under wine take on Debian 12. Extra package
 # names may be given.
 windows_install_deps() {
-    local packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 "$@")
-    local missing=()
-    local package
-    for package in "${packages[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        local sudo_cmd=()
-        [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get update -q
-        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-    fi
+    "$KARDIMO_ROOT/scripts/install-packages.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 "$@"
 }
 
 # The reader simulator of the Linux build (built into build/ when it is not there yet).
