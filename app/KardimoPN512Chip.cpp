@@ -1,6 +1,7 @@
 // The chip page's data, the blocks loaded into the reader before a chip command, the command buttons and
 // the poll for the reader's answer.
 #include "ChipKeys.h"
+#include "ChipRecord.h"
 #include "KardimoPN512Unit.h"
 
 #include "KardimoPN512ChipCodes.h"
@@ -37,7 +38,6 @@ constexpr uint32_t LoadAckMs = 200;
 
 constexpr int TextMode = 0;
 
-constexpr int32_t PermissionRows = 120;
 constexpr uint8_t EncipheredLevel = 2;
 
 // Text from bytes, ended by the first zero byte.
@@ -112,33 +112,24 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
     const bool mifare = ui->TypCipuCB->currentIndex() == MifareItem;
 
     std::array<uint8_t, 24> fixedPart{};
-    int32_t fromHour = 0, fromMinute = 0, toHour = 0, toMinute = 0, rangeFrom = 0, rangeTo = 0;
-    uint8_t weekdays = 0;
+    chiprecord::Limits limits;
     std::array<uint8_t, 15> permissions{};
 
     if (any(ChipKindRecord)) {
         if (!GETMEMOHT(ui->PevnaCipMemo, ui->PevnaCipGroup, QStringLiteral("Pevná část"), fixedPart.data(), true,
                        int32_t(fixedPart.size())))
             return false;
-        if (!TEDIT2INTEGER(ui->OdHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu od (hodin)"), fromHour) ||
-            !TEDIT2INTEGER(ui->OdMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu od (minut)"), fromMinute) ||
-            !TEDIT2INTEGER(ui->DoHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu do (hodin)"), toHour) ||
-            !TEDIT2INTEGER(ui->DoMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu do (minut)"), toMinute) ||
-            !TEDIT2INTEGER(ui->RozsahOdEdit, 0, 65535, QStringLiteral("Rozsah od"), rangeFrom) ||
-            !TEDIT2INTEGER(ui->RozsahDoEdit, 0, 65535, QStringLiteral("Rozsah do"), rangeTo))
+        if (!TEDIT2INTEGER(ui->OdHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu od (hodin)"), limits.fromHour) ||
+            !TEDIT2INTEGER(ui->OdMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu od (minut)"),
+                           limits.fromMinute) ||
+            !TEDIT2INTEGER(ui->DoHodEdit, 0, 24, QStringLiteral("Časové omezení vstupu do (hodin)"), limits.toHour) ||
+            !TEDIT2INTEGER(ui->DoMinEdit, 0, 59, QStringLiteral("Časové omezení vstupu do (minut)"), limits.toMinute) ||
+            !TEDIT2INTEGER(ui->RozsahOdEdit, 0, 65535, QStringLiteral("Rozsah od"), limits.rangeFrom) ||
+            !TEDIT2INTEGER(ui->RozsahDoEdit, 0, 65535, QStringLiteral("Rozsah do"), limits.rangeTo))
             return false;
 
-        weekdays = uint8_t(TVyberDnuForm::daysMask(ui->PovoleneDnyEdit->text()));
-
-        for (int r = 1; r < ui->MaskaSG->RowCount(); ++r) {
-            if (r > PermissionRows) {
-                platform::MessageDlg(QStringLiteral("Chyba programátora"), QStringLiteral("nevhodná délka masky"),
-                                     MsgDlgType::Warning, platform::mbOK);
-                break;
-            }
-            if (ui->MaskaSG->Cells(1, r) == QLatin1String(StringGrid::CheckedValue))
-                permissions[size_t((r - 1) / 8)] |= uint8_t(1u << ((r - 1) % 8));
-        }
+        limits.weekdays = uint8_t(TVyberDnuForm::daysMask(ui->PovoleneDnyEdit->text()));
+        chiprecord::putPermissions(*ui->MaskaSG, permissions.data());
     }
 
     if (any(ChipKindFormat | ChipKindDelete | ChipKindKeyChange)) {
@@ -246,15 +237,7 @@ bool TKardimoPN512Form::CONVERTCIP(int32_t kinds)
 
         std::copy(fixedPart.begin(), fixedPart.end(), ZaznamCipu.begin());
         std::copy(permissions.begin(), permissions.end(), ZaznamCipu.begin() + 24);
-        ZaznamCipu[39] = weekdays;
-        ZaznamCipu[40] = uint8_t(fromHour);
-        ZaznamCipu[41] = uint8_t(fromMinute);
-        ZaznamCipu[42] = uint8_t(toHour);
-        ZaznamCipu[43] = uint8_t(toMinute);
-        ZaznamCipu[44] = uint8_t(rangeFrom);
-        ZaznamCipu[45] = uint8_t(rangeFrom >> 8);
-        ZaznamCipu[46] = uint8_t(rangeTo);
-        ZaznamCipu[47] = uint8_t(rangeTo >> 8);
+        chiprecord::putLimits(limits, ZaznamCipu.data());
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "ui_Zalvirek.h"
 
 #include "ChipKeys.h"
+#include "ChipRecord.h"
 #include "KardimoPN512ChipCodes.h"
 #include "ProgressUnit.h"
 #include "SeznamCipuUnit.h"
@@ -32,7 +33,6 @@ constexpr int32_t CreateRecord = chipcodes::ChipCreateRecord;
 constexpr int DetectionIntervalMs = 1000;
 constexpr int CommandIntervalMs = 200;
 
-constexpr int32_t PermissionRows = 120;
 constexpr int NameBytes = 24;
 // The chip list keeps one byte less of the name than the chip.
 constexpr int ListedNameBytes = 23;
@@ -167,24 +167,8 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 
     std::array<uint8_t, 64> record{};
     std::copy(PevnaCastCipu.begin(), PevnaCastCipu.end(), record.begin());
-    for (int r = 1; r < ui->MaskaSG->RowCount(); ++r) {
-        if (r > PermissionRows) {
-            platform::MessageDlg(QStringLiteral("Chyba programátora"), QStringLiteral("nevhodná délka masky"),
-                                 MsgDlgType::Warning, platform::mbOK);
-            break;
-        }
-        if (ui->MaskaSG->Cells(1, r) == QLatin1String(StringGrid::CheckedValue))
-            record[size_t(24 + (r - 1) / 8)] |= uint8_t(1u << ((r - 1) % 8));
-    }
-    record[39] = uint8_t(PovoleneDny);
-    record[40] = uint8_t(OdHod);
-    record[41] = uint8_t(OdMin);
-    record[42] = uint8_t(DoHod);
-    record[43] = uint8_t(DoMin);
-    record[44] = uint8_t(RozsahOd);
-    record[45] = uint8_t(RozsahOd >> 8);
-    record[46] = uint8_t(RozsahDo);
-    record[47] = uint8_t(RozsahDo >> 8);
+    chiprecord::putPermissions(*ui->MaskaSG, record.data() + 24);
+    chiprecord::putLimits({uint8_t(PovoleneDny), OdHod, OdMin, DoHod, DoMin, RozsahOd, RozsahDo}, record.data());
 
     const QByteArray name = holderNameBytes(ui->JmenoEdit->text(), NameBytes);
     JmenoNositele.fill(0);
