@@ -29,9 +29,7 @@ namespace {
 
 // The chip command of the cycle: read the holder's name.
 constexpr int32_t ReadNameCommand = 176;
-// Short commands: start a chip command, cancel it, and the signal after a name that could not be read.
-constexpr int32_t StartChipCommand = 44;
-constexpr int32_t CancelChipCommand = 46;
+// Short command: the signal after a name that could not be read.
 constexpr int32_t ReaderSignal = 132;
 constexpr int32_t NameFailedSignal = 5;
 constexpr uint8_t ChipAnswerCode = 44;
@@ -276,11 +274,17 @@ void TSeznamCipuForm::PridavatBtnClick()
     main->UrovenPristupu = level;
     if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())))
         return;
-    if (!VYSLIBYTE(address, StartChipCommand, ReadNameCommand))
+    const TShortCommandResult start = armChipCommand(address, ReadNameCommand);
+    if (!start.acknowledged) {
+        // The reader may have taken it all the same: nobody would wait for its answer.
+        if (start.sends > 0)
+            cancelChipCommand(address, ReadNameCommand, start.sends);
         return;
+    }
     PrikazAdresa = address;
     PrikazKod = ReadNameCommand;
     PocetCyklu = 0;
+    commandSends = start.sends;
     Timer1->start();
 }
 
@@ -293,7 +297,10 @@ void TSeznamCipuForm::Timer1Timer()
     const int32_t address = PrikazAdresa;
     TPOLE frame{};
     if (WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame) && frame[6] == ChipAnswerCode &&
-        PrikazKod == ReadNameCommand) {
+        !isStaleChipAnswer(frame) && PrikazKod == ReadNameCommand) {
+        // The command has run: a further run of a command sent more than once still owes its answer.
+        chipAnswerTaken(ReadNameCommand, commandSends);
+        commandSends = 0;
         const bool nameRead = frame[8] == 0;
         const QString name = nameRead ? nameInAnswer(frame) : QStringLiteral("?");
         int32_t type = 0;
@@ -310,9 +317,19 @@ void TSeznamCipuForm::Timer1Timer()
     }
     if (PrikazKod != ReadNameCommand)
         return;
-    if (PocetCyklu >= ResendTicks && VYSLIBYTE(PrikazAdresa, StartChipCommand, ReadNameCommand)) {
-        PrikazKod = ReadNameCommand;
-        PocetCyklu = 0;
+    if (PocetCyklu >= ResendTicks) {
+        const TShortCommandResult again = armChipCommand(PrikazAdresa, ReadNameCommand);
+        if (PrikazKod != ReadNameCommand) {
+            // Stopped while the command went out: it must not stay armed.
+            if (again.sends > 0)
+                cancelChipCommand(address, ReadNameCommand, again.sends);
+            return;
+        }
+        commandSends += again.sends;
+        if (again.acknowledged) {
+            PrikazKod = ReadNameCommand;
+            PocetCyklu = 0;
+        }
     }
     ++PocetCyklu;
     Timer1->start();
@@ -322,8 +339,10 @@ void TSeznamCipuForm::ZastavitBtnClick()
 {
     Timer1->stop();
     PrikazKod = 0;
-    if (PrikazAdresa != 0 && VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0))
+    if (PrikazAdresa != 0 && cancelChipCommand(PrikazAdresa, ReadNameCommand, commandSends)) {
         PrikazAdresa = 0;
+        commandSends = 0;
+    }
 }
 
 void TSeznamCipuForm::FormClose()
@@ -331,8 +350,9 @@ void TSeznamCipuForm::FormClose()
     Timer1->stop();
     PrikazKod = 0;
     if (PrikazAdresa != 0)
-        VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0);
+        cancelChipCommand(PrikazAdresa, ReadNameCommand, commandSends);
     PrikazAdresa = 0;
+    commandSends = 0;
 }
 
 void TSeznamCipuForm::done(int result)

@@ -87,6 +87,9 @@ private:
     enum Column { TypeColumn = 0, IdColumn = 1, NameColumn = 2, HwidColumn = 3 };
 
     QActionGroup *DisplayModes;
+    // How often command 176 went to the reader since its last answer was taken: the runs whose answers
+    // may still come.
+    int32_t commandSends = 0;
 };
 
 extern TSeznamCipuForm *SeznamCipuForm;

@@ -393,6 +393,7 @@ void TKardimoPN512Form::Pruvodce2BtnClick()
     Ui::TPruvodceVytvorenimKartyForm *w = wizard.ui;
 
     wizard.AdresaZarizeni = UART_DEVID;
+    wizard.cardKeyUnknown = false;
     w->KlicZmenenLabel->hide();
     w->ZaznamVytvorenLabel->hide();
     wizard.showFirstPage();

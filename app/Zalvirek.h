@@ -53,6 +53,10 @@ public:
     int32_t PrikazKod = 0;
     QDateTime PrikazStart;
     bool DosazenKonec = false;
+    // A change of the card key ended without the chip's answer (time window, "Stop", an error after the
+    // command went more than once): the chip may hold the new card key or the old one. Cleared by the next
+    // chip answer that opened the card, and when the wizard opens.
+    bool cardKeyUnknown = false;
 
     // Navigation.
     // The first page, as the main window opens the wizard (not a tab click).
@@ -108,6 +112,9 @@ private:
                       const std::vector<TKardimoPN512Form::ChipLoad> &loads);
     // Ends the pending command: nothing pending, the timer off, the wizard enabled, the progress hidden.
     void endCommand();
+    // Cancels the pending command on the reader (it is still pending here); false when the reader never
+    // took the cancel.
+    bool cancelCommand();
     // The detection of "Nevím" within a tick; false when the tick ends there.
     bool detectChipType();
     // The answer poll within a tick.
@@ -116,6 +123,8 @@ private:
     bool settingPage = false;
     // Time since the pending command was sent, on a monotonic clock.
     QElapsedTimer PrikazHodiny;
+    // How often the pending command's short command was sent.
+    int32_t commandSends = 0;
 };
 
 extern TPruvodceVytvorenimKartyForm *PruvodceVytvorenimKartyForm;

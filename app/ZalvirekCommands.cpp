@@ -7,6 +7,7 @@
 #include "ui_Zalvirek.h"
 
 #include "ChipKeys.h"
+#include "ChipOutcome.h"
 #include "ChipRecord.h"
 #include "KardimoPN512ChipCodes.h"
 #include "ProgressUnit.h"
@@ -53,6 +54,28 @@ constexpr uint8_t ChangeTheKey = 4;
 void errorBox(const QString &text)
 {
     platform::MessageDlg(text, MsgDlgType::Error, platform::mbAbort);
+}
+
+// Said where the chip may hold a new card key that the wizard does not open it with.
+const QString CardKeyUnknownText =
+    QStringLiteral("Klíč karty mohl být změněn dřívějším příkazem „Změnit klíč karty“, jehož výsledek program nezná.");
+
+// The wizard's records and keys are shown on the chip page of the main window.
+QString checkButton()
+{
+    return chipoutcome::readChipButton();
+}
+
+QString withLine(const QString &text, const QString &line)
+{
+    return text + QStringLiteral("\r\n") + line;
+}
+
+// A failure after which the chip may hold what the command does.
+QString withUnknownChip(const QString &text, bool cancelled)
+{
+    const QString said = withLine(text, chipoutcome::mayHaveBeenCarriedOut(checkButton()));
+    return cancelled ? said : withLine(said, chipoutcome::cancelNotConfirmed());
 }
 
 } // namespace
@@ -108,8 +131,13 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
 {
     if (!KardimoPN512Form->loadChipBlocks(uint32_t(AdresaZarizeni), loads))
         return;
-    if (!VYSLIBYTE(AdresaZarizeni, StartChipCommand, code)) {
-        errorBox(notAcknowledged);
+    const TShortCommandResult start = armChipCommand(AdresaZarizeni, code);
+    if (!start.acknowledged) {
+        // The reader may have taken the command all the same, and carried it out on a chip already there.
+        const bool cancelled = start.sends == 0 || cancelChipCommand(AdresaZarizeni, code, start.sends);
+        if (code == ChangeCardKey && start.sends > 0)
+            cardKeyUnknown = true;
+        errorBox(start.sends == 0 ? notAcknowledged : withUnknownChip(notAcknowledged, cancelled));
         return;
     }
 
@@ -117,6 +145,7 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     PrikazKod = code;
     PrikazStart = QDateTime::currentDateTime();
     PrikazHodiny.start();
+    commandSends = start.sends;
 
     // Shown over the modal wizard, the progress window must take the user's "Stop" itself.
     ProgressForm->setWindowModality(Qt::ApplicationModal);
@@ -129,10 +158,20 @@ void TPruvodceVytvorenimKartyForm::endCommand()
 {
     PrikazAdresa = 0;
     PrikazKod = 0;
+    commandSends = 0;
     Timer1->stop();
     setEnabled(true);
     ProgressForm->hide();
     ProgressForm->setWindowModality(Qt::NonModal);
+}
+
+bool TPruvodceVytvorenimKartyForm::cancelCommand()
+{
+    const bool cancelled = cancelChipCommand(PrikazAdresa, PrikazKod, commandSends);
+    // Whether the chip got the new card key is not known until a chip answer tells.
+    if (PrikazKod == ChangeCardKey)
+        cardKeyUnknown = true;
+    return cancelled;
 }
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
@@ -210,8 +249,14 @@ void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
 void TPruvodceVytvorenimKartyForm::Timer1Timer()
 {
     Timer1->stop();
-    if (!isVisible())
+    if (!isVisible()) {
+        // Closed while a command was pending: nobody waits for it any more.
+        if (PrikazKod != 0) {
+            cancelCommand();
+            endCommand();
+        }
         return;
+    }
     if (ui->PageControl1->currentWidget() == ui->TypCipuSheet && !detectChipType())
         return;
     pollCommand();
@@ -289,29 +334,51 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     }
     Timer1->setInterval(CommandIntervalMs);
 
-    // "Stop" hid the progress window: the wizard forgets the command; the reader is not told.
+    // "Stop" hid the progress window: the command is cancelled on the reader and the wizard is free.
     if (!ProgressForm->isVisible()) {
+        const bool cancelled = cancelCommand();
         PrikazAdresa = 0;
         PrikazKod = 0;
+        commandSends = 0;
         Timer1->stop();
         setEnabled(true);
         ProgressForm->setWindowModality(Qt::NonModal);
+        if (!cancelled)
+            errorBox(chipoutcome::cancelNotConfirmed());
     }
 
     TPOLE frame{};
-    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
+    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
+        !isStaleChipAnswer(frame)) {
         const int32_t code = PrikazKod;
         if (frame[7] != code) {
+            // Nobody asked for this answer; the command asked for may still wait on the reader.
+            const bool cancelled = code == 0 || cancelCommand();
             endCommand();
-            errorBox(QStringLiteral("Nevyžádaná odpověď ") + QString::number(frame[7]));
+            const QString text = QStringLiteral("Nevyžádaná odpověď ") + QString::number(frame[7]);
+            errorBox(code == 0 ? text : withUnknownChip(text, cancelled));
             return;
         }
+        const int32_t sends = commandSends;
+        chipAnswerTaken(code, sends);
         if (frame[8] != 0) {
             endCommand();
-            platform::MessageDlg(QStringLiteral("Chyba při práci s kartou"),
-                                 QString::fromStdString(GETPN512ERROR(frame[8])), MsgDlgType::Error, platform::mbAbort);
+            QString text = QString::fromStdString(GETPN512ERROR(frame[8]));
+            if (sends > 1) {
+                // An earlier run of the same command may have done it: this answer may be a later run's.
+                if (code == ChangeCardKey)
+                    cardKeyUnknown = true;
+                text = chipoutcome::afterRepeatedStart(text, code, sends, checkButton());
+            } else if (cardKeyUnknown) {
+                text = withLine(text, CardKeyUnknownText);
+            }
+            platform::MessageDlg(QStringLiteral("Chyba při práci s kartou"), text, MsgDlgType::Error,
+                                 platform::mbAbort);
             return;
         }
+        // A DESFire card opened with the card key the command loaded: that is the key it holds now.
+        if (code == ChangeCardKey || !isMifare())
+            cardKeyUnknown = false;
         if (code == CreateRecord) {
             endCommand();
             ui->ZaznamVytvorenLabel->show();
@@ -328,12 +395,22 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
             return;
         }
     }
+    if (PrikazKod == 0) {
+        Timer1->start();
+        return;
+    }
 
-    // No answer yet: the gauge follows the time; past the window the command is dropped silently.
+    // No answer yet: the gauge follows the time. Past the window the command is cancelled on the reader;
+    // a chip put on meanwhile may hold what it did, which the program cannot know.
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
-    if (ms <= ProgressForm->ui->Gauge1->MaxValue())
+    if (ms <= ProgressForm->ui->Gauge1->MaxValue()) {
         ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
-    else
-        endCommand();
+        Timer1->start();
+        return;
+    }
+    const bool cancelled = cancelCommand();
+    endCommand();
     Timer1->start();
+    const QString text = chipoutcome::noAnswerFromTheChip(checkButton());
+    errorBox(cancelled ? text : withLine(text, chipoutcome::cancelNotConfirmed()));
 }

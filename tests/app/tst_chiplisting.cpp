@@ -319,28 +319,47 @@ private slots:
         QCOMPARE(list()->PrikazKod, 0);
     }
 
-    // A cancel that the reader does not acknowledge: "Zastavit" keeps the address, so that closing the
+    // A cancel whose frames are lost on the line is sent again until the reader has taken it: nothing
+    // stays armed that a chip put on later would answer.
+    void lostCancelIsSentAgain()
+    {
+        startListing(MifareItem, false);
+        // All five tries of the first round are lost.
+        f->sim->loseRequests(5);
+        list()->ui->ZastavitBtn->click();
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QVERIFY(countShortCommand(*f->sim, 46) > 0);
+        list()->close();
+        f->sim->putChip(withHolderName(SimChip::mifare({0xA1, 0xA2, 0xA3, 0xA4}), "Petr"));
+        QTest::qWait(300);
+        QVERIFY(f->sim->waitUntilQuiet(std::chrono::milliseconds(1000)));
+        QCOMPARE(countShortCommand(*f->sim, 14), size_t(0));
+        QCOMPARE(grid()->RowCount(), 1);
+    }
+
+    // A cancel that the reader never acknowledges: "Zastavit" keeps the address, so that closing the
     // window cancels again; closing clears it even when that cancel is not acknowledged either.
     void cancelsThatAreNotAcknowledged()
     {
+        constexpr size_t CancelSends = 15;
         startListing(MifareItem, false);
-        f->sim->dropAnswers(5);
+        f->sim->dropAnswers(int(CancelSends));
         list()->ui->ZastavitBtn->click();
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(5));
+        QCOMPARE(countShortCommand(*f->sim, 46), CancelSends);
         QCOMPARE(list()->PrikazAdresa, 1);
         QCOMPARE(list()->PrikazKod, 0);
         QVERIFY(!list()->Timer1->isActive());
 
-        f->sim->dropAnswers(5);
+        f->sim->dropAnswers(int(CancelSends));
         list()->close();
         QVERIFY(!list()->isVisible());
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(10));
+        QCOMPARE(countShortCommand(*f->sim, 46), 2 * CancelSends);
         QCOMPARE(list()->PrikazAdresa, 0);
 
         // Closed during listing: the cancel goes out.
         startListing(MifareItem, false);
         list()->ui->KonecBtn->click();
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(11));
+        QCOMPARE(countShortCommand(*f->sim, 46), 2 * CancelSends + 1);
         QCOMPARE(list()->PrikazAdresa, 0);
         QCOMPARE(list()->PrikazKod, 0);
         QVERIFY(!list()->Timer1->isActive());
@@ -348,7 +367,7 @@ private slots:
         // Closed when nothing is pending: nothing is sent.
         list()->show();
         list()->close();
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(11));
+        QCOMPARE(countShortCommand(*f->sim, 46), 2 * CancelSends + 1);
     }
 
     void withoutAnOpenPortNothingHappens()

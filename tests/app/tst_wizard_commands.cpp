@@ -2,10 +2,9 @@
 // the last chip's report, "Změnit klíč karty" and "Vytvořit záznam" with the blocks they load and what
 // they leave on the chip, their answers, "Stop" and the time window.
 
-#include "ChipTestSupport.h"
+#include "ChipOutcome.h"
 #include "SeznamCipuUnit.h"
-#include "Zalvirek.h"
-#include "ui_Zalvirek.h"
+#include "WizardTestSupport.h"
 
 #include "link/crypt.h"
 #include "platform/RadioGroup.h"
@@ -24,17 +23,10 @@ using Report = ReaderSim::LastCardReport;
 
 const Bytes DesfireId = {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
 const Bytes MifareId = {0xDE, 0xAD, 0xBE, 0xEF};
-// 30 bytes: the chip takes 24 of them.
-const QString LongName = QStringLiteral("Jaroslava Novotna-Dvorakova 12");
-
-TPruvodceVytvorenimKartyForm *wizard()
-{
-    return PruvodceVytvorenimKartyForm;
-}
-Ui::TPruvodceVytvorenimKartyForm *wui()
-{
-    return PruvodceVytvorenimKartyForm->ui;
-}
+const QString LongName = WizardHolderName;
+// What the wizard says where the chip may hold what a command does.
+const QString MayHaveBeenCarriedOut = chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Přečíst čip"));
+const QString NoAnswer = chipoutcome::noAnswerFromTheChip(QStringLiteral("Přečíst čip"));
 
 Bytes loadOfKind(const ReaderSim &sim, uint8_t kind, uint8_t offset = 0)
 {
@@ -52,29 +44,6 @@ Bytes doubled(Bytes key)
     return key;
 }
 
-QString hexText(const Bytes &bytes)
-{
-    QStringList pairs;
-    for (uint8_t b : bytes)
-        pairs << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return pairs.join(QLatin1Char(' '));
-}
-
-void setHexKey(QPlainTextEdit *memo, RadioGroup *group, const Bytes &key)
-{
-    group->setItemIndex(1);
-    memo->setPlainText(hexText(key));
-}
-
-// The pages walked with "Další" from the first to "Vytvoření".
-bool walkToTheEnd()
-{
-    wui()->PageControl1->setCurrentIndex(0);
-    for (int i = 0; i < 10 && wui()->PageControl1->currentWidget() != wui()->VytvoreniSheet; ++i)
-        wui()->DalsiBtn->click();
-    return wui()->PageControl1->currentWidget() == wui()->VytvoreniSheet;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(ReaderSim::LastCardReport)
@@ -86,38 +55,6 @@ class TestWizardCommands : public QObject
     std::unique_ptr<ChipWindowFixture> f;
 
     QString lastBoxText() const { return f->boxes().isEmpty() ? QString() : f->boxes().last().text; }
-
-    // The wizard shown as the main window opens it: at the reader's address.
-    static void showWizard()
-    {
-        wizard()->AdresaZarizeni = UART_DEVID;
-        wizard()->show();
-    }
-
-    // The wizard shown with fields every page accepts.
-    void openWizard(bool desfire)
-    {
-        (desfire ? wui()->TypDesfireRB : wui()->TypMifareRB)->setChecked(true);
-        wui()->CisloAplikaceEdit->setText(QStringLiteral("1"));
-        wui()->OdHodEdit->setText(QStringLiteral("6"));
-        wui()->OdMinEdit->setText(QStringLiteral("30"));
-        wui()->DoHodEdit->setText(QStringLiteral("24"));
-        wui()->DoMinEdit->setText(QStringLiteral("0"));
-        wui()->RozsahOdEdit->setText(QStringLiteral("300"));
-        wui()->RozsahDoEdit->setText(QStringLiteral("65535"));
-        wui()->PovoleneDnyEdit->setText(QStringLiteral("17"));
-        wui()->PevnaCipMemo->setPlainText(QStringLiteral("PEVNA"));
-        wui()->JmenoEdit->setText(LongName);
-        showWizard();
-    }
-
-    // Clicks a command button and waits until the command has ended.
-    bool runCommand(QPushButton *button)
-    {
-        button->click();
-        // A command without an answer is dropped after ten seconds.
-        return QTest::qWaitFor([] { return wizard()->PrikazKod == 0 && wizard()->isEnabled(); }, 12000);
-    }
 
 private slots:
     void init()
@@ -533,51 +470,70 @@ private slots:
         QVERIFY(walkToTheEnd());
         wizard()->findChild<QPushButton *>(button)->click();
         QCOMPARE(f->boxes().size(), 1);
-        QCOMPARE(f->boxes()[0].text, message);
+        // The reader may have taken one of the tries and carried it out on a chip already there: it is
+        // cancelled, and the user is told that the chip may hold what the command does.
+        QVERIFY(f->boxes()[0].text.startsWith(message));
+        QVERIFY(f->boxes()[0].text.contains(MayHaveBeenCarriedOut));
         QCOMPARE(f->boxes()[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
         QCOMPARE(wizard()->PrikazKod, 0);
         QVERIFY(wizard()->isEnabled());
         QVERIFY(!ProgressForm->isVisible());
     }
 
-    // "Stop" frees the wizard at once and tells the reader nothing; an answer read in that same tick is
-    // one nobody asked for.
+    // "Stop" frees the wizard at once and cancels the command on the reader: a chip put on afterwards is
+    // left alone. A chip that came at the moment of "Stop" may have been written; its answer belongs to a
+    // cancelled command and nothing is claimed.
     void stop_data()
     {
-        QTest::addColumn<bool>("lateAnswer");
-        QTest::newRow("no answer") << false;
-        QTest::newRow("answer in the same tick") << true;
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("chipAtOnce");
+        QTest::newRow("202, chip later") << "VytvoritZaznamBtn" << false;
+        QTest::newRow("51, chip later") << "ZmenitKlicKartyBtn" << false;
+        QTest::newRow("202, chip at the moment of Stop") << "VytvoritZaznamBtn" << true;
     }
     void stop()
     {
-        QFETCH(bool, lateAnswer);
+        QFETCH(QString, button);
+        QFETCH(bool, chipAtOnce);
         openWizard(true);
         QVERIFY(walkToTheEnd());
-        wui()->VytvoritZaznamBtn->click();
-        QCOMPARE(wizard()->PrikazKod, 202);
+        wizard()->findChild<QPushButton *>(button)->click();
+        const int code = button == "VytvoritZaznamBtn" ? 202 : 51;
+        QCOMPARE(wizard()->PrikazKod, code);
         QVERIFY(!wizard()->isEnabled());
         QVERIFY(ProgressForm->isVisible());
         QCOMPARE(ProgressForm->windowTitle(), QStringLiteral("Přiložte čip"));
         QCOMPARE(ProgressForm->ui->Gauge1->MaxValue(), 10000);
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(code));
 
-        // Before the next tick the user stops, and the chip arrives.
+        // Before the next tick the user stops.
         ProgressForm->ui->BitBtn1->click();
-        if (lateAnswer)
+        if (chipAtOnce)
             f->sim->putChip(SimChip::desfire(DesfireId));
         QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 1500);
         QCOMPARE(wizard()->PrikazKod, 0);
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(0));
-        if (lateAnswer) {
-            QTRY_COMPARE_WITH_TIMEOUT(f->boxes().size(), 1, 1000);
-            QCOMPARE(f->boxes()[0].text, QStringLiteral("Nevyžádaná odpověď 202"));
-        } else {
-            QTest::qWait(500);
-            QVERIFY(f->boxes().isEmpty());
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        if (!chipAtOnce) {
+            QTest::qWait(300);
+            f->sim->putChip(SimChip::desfire(DesfireId));
         }
+        QTest::qWait(600);
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
         QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+        QVERIFY(wui()->KlicZmenenLabel->isHidden());
+        const auto chip = f->sim->chip();
+        if (!chipAtOnce) {
+            QVERIFY(chip->applications.empty());
+            QCOMPARE(chip->cardKey, SimChip::Key{});
+        }
+        // The card key may have changed only where a chip could have been there.
+        QCOMPARE(wizard()->cardKeyUnknown, code == 51);
     }
 
-    // Without a chip the command is dropped silently once ten seconds have passed.
+    // Without a chip the command is given up once ten seconds have passed: it is cancelled on the reader,
+    // and since a chip may have come whose answer was lost, the user is told to check the chip.
     void timeWindow()
     {
         openWizard(true);
@@ -588,8 +544,136 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 13000);
         QCOMPARE(wizard()->PrikazKod, 0);
         QVERIFY(!ProgressForm->isVisible());
-        QVERIFY(f->boxes().isEmpty());
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes()[0].text, NoAnswer);
+        QCOMPARE(f->boxes()[0].type, MsgDlgType::Error);
         QVERIFY(wui()->KlicZmenenLabel->isHidden());
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        QTest::qWait(500);
+        QCOMPARE(f->sim->chip()->cardKey, SimChip::Key{});
+        QCOMPARE(f->boxes().size(), 1);
+    }
+
+    // ---- A line that loses or delays ----
+
+    // The chip comes late and its answer later still, after the time window: the user presses again at
+    // once with no chip on the reader. The late answer belongs to the first command and is not taken for
+    // the second.
+    void lateAnswerOfAnEndedCommand()
+    {
+        openWizard(true);
+        QVERIFY(walkToTheEnd());
+        wui()->VytvoritZaznamBtn->click();
+        QTest::qWait(8500);
+        f->sim->setAnswerDelay(2000);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        f->sim->setAnswerDelay(0);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 3000);
+        QCOMPARE(lastBoxText(), NoAnswer);
+        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+        QVERIFY(f->sim->chip()->applications.count(1));
+        f->sim->removeChip();
+
+        f->boxes().clear();
+        wui()->CisloAplikaceEdit->setText(QStringLiteral("2"));
+        QVERIFY(walkToTheEnd());
+        wui()->VytvoritZaznamBtn->click();
+        // The late answer comes while the second command waits; then the user stops.
+        QTest::qWait(1800);
+        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+        ProgressForm->ui->BitBtn1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 3000);
+        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+    }
+
+    // The acknowledgement of the start comes late, so the start goes again and runs a second time on the
+    // chip already there, which answers with an error: the chip holds what the first run did, and the
+    // user is told that it may.
+    void startSentAgainOnAChipThere_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("202") << "VytvoritZaznamBtn"
+                             << "Chyba vytvoření aplikace";
+        QTest::newRow("51") << "ZmenitKlicKartyBtn"
+                            << "Chyba authentikace";
+    }
+    void startSentAgainOnAChipThere()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, error);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        openWizard(true);
+        wui()->AuthenticationKeyNewCB->setCurrentIndex(3);
+        const Bytes newCardKey = padded({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        setHexKey(wui()->NovyKlicKartyMemo, wui()->NovyKlicKartyGroup, newCardKey);
+        QVERIFY(walkToTheEnd());
+        f->sim->holdBackAnswer(400, isChipCommand);
+        QVERIFY(runCommand(wizard()->findChild<QPushButton *>(button)));
+        QVERIFY(countShortCommand(*f->sim, 44) > 1);
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes()[0].caption, QStringLiteral("Chyba při práci s kartou"));
+        QVERIFY2(f->boxes()[0].text.startsWith(error), qPrintable(lastBoxText()));
+        QVERIFY2(f->boxes()[0].text.contains(MayHaveBeenCarriedOut), qPrintable(lastBoxText()));
+        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+        QVERIFY(wui()->KlicZmenenLabel->isHidden());
+        const auto chip = f->sim->chip();
+        if (button == "VytvoritZaznamBtn") {
+            QVERIFY(chip->applications.count(1));
+        } else {
+            QCOMPARE(Bytes(chip->cardKey.begin(), chip->cardKey.end()), newCardKey);
+            QVERIFY(wizard()->cardKeyUnknown);
+        }
+        // The late answer of the first run is not taken for anything.
+        QVERIFY(f->sim->waitUntilQuiet(std::chrono::milliseconds(2000)));
+        QTest::qWait(300);
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+    }
+
+    // The chip comes, carries the command out, and its answer is lost: the end of the time window says
+    // that the chip may hold it. After a lost answer of "Změnit klíč karty" the wizard does not claim
+    // either card key: "Klíč změněn" stays hidden, and the authentication error of the next command says
+    // that the card key may have been changed.
+    void answerLostAfterTheChipCame_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("202") << "VytvoritZaznamBtn";
+        QTest::newRow("51") << "ZmenitKlicKartyBtn";
+    }
+    void answerLostAfterTheChipCame()
+    {
+        QFETCH(QString, button);
+        openWizard(true);
+        wui()->AuthenticationKeyNewCB->setCurrentIndex(3);
+        QVERIFY(walkToTheEnd());
+        wizard()->findChild<QPushButton *>(button)->click();
+        QTest::qWait(300);
+        f->sim->setAnswerDelay(60000);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        f->sim->setAnswerDelay(0);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 13000);
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes()[0].text, NoAnswer);
+        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+        QVERIFY(wui()->KlicZmenenLabel->isHidden());
+        if (button == "VytvoritZaznamBtn") {
+            QVERIFY(f->sim->chip()->applications.count(1));
+            return;
+        }
+        QVERIFY(f->sim->chip()->cardKeyType == 4);
+        QVERIFY(wizard()->cardKeyUnknown);
+        f->boxes().clear();
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QCOMPARE(f->boxes().size(), 1);
+        QVERIFY(f->boxes()[0].text.startsWith(QStringLiteral("Chyba authentikace")));
+        QVERIFY(f->boxes()[0].text.contains(QStringLiteral("Klíč karty mohl být změněn")));
+        QVERIFY(wizard()->cardKeyUnknown);
     }
 };
 
