@@ -408,9 +408,9 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
         Timer1->start();
         return;
     }
+    const int32_t code = PrikazKod;
     const bool cancelled = cancelCommand();
     endCommand();
     Timer1->start();
-    const QString text = chipoutcome::noAnswerFromTheChip(checkButton());
-    errorBox(cancelled ? text : withLine(text, chipoutcome::cancelNotConfirmed()));
+    errorBox(TKardimoPN512Form::chipWindowOver(code, cancelled, checkButton()));
 }
