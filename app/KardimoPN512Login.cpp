@@ -7,6 +7,7 @@
 
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/login.h"
 #include "platform/MessageDialogs.h"
 #include "platform/RandomBytes.h"
 
@@ -15,8 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int32_t PasswordBlockSize = 16;
 
 void errorBox(const QString &text, platform::MsgDlgButtons buttons = platform::mbAbort)
 {
@@ -75,41 +74,18 @@ int32_t TKardimoPN512Form::PRISTUP(int32_t address, const QString &password, boo
         return 0;
     };
 
-    VYSLIBYTE(address, 3, 0);
-    TPOLE frame{};
-    if (!WAITFORMESSAGE(4, uint32_t(address), 200, frame) || frame[6] != 3)
+    const TLoginResult login =
+        logInToReader(address, ShownHeslo.bytesFor(password).toStdString(), platform::RandomBytes);
+    if (login.outcome == TLoginOutcome::NoChallenge)
         return fail("Chyba při inicializaci náhodného čísla");
-    std::copy(frame.begin() + 7, frame.begin() + 15, KLIC.begin());
     BlocksSinceLogin.clear(); // the reader's key has changed
-
-    // The password, then two zero bytes, then random bytes, as far as the 16 bytes have room.
-    std::array<uint8_t, PasswordBlockSize> block{};
-    const QByteArray bytes = ShownHeslo.bytesFor(password).left(PasswordBlockSize);
-    std::copy(bytes.begin(), bytes.end(), block.begin());
-    const int32_t padding = std::min<int32_t>(2, PasswordBlockSize - int32_t(bytes.size()));
-    const int32_t randomFrom = int32_t(bytes.size()) + padding;
-    if (randomFrom < PasswordBlockSize)
-        platform::RandomBytes(block.data() + randomFrom, size_t(PasswordBlockSize - randomFrom));
-    ENCRYPTHKX(KLIC.data(), block.data(), 8, PasswordBlockSize, 160);
-
-    TPOLE packet{};
-    packet[4] = 4;
-    packet[5] = uint8_t(address);
-    packet[6] = 255;
-    packet[8] = 0;
-    packet[9] = 17;
-    packet[10] = 5;
-    std::copy(block.begin(), block.end(), packet.begin() + 11);
-    PREPARESTDPAKET(packet.data(), 0, 24);
-    ZAPISFTPOLE(packet);
-
-    if (!WAITFORMESSAGE(3, uint32_t(address), 200, frame))
+    if (login.outcome == TLoginOutcome::NoVerdict)
         return fail("Chyba při pokusu o přístup");
-    if (frame[5] != 5)
+    if (login.outcome == TLoginOutcome::Refused)
         return fail("Přístup zamítnut");
     PosledniHeslo = password;
     std::copy(KLIC.begin(), KLIC.begin() + 8, KlicRelace.begin());
-    return frame[6];
+    return login.level;
 }
 
 void TKardimoPN512Form::PristupBtnClick()

@@ -6,7 +6,8 @@
 #      ../shared/windows (scripts/build-windows.sh --tests);
 #   3. the Windows tests under wine, with a simulator behind COM5;
 #   4. the smoke: the program under wine on a virtual X display shows its main window, finds the
-#      simulator behind COM5 and shows the reader's type and version.
+#      simulator behind COM5 and asks the reader for its type and version (the simulator's log shows the
+#      two requests; what the window then shows is checked by the Windows tests, which read the label).
 # Installs what is missing (Debian 12). Exits non-zero on any failure and ends everything it started.
 set -euo pipefail
 KARDIMO_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,7 +36,7 @@ trap finish EXIT
 step() { echo "=== $* ($(($(date +%s) - started)) s)"; }
 
 step "Installing what is missing"
-windows_install_deps xvfb x11-utils netpbm tesseract-ocr tesseract-ocr-eng
+windows_install_deps xvfb x11-utils
 work="$(mktemp -d "${TMPDIR:-/tmp}/kardimo-ci-windows.XXXXXX")"
 
 step "The link under wine"
@@ -56,8 +57,7 @@ for number in $(seq 170 220); do
     fi
 done
 [ -n "$display" ] || { echo "No free X display" >&2; exit 1; }
-mkdir -p "$work/screen"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp -fbdir "$work/screen" >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
 for _ in $(seq 100); do
@@ -81,52 +81,50 @@ step "The program under wine: window, reader, version"
 # The one adapter plugged in: COM5, with the simulator behind it.
 wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /va /f >/dev/null 2>&1 || true
 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial0' /d COM5 /f >/dev/null
-frames_before=$(grep -c '^rx ' "$work/sim.log" || true)
+# What the simulator receives from here on is the program's.
+lines_before=$(wc -l <"$work/sim.log")
+program_log() { tail -n +"$((lines_before + 1))" "$work/sim.log"; }
 smoke_started=$(date +%s)
 (cd "$work" && exec wine "$KARDIMO_ROOT/build-win/KardimoPN512Win/KardimoPN512Win.exe") >"$work/program.log" 2>&1 &
 program_pid=$!
 
 title="Kardimo PN512 UART"
-geometry=""
-for _ in $(seq 240); do
-    # The window's size and place on the screen: WIDTHxHEIGHT+X+Y.
-    geometry="$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *0x[0-9a-f]* \"$title\": .* \([0-9]*x[0-9]*+[0-9]*+[0-9]*\) .*/\1/p" | head -n 1)"
-    [ -n "$geometry" ] && break
+shown=""
+for _ in $(seq 120); do
+    shown="$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\": " | head -n 1 || true)"
+    [ -n "$shown" ] && break
+    kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.5
 done
-if [ -z "$geometry" ]; then
-    echo "The main window \"$title\" did not appear" >&2
+if [ -z "$shown" ]; then
+    echo "The main window \"$title\" did not appear within $(($(date +%s) - smoke_started)) s; the windows" \
+        "on the display:" >&2
+    xwininfo -root -tree 2>/dev/null | grep -F '"' >&2 || true
+    echo "The program's output:" >&2
     cat "$work/program.log" >&2
     exit 1
 fi
-echo "The main window \"$title\" is shown ($geometry) after $(($(date +%s) - smoke_started)) s"
-IFS='x+' read -r width height left top <<<"$geometry"
+echo "The main window \"$title\" is shown after $(($(date +%s) - smoke_started)) s"
 
-# The first tick of the port list opens COM5 and asks the reader; its answer goes onto the page. The
-# window is read as text from the display's frame buffer, enlarged at a few scales (a character misread
-# at one scale is read right at another).
-expected="Hardware: Kardimo PN512, verze $version"
-seen=""
-found=0
-for _ in $(seq 20); do
-    sleep 1
-    xwdtopnm "$work/screen/Xvfb_screen0" 2>/dev/null | pnmcut -left "$left" -top "$top" -width "$width" \
-        -height "$height" 2>/dev/null | ppmtopgm >"$work/screen.pgm" || continue
-    for scale in 2 3 4 5; do
-        pnmscale "$scale" "$work/screen.pgm" >"$work/scaled.pgm" 2>/dev/null || continue
-        seen="$(tesseract "$work/scaled.pgm" - 2>/dev/null | grep -F 'Hardware' || true)"
-        if grep -qF "$expected" <<<"$seen"; then
-            found=1
-            break 2
-        fi
-    done
+# The first tick of the port list opens COM5 and asks the reader for its device type (configuration
+# request 9) and then its version (configuration request 20): [1, 1, 255, 7, 0, command, sum].
+type_request='rx 0101FF07000911'
+version_request='rx 0101FF0700141C'
+asked=0
+for _ in $(seq 40); do
+    if program_log | grep -qxF "$type_request" && program_log | grep -qxF "$version_request"; then
+        asked=1
+        break
+    fi
+    sleep 0.25
 done
-frames_after=$(grep -c '^rx ' "$work/sim.log" || true)
-if [ $found = 0 ]; then
-    echo "The window does not show \"$expected\"; it reads:" >&2
-    echo "$seen" >&2
-    echo "The simulator received $((frames_after - frames_before)) frames from the program" >&2
+if [ $asked = 0 ]; then
+    echo "The simulator behind COM5 was not asked for the reader's type ($type_request) and version" \
+        "($version_request) within 10 s of the window; it received:" >&2
+    program_log | grep '^rx ' >&2 || echo "(nothing)" >&2
+    echo "The program's output:" >&2
+    cat "$work/program.log" >&2
     exit 1
 fi
-echo "The window shows \"$expected\" after $(($(date +%s) - smoke_started)) s (the simulator answered" \
-    "$((frames_after - frames_before)) frames)"
+echo "The program asked the reader for its type and version $(($(date +%s) - smoke_started)) s after its start" \
+    "(the simulator received $(program_log | grep -c '^rx ') frames from it)"

@@ -1,7 +1,7 @@
 #include "sim/SimPort.h"
 
-#include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/login.h"
 #include "sim/ReaderSim.h"
 
 #include <random>
@@ -52,35 +52,10 @@ bool identifyAndEnterConfiguration()
 
 int32_t logIn(const std::string &password)
 {
-    VYSLIBYTE(UART_DEVID, 3, 0);
-    TPOLE frame{};
-    if (!WAITFORMESSAGE(4, UART_DEVID, 200, frame) || frame[6] != 3)
-        return 0;
-    std::copy(frame.begin() + 7, frame.begin() + 15, KLIC.begin());
-
     std::random_device random;
-    std::array<uint8_t, 16> block;
-    for (size_t k = 0; k < block.size(); ++k) {
-        if (k < password.size())
-            block[k] = uint8_t(password[k]);
-        else if (k < password.size() + 2)
-            block[k] = 0;
-        else
-            block[k] = uint8_t(random());
-    }
-    ENCRYPTHKX(KLIC.data(), block.data(), 8, 16, 160);
-
-    TPOLE packet{};
-    packet[4] = 4;
-    packet[5] = uint8_t(UART_DEVID);
-    packet[6] = 255;
-    packet[8] = 0;
-    packet[9] = 17;
-    packet[10] = 5;
-    std::copy(block.begin(), block.end(), packet.begin() + 11);
-    PREPARESTDPAKET(packet.data(), 0, 24);
-    ZAPISFTPOLE(packet);
-    if (!WAITFORMESSAGE(3, UART_DEVID, 200, frame) || frame[5] != 5)
-        return 0;
-    return frame[6];
+    return logInToReader(UART_DEVID, password, [&random](uint8_t *data, size_t count) {
+               for (size_t k = 0; k < count; ++k)
+                   data[k] = uint8_t(random());
+           })
+        .level;
 }

@@ -16,7 +16,6 @@ int32_t openSimulatorPort(const ReaderSim &sim);
 
 // Flushes the line, checks that the device is the reader (type 57) and enters configuration mode.
 bool identifyAndEnterConfiguration();
-// Logs in as the program does: asks for a challenge, takes its 8 bytes into KLIC, sends the password
-// block (the password's first 16 bytes, two zero bytes, random bytes; enciphered with KLIC) and returns
+// Logs in at the reader's address with the program's login (logInToReader, random padding) and returns
 // the access level granted (0: refused or no answer).
 int32_t logIn(const std::string &password);

@@ -3,7 +3,8 @@
 #include "controls/DesignMode.h"
 #include "controls/Edits.h"
 #include "controls/Gauges.h"
-#include "controls/HexControls.h"
+#include "controls/HexEdit.h"
+#include "controls/HexLine.h"
 #include "controls/Meters.h"
 #include "controls/Switches.h"
 
@@ -98,8 +99,8 @@ void OstrikCollection::RegisterOstrikUnits()
 
 void OstrikCollection::RegisterHexControls()
 {
-    registerClass<THexEdit>("THexEdit", "controls/HexControls.h", "Hexadecimal editor with offsets and text");
-    registerClass<THexLine>("THexLine", "controls/HexControls.h", "Hexadecimal line with its text");
+    registerClass<THexEdit>("THexEdit", "controls/HexEdit.h", "Hexadecimal editor with offsets and text");
+    registerClass<THexLine>("THexLine", "controls/HexLine.h", "Hexadecimal line with its text");
 }
 
 void OstrikCollection::RegisterMeters()

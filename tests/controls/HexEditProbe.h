@@ -2,7 +2,7 @@
 
 // Shared by the hex editor tests: an editor on a host widget, and a look at what it drew.
 
-#include "controls/HexControls.h"
+#include "controls/HexEdit.h"
 
 #include <QFontMetrics>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "controls/Edits.h"
 #include "controls/Gauges.h"
-#include "controls/HexControls.h"
+#include "controls/HexEdit.h"
 #include "controls/LclColor.h"
 #include "controls/Meters.h"
 #include "ui_controls_form.h"

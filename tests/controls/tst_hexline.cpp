@@ -1,6 +1,6 @@
 // The hex line: two views of one byte string kept in step.
 
-#include "controls/HexControls.h"
+#include "controls/HexLine.h"
 #include "controls/LclColor.h"
 
 #include <QClipboard>

@@ -1,7 +1,8 @@
 #include "controls/DesignMode.h"
 #include "controls/Edits.h"
 #include "controls/Gauges.h"
-#include "controls/HexControls.h"
+#include "controls/HexEdit.h"
+#include "controls/HexLine.h"
 #include "controls/Meters.h"
 #include "controls/Switches.h"
 

@@ -3,6 +3,7 @@
 #include "SimLine.h"
 
 #include "link/crypt.h"
+#include "link/login.h"
 
 #include <random>
 
@@ -22,19 +23,6 @@ Frame challenge()
     if (!VYSLIBYTE(UART_DEVID, 3, 0) || !WAITFORMESSAGE(4, UART_DEVID, 200, frame))
         return {};
     return Frame(frame.begin(), frame.begin() + frame[3]);
-}
-
-void sendLoginFrame(const std::array<uint8_t, 16> &block)
-{
-    TPOLE packet{};
-    packet[4] = 4;
-    packet[5] = 1;
-    packet[6] = 255;
-    packet[9] = 17;
-    packet[10] = 5;
-    std::copy(block.begin(), block.end(), packet.begin() + 11);
-    PREPARESTDPAKET(packet.data(), 0, 24);
-    ZAPISFTPOLE(packet);
 }
 
 } // namespace
@@ -118,7 +106,7 @@ private slots:
     {
         SimLine line;
         // No challenge asked for.
-        sendLoginFrame({});
+        sendLoginBlock(UART_DEVID, {});
         TPOLE verdict{};
         QVERIFY(WAITFORMESSAGE(3, UART_DEVID, 200, verdict));
         QVERIFY(verdict[5] != 5);
@@ -127,13 +115,13 @@ private slots:
         const Frame key = challenge();
         QVERIFY(!key.empty());
         std::copy(key.begin() + 7, key.begin() + 15, KLIC.begin());
-        std::array<uint8_t, 16> block{};
+        TLoginBlock block{};
         ENCRYPTHKX(KLIC.data(), block.data(), 8, 16, 160);
-        sendLoginFrame(block);
+        sendLoginBlock(UART_DEVID, block);
         QVERIFY(WAITFORMESSAGE(3, UART_DEVID, 200, verdict));
         QCOMPARE(verdict[5], uint8_t(5));
         QCOMPARE(verdict[6], uint8_t(1));
-        sendLoginFrame(block);
+        sendLoginBlock(UART_DEVID, block);
         QVERIFY(WAITFORMESSAGE(3, UART_DEVID, 200, verdict));
         QVERIFY(verdict[5] != 5);
     }

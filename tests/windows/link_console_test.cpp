@@ -9,10 +9,10 @@
 
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/login.h"
 #include "link/serial_win32.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -59,32 +59,13 @@ bool openReaderPort(const std::string &port)
     return set;
 }
 
-// The login exchange: the reader's challenge becomes the key KLIC, under which the password block (the
-// password, two zero bytes, random bytes) is enciphered and sent. The access level granted, 0 refused,
-// -1 when an answer is missing.
-int32_t login(const std::string &password, std::mt19937 &random)
+// The program's login with random padding from the test's generator.
+TLoginResult login(const std::string &password, std::mt19937 &random)
 {
-    TPOLE frame{};
-    if (!VYSLIBYTE(UART_DEVID, 3, 0) || !WAITFORMESSAGE(4, UART_DEVID, 200, frame) || frame[6] != 3)
-        return -1;
-    std::copy(frame.begin() + 7, frame.begin() + 15, KLIC.begin());
-    std::array<uint8_t, 16> block{};
-    std::copy(password.begin(), password.end(), block.begin());
-    for (size_t k = password.size() + 2; k < block.size(); ++k)
-        block[k] = uint8_t(random());
-    ENCRYPTHKX(KLIC.data(), block.data(), 8, 16, 160);
-    TPOLE packet{};
-    packet[4] = 4;
-    packet[5] = uint8_t(UART_DEVID);
-    packet[6] = 255;
-    packet[9] = 17;
-    packet[10] = 5;
-    std::copy(block.begin(), block.end(), packet.begin() + 11);
-    PREPARESTDPAKET(packet.data(), 0, 24);
-    ZAPISFTPOLE(packet);
-    if (!WAITFORMESSAGE(3, UART_DEVID, 200, frame))
-        return -1;
-    return frame[5] == 5 ? frame[6] : 0;
+    return logInToReader(UART_DEVID, password, [&random](uint8_t *data, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            data[k] = uint8_t(random());
+    });
 }
 
 void readerExchanges(const std::string &port, const std::string &version, const std::string &password,
@@ -102,8 +83,9 @@ void readerExchanges(const std::string &port, const std::string &version, const 
     check(INITCONFIG(UART_DEVID) == LINK_DONE, "configuration mode is entered");
 
     std::mt19937 random(std::random_device{}());
-    check(login(password + "x", random) == 0, "a wrong password is refused");
-    check(login(password, random) > 0, "the right password is granted access");
+    check(login(password + "x", random).outcome == TLoginOutcome::Refused, "a wrong password is refused");
+    const TLoginResult granted = login(password, random);
+    check(granted.outcome == TLoginOutcome::Granted && granted.level > 0, "the right password is granted access");
 
     std::vector<uint8_t> image(ImageSize);
     check(FLASH_READ(255, UART_DEVID, ImageSize, 0, BlockSize, image.data()) && image == flash,

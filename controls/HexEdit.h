@@ -1,14 +1,12 @@
+// THexEdit: the hexadecimal editor of unit HexControls, with its keyboard, mouse and clipboard input.
 #pragma once
 
 #include <QByteArray>
 #include <QColor>
-#include <QGroupBox>
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
 
-class QLabel;
-class QLineEdit;
 class QScrollBar;
 
 // Hex editor view of a byte string. Each row shows an offset label, the bytes as pairs of hexadecimal
@@ -247,84 +245,4 @@ private:
     // Set when the window was invalidated (colour, font, style): the next paint event runs Paint().
     bool FWindowInvalid = true;
     bool FInPaintEvent = false;
-};
-
-// One byte string edited in two one-line views at once: the label "Hex" over an edit showing the bytes as
-// hexadecimal pairs, each followed by a blank, and the label "Text" over an edit showing the bytes as
-// characters (bytes below 32 as NullChar, bytes from 128 up as Latin-1 characters, one character a byte).
-// Both edits are read-only as far as the edits themselves go: every change is made to Text by the key
-// handlers below and both views are then rebuilt together, with both carets on the current byte.
-class THexLine : public QGroupBox
-{
-    Q_OBJECT
-    Q_PROPERTY(QByteArray Text READ Text WRITE setText)
-    Q_PROPERTY(int Width READ width WRITE setWidth)
-
-public:
-    explicit THexLine(QWidget *parent = nullptr);
-    ~THexLine() override;
-
-    // A new control's size: its two edits with their labels; in a layout it keeps that height.
-    QSize sizeHint() const override;
-
-    QByteArray Text() const { return FText; }
-    // Stores the data and puts both carets at the first byte, with no selection.
-    void SetText(const QByteArray &value);
-    void setText(const QByteArray &value) { SetText(value); }
-    // Sets the control's width and both edits' widths (20 less).
-    void SetWidth(int value);
-    void setWidth(int value) { SetWidth(value); }
-
-    void UpdateEdits();
-    void CopyToClipboard();
-    void CutToClipboard();
-    void PasteFromClipboard();
-
-    // State and parts, for reading.
-    int32_t ByteIndex() const { return FByteIndex; }
-    QLineEdit *HexEdit() const { return FHexEdit; }
-    QLineEdit *TextEdit() const { return FTextEdit; }
-    QLabel *HexLabel() const { return FHexLabel; }
-    QLabel *TextLabel() const { return FTextLabel; }
-
-signals:
-    // Called first by the key handlers of both edits, with the edit as the sender; a handler that changes
-    // the key changes what follows.
-    void OnKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void OnKeyPress(QObject *sender, char &key);
-    void OnKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void OnEnter(QObject *sender);
-    void OnExit(QObject *sender);
-    void OnClick(QObject *sender);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void Resize();
-
-private:
-    void TextEditKeyPress(QObject *sender, char &key);
-    void HexEditKeyPress(QObject *sender, char &key);
-    void TextEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void HexEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void TextEditKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void HexEditKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void TextEditMouseUp();
-    void HexEditMouseUp();
-    void EditEnter();
-    void ClipboardKeys(char &key);
-    // The bytes the text edit's selection covers: first 0-based index and count.
-    void SelectedBytes(int32_t &start, int32_t &count) const;
-    QPoint ClientOrigin() const;
-    void SetClientHeight(int value);
-    void FocusChanged(QWidget *old, QWidget *now);
-
-    int32_t FByteIndex = 0;
-    QSize FCreatedSize;
-    QByteArray FText;
-    uint8_t NullChar = '.';
-    QLineEdit *FHexEdit = nullptr;
-    QLineEdit *FTextEdit = nullptr;
-    QLabel *FHexLabel = nullptr;
-    QLabel *FTextLabel = nullptr;
 };
