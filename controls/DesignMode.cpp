@@ -32,6 +32,17 @@ bool inFormDesigner(const QWidget *widget)
     return false;
 }
 
+bool loadingInFormDesigner(const QWidget *widget)
+{
+    if (!inFormDesigner(widget))
+        return false;
+    // A part of a control (the edit of a labelled input) is loaded with the control it belongs to.
+    const QWidget *control = widget;
+    while (inFormDesigner(control->parentWidget()))
+        control = control->parentWidget();
+    return !control->testAttribute(Qt::WA_WState_Polished);
+}
+
 void setInFormDesigner(QWidget *widget)
 {
     if (!widget)

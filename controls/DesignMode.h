@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 class QWidget;
 
 // Whether a control stands on a form that Qt Designer is editing. Design mode belongs to single widgets:
@@ -8,8 +10,12 @@ class QWidget;
 // its own beside them. Controls whose behaviour differs at design time ask it of themselves.
 namespace ostrik {
 
-bool inFormDesigner(const QWidget *widget);
+KARDIMO_CONTROLS_EXPORT bool inFormDesigner(const QWidget *widget);
 // Puts the widget and every widget inside it into design mode.
-void setInFormDesigner(QWidget *widget);
+KARDIMO_CONTROLS_EXPORT void setInFormDesigner(QWidget *widget);
+// Whether Designer is still giving the widget the values its form stores: in design mode and the control
+// (the widget, or the control it is a part of) not yet polished (a form is polished when it is shown,
+// after every stored property has been set).
+KARDIMO_CONTROLS_EXPORT bool loadingInFormDesigner(const QWidget *widget);
 
 } // namespace ostrik

@@ -73,17 +73,50 @@ TRangeEdit::TRangeEdit(QWidget *parent)
 
 std::optional<int32_t> TRangeEdit::parse() const
 {
+    if (FLoadedValue && this->text().isEmpty())
+        return FLoadedValue;
     std::string text = edits::readableText(this->text());
     if (FIsHex)
         text.insert(text.begin(), '$');
     return edits::readInteger(text);
 }
 
-// Text set while a form builds the edit, before it is first polished, is the stored text being
-// loaded: it does not count as the first change.
+// Text set while a form builds the edit, before it is first polished (in the form designer: before the
+// control it belongs to is), is the stored text being loaded: it does not count as the first change.
 static bool changeCounts(const QWidget &edit)
 {
-    return edit.testAttribute(Qt::WA_WState_Polished);
+    return edit.testAttribute(Qt::WA_WState_Polished) && !ostrik::loadingInFormDesigner(&edit);
+}
+
+// In the form designer a form's stored text stands as it was written: while Designer loads the form, a
+// stored Value (IntValue, Decimals) does not rewrite the text, since it comes before the IsHex, HexDigits
+// or Decimals it is to be written with. The value is kept instead, read back as the edit's value while
+// the text is empty, and written when the form is loaded (the first polish) if the form gave no text, so
+// that opening and saving a form keeps it. Once the form is loaded, writes (the property editor's) act.
+// The edit of a labelled input is loaded with its input (its own polish may come earlier).
+// The kept value to write now that the form is loaded, if any; it is kept no longer.
+template <typename Value>
+static std::optional<Value> takeLoadedValue(const QLineEdit &edit, std::optional<Value> &loaded)
+{
+    std::optional<Value> value;
+    value.swap(loaded);
+    if (!edit.text().isEmpty())
+        value.reset();
+    return value;
+}
+
+bool TRangeEdit::event(QEvent *event)
+{
+    const bool handled = QLineEdit::event(event);
+    if (event->type() == QEvent::Polish && !ostrik::loadingInFormDesigner(this))
+        FormLoaded();
+    return handled;
+}
+
+void TRangeEdit::FormLoaded()
+{
+    if (const auto value = takeLoadedValue(*this, FLoadedValue))
+        writeValue(*value);
 }
 
 void TRangeEdit::Change()
@@ -154,8 +187,15 @@ int32_t TRangeEdit::Value() const
 
 void TRangeEdit::SetValue(int32_t value)
 {
-    if (ostrik::inFormDesigner(this) && FNotYetChanged)
+    if (FNotYetChanged && ostrik::loadingInFormDesigner(this)) {
+        FLoadedValue = value;
         return;
+    }
+    writeValue(value);
+}
+
+void TRangeEdit::writeValue(int32_t value)
+{
     if (FIsHex)
         setText(QString::number(uint32_t(value), 16).toUpper().rightJustified(HexDigits, QLatin1Char('0')));
     else
@@ -187,12 +227,34 @@ TFloatRangeEdit::TFloatRangeEdit(QWidget *parent)
 
 std::optional<double> TFloatRangeEdit::parse() const
 {
+    if (FLoadedValue && text().isEmpty())
+        return double(*FLoadedValue);
     return edits::readReal(edits::readableText(text()));
 }
 
 bool TFloatRangeEdit::writesSkipped() const
 {
-    return ostrik::inFormDesigner(this) && FNotYetChanged;
+    return FNotYetChanged && ostrik::loadingInFormDesigner(this);
+}
+
+bool TFloatRangeEdit::event(QEvent *event)
+{
+    const bool handled = QLineEdit::event(event);
+    if (event->type() == QEvent::Polish && !ostrik::loadingInFormDesigner(this))
+        FormLoaded();
+    return handled;
+}
+
+void TFloatRangeEdit::FormLoaded()
+{
+    if (const auto value = takeLoadedValue(*this, FLoadedValue))
+        writeValue(*value);
+}
+
+void TFloatRangeEdit::writeValue(long double value)
+{
+    setText(numtext::FormatFixed(value, FDecimals));
+    UpdateColor();
 }
 
 void TFloatRangeEdit::Change()
@@ -269,10 +331,11 @@ double TFloatRangeEdit::Value() const
 
 void TFloatRangeEdit::SetValue(double value)
 {
-    if (writesSkipped())
+    if (writesSkipped()) {
+        FLoadedValue = value;
         return;
-    setText(numtext::FormatFixed(value, FDecimals));
-    UpdateColor();
+    }
+    writeValue(value);
 }
 
 namespace {
@@ -299,10 +362,12 @@ int32_t TFloatRangeEdit::IntValue() const
 
 void TFloatRangeEdit::SetIntValue(int32_t value)
 {
-    if (writesSkipped())
+    const long double scaled = (long double)value / powerOfTen(FDecimals);
+    if (writesSkipped()) {
+        FLoadedValue = scaled;
         return;
-    setText(numtext::FormatFixed((long double)value / powerOfTen(FDecimals), FDecimals));
-    UpdateColor();
+    }
+    writeValue(scaled);
 }
 
 bool TFloatRangeEdit::IsOK() const
@@ -356,9 +421,10 @@ QSize LabelledRangeInput::minimumSizeHint() const
     return QSize(labelSize().width() + FLabelSpacing + FEditWidth, pairHeight());
 }
 
-void LabelledRangeInput::attachEdit(QLineEdit *edit)
+void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded)
 {
     FEdit = edit;
+    FEditFormLoaded = std::move(formLoaded);
     // The edit sizes its height to its font; its width starts at the usual edit width.
     FEdit->resize(80, FEdit->sizeHint().height());
     FEdit->installEventFilter(this);
@@ -546,6 +612,8 @@ bool LabelledRangeInput::event(QEvent *event)
         break;
     case QEvent::Polish:
         // First polish: the form has set every property, so the pair is laid out once more.
+        if (FEditFormLoaded)
+            FEditFormLoaded();
         UpdateLayout();
         break;
     case QEvent::FontChange:
@@ -575,12 +643,12 @@ TRangeInput::TRangeInput(QWidget *parent)
     : LabelledRangeInput(parent)
     , FEdit(new TRangeEdit(this))
 {
-    attachEdit(FEdit);
+    attachEdit(FEdit, [this] { FEdit->FormLoaded(); });
 }
 
 TFloatRangeInput::TFloatRangeInput(QWidget *parent)
     : LabelledRangeInput(parent)
     , FEdit(new TFloatRangeEdit(this))
 {
-    attachEdit(FEdit);
+    attachEdit(FEdit, [this] { FEdit->FormLoaded(); });
 }

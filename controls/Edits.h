@@ -1,10 +1,13 @@
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,18 +17,18 @@ namespace edits {
 
 // The integer reader on a text prepared by readableText: an optional sign, an optional base prefix, digits;
 // the low 32 bits of a number that fits in 64.
-std::optional<int32_t> readInteger(const std::string &text);
+KARDIMO_CONTROLS_EXPORT std::optional<int32_t> readInteger(const std::string &text);
 // The real reader on a text prepared by readableText, with "Inf" and "Nan".
-std::optional<double> readReal(const std::string &text);
+KARDIMO_CONTROLS_EXPORT std::optional<double> readReal(const std::string &text);
 
 // The text as the readers see it: every space removed, at most its first 255 bytes (UTF-8).
-std::string readableText(const QString &text);
+KARDIMO_CONTROLS_EXPORT std::string readableText(const QString &text);
 
 } // namespace edits
 
 // An edit for a 32-bit integer, decimal or hexadecimal, that colours its background by whether
 // its text is a number and whether the number lies within MinRange..MaxRange.
-class TRangeEdit : public QLineEdit
+class KARDIMO_CONTROLS_EXPORT TRangeEdit : public QLineEdit
 {
     Q_OBJECT
     Q_PROPERTY(int MinRange READ MinRange WRITE setMinRange)
@@ -78,12 +81,19 @@ public:
     // Minimum number of digits when Value is written in hexadecimal (a plain field).
     int32_t HexDigits = 2;
 
+    // Writes the Value kept while Designer loaded the form, unless the form gave a text (see Edits.cpp).
+    void FormLoaded();
+
 signals:
     // Runs after each change of the text, with the colour already updated.
     void OnChange();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     std::optional<int32_t> parse() const;
+    void writeValue(int32_t value);
     void Change();
     void UpdateColor();
     void SetColor(const QColor &value);
@@ -96,10 +106,12 @@ private:
     bool FIsHex = false;
     bool FNotYetChanged = true;
     QColor FColor;
+    // The Value of a form Designer is opening, written once the form is loaded (see DesignMode.h).
+    std::optional<int32_t> FLoadedValue;
 };
 
 // An edit for a real number with a fixed number of decimals, coloured like TRangeEdit.
-class TFloatRangeEdit : public QLineEdit
+class KARDIMO_CONTROLS_EXPORT TFloatRangeEdit : public QLineEdit
 {
     Q_OBJECT
     Q_PROPERTY(int Decimals READ Decimals WRITE setDecimals)
@@ -150,13 +162,20 @@ public:
 
     QColor Color() const { return FColor; }
 
+    // Writes the Value or IntValue kept while Designer loaded the form, unless the form gave a text.
+    void FormLoaded();
+
 signals:
     // Runs after each change of the text, before the colour is updated.
     void OnChange();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     std::optional<double> parse() const;
     bool writesSkipped() const;
+    void writeValue(long double value);
     void Change();
     void UpdateColor();
     void SetColor(const QColor &value);
@@ -169,12 +188,14 @@ private:
     QColor FRangeColor;
     int32_t FDecimals = 1;
     QColor FColor;
+    // The Value or IntValue of a form Designer is opening, written once the form is loaded.
+    std::optional<long double> FLoadedValue;
 };
 
 // ---------------------------------------------------------------------------------------------
 // A caption label and a range edit kept together in one control, the label above, below, left of
 // or right of the edit. The common part of TRangeInput and TFloatRangeInput.
-class LabelledRangeInput : public QWidget
+class KARDIMO_CONTROLS_EXPORT LabelledRangeInput : public QWidget
 {
     Q_OBJECT
 
@@ -213,8 +234,8 @@ public:
 
 protected:
     explicit LabelledRangeInput(QWidget *parent);
-    // Called once by the subclass constructor with its edit.
-    void attachEdit(QLineEdit *edit);
+    // Called once by the subclass constructor with its edit and the edit's FormLoaded.
+    void attachEdit(QLineEdit *edit, std::function<void()> formLoaded);
 
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -232,6 +253,7 @@ private:
 
     QLabel *FLabel = nullptr;
     QLineEdit *FEdit = nullptr;
+    std::function<void()> FEditFormLoaded;
     int32_t FLabelSpacing = 2;
     int32_t FEditWidth = 100;
     TLabelPosition FLabelPosition = lpAbove;
@@ -242,7 +264,7 @@ private:
 };
 
 // A labelled TRangeEdit.
-class TRangeInput : public LabelledRangeInput
+class KARDIMO_CONTROLS_EXPORT TRangeInput : public LabelledRangeInput
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
@@ -311,7 +333,7 @@ private:
 };
 
 // A labelled TFloatRangeEdit.
-class TFloatRangeInput : public LabelledRangeInput
+class KARDIMO_CONTROLS_EXPORT TFloatRangeInput : public LabelledRangeInput
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 #include <QColor>
 #include <QWidget>
 #include <cstdint>
 
 // What the plain and the shaded gauge share: the six properties (after the frame colour, Color), their
 // accessors and the paint hook. Every write stores the value unconditionally and asks for a repaint.
-class TCustomGauge : public QWidget
+class KARDIMO_CONTROLS_EXPORT TCustomGauge : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
@@ -81,7 +83,7 @@ protected:
 
 // Horizontal progress bar: a one-pixel frame, a bar filling the inside from the left in proportion
 // to Progress within MinValue..MaxValue, the rest in BackColor, and the percentage in the middle.
-class TGauge : public TCustomGauge
+class KARDIMO_CONTROLS_EXPORT TGauge : public TCustomGauge
 {
     Q_OBJECT
 
@@ -104,22 +106,22 @@ struct HlsColor
     uint8_t saturation = 0;
 };
 
-HlsColor colorToHls(uint32_t color);
-uint32_t hlsToColor(HlsColor hls);
+KARDIMO_CONTROLS_EXPORT HlsColor colorToHls(uint32_t color);
+KARDIMO_CONTROLS_EXPORT uint32_t hlsToColor(HlsColor hls);
 
 // The colour with its luminance raised by delta modulo 256 (a light colour wraps to a dark one).
-uint32_t highlightColor(uint32_t color, int32_t delta);
+KARDIMO_CONTROLS_EXPORT uint32_t highlightColor(uint32_t color, int32_t delta);
 
 } // namespace gauges
 
 // The colour made lighter (delta > 0) or darker (delta < 0); the luminance is clamped to 0..255,
 // hue and saturation are kept.
-uint32_t ShiftLuminance(uint32_t color, int32_t delta);
-QColor ShiftLuminance(const QColor &color, int32_t delta);
+KARDIMO_CONTROLS_EXPORT uint32_t ShiftLuminance(uint32_t color, int32_t delta);
+KARDIMO_CONTROLS_EXPORT QColor ShiftLuminance(const QColor &color, int32_t delta);
 
 // ---------------------------------------------------------------------------------------------
 // TGauge's twin whose bar is shaded as a cylinder with a rounded end and whose rest is a gradient.
-class TGauge3D : public TCustomGauge
+class KARDIMO_CONTROLS_EXPORT TGauge3D : public TCustomGauge
 {
     Q_OBJECT
 
@@ -143,7 +145,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // A circular indicator lamp with a bezel and highlight rings, lit in OnColor, dark in OffColor.
-class TLED : public QWidget
+class KARDIMO_CONTROLS_EXPORT TLED : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(bool Lit READ Lit WRITE setLit)
@@ -192,7 +194,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // A lamp with a caption beside, above or below it.
-class TLEDLabel : public TLED
+class KARDIMO_CONTROLS_EXPORT TLEDLabel : public TLED
 {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE setColor)

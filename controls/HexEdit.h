@@ -1,6 +1,8 @@
 // THexEdit: the hexadecimal editor of unit HexControls, with its keyboard, mouse and clipboard input.
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -24,7 +26,7 @@ class QScrollBar;
 // FCursorCol within the row FCursorRow, and its byte position is FCursorRow * N + FCursorCol / 2 + 1 with N
 // the bytes per row. The selection runs from FSelAnchor for FSelLength bytes (negative: before the anchor).
 // Bytes from 128 up are shown and exchanged with the clipboard as Latin-1 characters, one character a byte.
-class THexEdit : public QWidget
+class KARDIMO_CONTROLS_EXPORT THexEdit : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE setColor RESET resetColor)

@@ -1,6 +1,8 @@
 // THexLine: the hexadecimal line of unit HexControls, one byte string in a hexadecimal and a text edit.
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 #include <QByteArray>
 #include <QGroupBox>
 #include <cstdint>
@@ -13,7 +15,7 @@ class QLineEdit;
 // characters (bytes below 32 as NullChar, bytes from 128 up as Latin-1 characters, one character a byte).
 // Both edits are read-only as far as the edits themselves go: every change is made to Text by the key
 // handlers below and both views are then rebuilt together, with both carets on the current byte.
-class THexLine : public QGroupBox
+class KARDIMO_CONTROLS_EXPORT THexLine : public QGroupBox
 {
     Q_OBJECT
     Q_PROPERTY(QByteArray Text READ Text WRITE setText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 #include <QColor>
 #include <cstdint>
 
@@ -25,12 +27,12 @@ constexpr uint32_t clFuchsia = 0xFF00FF;
 constexpr uint32_t clAqua = 0xFFFF00;
 
 // $00BBGGRR -> QColor (the top byte is ignored).
-QColor toQColor(uint32_t value);
+KARDIMO_CONTROLS_EXPORT QColor toQColor(uint32_t value);
 // QColor -> $00BBGGRR.
-uint32_t fromQColor(const QColor &color);
+KARDIMO_CONTROLS_EXPORT uint32_t fromQColor(const QColor &color);
 
 // The inverted colour used for text backgrounds: for mid-range colours each channel moves by 160
 // towards the far end, otherwise each channel is complemented. Works on the raw bytes.
-uint32_t invertColor(uint32_t value);
+KARDIMO_CONTROLS_EXPORT uint32_t invertColor(uint32_t value);
 
 } // namespace lcl

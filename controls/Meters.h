@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -11,7 +13,7 @@ class MeterBevel;
 // A needle instrument: a dark face framed by two bevels, an arc of ticks in three colour zones,
 // numbers at every big tick, a caption at the bottom and a needle pointing at Position within
 // Min..Max. Every property write limits its value and redraws at once.
-class TAnalogMeter : public QWidget
+class KARDIMO_CONTROLS_EXPORT TAnalogMeter : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor Background READ Background WRITE setBackground)

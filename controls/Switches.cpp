@@ -138,7 +138,6 @@ TImageSwitch::TImageSwitch(QWidget *parent)
     FReferenceWidth = 20;
     FReferenceHeight = 40;
     setFocusPolicy(Qt::NoFocus);
-    setMinimumSize(5, 5);
     setGeometry(0, 0, 20, 40);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -146,6 +145,12 @@ TImageSwitch::TImageSwitch(QWidget *parent)
 QSize TImageSwitch::sizeHint() const
 {
     return QSize(20, 40);
+}
+
+// A layout keeps the created size (the 5 x 5 floor of resizeEvent is for sizes given directly).
+QSize TImageSwitch::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 TImageSwitch::~TImageSwitch()
@@ -158,7 +163,7 @@ TImageSwitch::~TImageSwitch()
 void TImageSwitch::setPicture(QPixmap &target, const QPixmap &picture)
 {
     target = picture;
-    setGeometry(x(), y(), picture.width(), picture.height());
+    setGeometry(x(), y(), std::max(picture.width(), 5), std::max(picture.height(), 5));
     followSize();
     update();
 }
@@ -225,6 +230,11 @@ void TImageSwitch::followSize()
 
 void TImageSwitch::resizeEvent(QResizeEvent *)
 {
+    // Never less than 5 x 5 (an empty picture gives 0 x 0).
+    if (width() < 5 || height() < 5) {
+        resize(std::max(width(), 5), std::max(height(), 5));
+        return;
+    }
     followSize();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ControlsExport.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QPolygon>
@@ -37,7 +39,7 @@ struct CornerBox
 
 // Hot area of an image switch, in control pixels. Valid when Left < Right and Top < Bottom; a point
 // (x, y) lies in it when Left <= x < Right and Top <= y < Bottom. All four are 0 after creation.
-class TArea : public QObject
+class KARDIMO_CONTROLS_EXPORT TArea : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int Left READ Left WRITE setLeft)
@@ -83,7 +85,7 @@ private:
 // variant for "mouse inside or focused"), or a plain 3-D button face when that picture is empty.
 // With both hot areas valid, a click or a drag with the left button in OnArea switches on and in
 // OffArea switches off.
-class TImageSwitch : public QWidget
+class KARDIMO_CONTROLS_EXPORT TImageSwitch : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QPixmap OnImage READ OnImage WRITE setOnImage)
@@ -101,6 +103,7 @@ public:
 
     // A new switch's size; a layout neither stretches nor squeezes it.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     QPixmap OnImage() const { return FOnImage; }
     QPixmap OffImage() const { return FOffImage; }
@@ -182,7 +185,7 @@ private:
 // the timer and moves P one step; every tick moves P by the number of whole intervals elapsed since the
 // press (so the movement accelerates), and reaching the other rest ends the animation with the toggle
 // and one OnChange.
-class TAniSwitch : public QWidget
+class KARDIMO_CONTROLS_EXPORT TAniSwitch : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(TUDOrientation Orientation READ Orientation WRITE setOrientation)
@@ -299,7 +302,7 @@ struct LeverFigure
 };
 
 // A toggle lever in a round front plate. State False points down (vertical) or right (horizontal).
-class TLeverSwitch : public TAniSwitch
+class KARDIMO_CONTROLS_EXPORT TLeverSwitch : public TAniSwitch
 {
     Q_OBJECT
     Q_PROPERTY(QColor Lever READ Lever WRITE setLever)
@@ -387,7 +390,7 @@ struct PushPullFigure
 
 // A knob on a board seen from the side: as the switch moves, one half of the knob tilts out of the
 // board while the other lies flat, the faces shaded with the position.
-class TPushPullSwitch : public TAniSwitch
+class KARDIMO_CONTROLS_EXPORT TPushPullSwitch : public TAniSwitch
 {
     Q_OBJECT
     Q_PROPERTY(QColor TopColor READ TopColor WRITE setTopColor)

@@ -1,12 +1,16 @@
 #include "controls/DesignMode.h"
 #include "controls/Edits.h"
+#include "controls/Gauges.h"
+#include "controls/HexEdit.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPluginLoader>
+#include <QXmlStreamReader>
 #include <QtDesigner/QDesignerFormEditorInterface>
+#include <QtDesigner/QFormBuilder>
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
@@ -17,6 +21,80 @@
 #ifndef OSTRIK_DESIGNER_PLUGIN
 #error "OSTRIK_DESIGNER_PLUGIN must name the built designer plugin"
 #endif
+
+namespace {
+
+// The properties a form stores for each widget: widget name -> property name -> the property's value
+// element as it stands in the file (element names, attributes and texts, blanks between them dropped).
+using StoredProperties = QMap<QString, QMap<QString, QString>>;
+
+StoredProperties storedProperties(const QByteArray &form)
+{
+    StoredProperties stored;
+    QXmlStreamReader xml(form);
+    QStringList widgets;
+    QStringList parents;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("widget"))
+                widgets.removeLast();
+            parents.removeLast();
+        }
+        if (!xml.isStartElement())
+            continue;
+        const bool widgetProperty = xml.name() == QLatin1String("property") && !parents.isEmpty() &&
+                                    parents.last() == QLatin1String("widget");
+        if (xml.name() == QLatin1String("widget"))
+            widgets << xml.attributes().value(QLatin1String("name")).toString();
+        if (!widgetProperty) {
+            parents << xml.name().toString();
+            continue;
+        }
+        const QString name = xml.attributes().value(QLatin1String("name")).toString();
+        QString value;
+        for (int depth = 1; depth > 0 && !xml.atEnd();) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                ++depth;
+                value += QLatin1Char('<') + xml.name().toString();
+                for (const QXmlStreamAttribute &attribute : xml.attributes())
+                    value += QStringLiteral(" %1=%2").arg(attribute.name(), attribute.value());
+                value += QLatin1Char('>');
+            } else if (xml.isEndElement() && --depth > 0) {
+                value += QStringLiteral("</%1>").arg(xml.name());
+            } else if (xml.isCharacters() && !xml.isWhitespace()) {
+                value += xml.text();
+            }
+        }
+        stored[widgets.last()][name] = value;
+    }
+    return stored;
+}
+
+// An enumeration property's value element as a form stores it: <enum>Scope::key</enum>.
+QString enumElement(const QWidget *widget, const QString &name)
+{
+    if (!widget)
+        return {};
+    const QMetaObject *meta = widget->metaObject();
+    const QMetaProperty property = meta->property(meta->indexOfProperty(name.toLatin1().constData()));
+    if (!property.isEnumType())
+        return {};
+    const QMetaEnum enumerator = property.enumerator();
+    return QStringLiteral("<enum>%1::%2</enum>")
+        .arg(QLatin1String(enumerator.scope()),
+             QLatin1String(enumerator.valueToKey(property.read(widget).toInt())));
+}
+
+// The form writer reports every property type it cannot write (enumerations, margins): not of interest.
+void quietAboutUnwrittenTypes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("could not be written")))
+        qt_message_output(type, context, message);
+}
+
+} // namespace
 
 // The "Ostrik" designer plugin, loaded as the designer loads it.
 class TestDesignerPlugin : public QObject
@@ -145,15 +223,90 @@ private slots:
         plain.setObjectName(QStringLiteral("speedInput"));
         QVERIFY(plain.Caption() != QStringLiteral("speedInput"));
 
-        // In design mode a Value write waits for the first change of the text; outside it does not.
+        // A Value typed into the property editor of a new control shows and is what Designer saves.
         std::unique_ptr<QWidget> edit(rangeEdit->createWidget(nullptr));
         edit->ensurePolished();
         edit->setProperty("Value", 7);
-        QVERIFY(edit->property("text").toString().isEmpty());
-        TRangeEdit plainEdit;
-        plainEdit.ensurePolished();
-        plainEdit.SetValue(7);
-        QCOMPARE(plainEdit.text(), QStringLiteral("7"));
+        QCOMPARE(edit->property("text").toString(), QStringLiteral("7"));
+        QCOMPARE(edit->property("Value").toInt(), 7);
+        std::unique_ptr<QWidget> designedInput(rangeInput->createWidget(nullptr));
+        designedInput->ensurePolished();
+        designedInput->setProperty("Value", 42);
+        QCOMPARE(designedInput->property("Text").toString(), QStringLiteral("42"));
+    }
+
+    // Designer opens a form with every control and its values, shows it and saves it again: every value
+    // the form stores comes back as it was, before the form is shown and after.
+    void designerRoundTripKeepsTheForm()
+    {
+        QFile file(QFINDTESTDATA("designer_form.ui"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        const StoredProperties expected = storedProperties(original);
+        QCOMPARE(expected.size(), 15);
+
+        QFormBuilder builder;
+        builder.setPluginPath({QFileInfo(QStringLiteral(OSTRIK_DESIGNER_PLUGIN)).absolutePath()});
+        QCOMPARE(builder.customWidgets().size(), 14);
+        QBuffer input;
+        input.setData(original);
+        input.open(QIODevice::ReadOnly);
+        std::unique_ptr<QWidget> form(builder.load(&input));
+        QVERIFY2(form, qPrintable(builder.errorString()));
+        QWidget *meter = form->findChild<QWidget *>(QStringLiteral("meter"));
+        QVERIFY(meter && ostrik::inFormDesigner(meter));
+
+        for (const bool shown : {false, true}) {
+            if (shown) {
+                form->show();
+                QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            }
+            QBuffer output;
+            output.open(QIODevice::WriteOnly);
+            const QtMessageHandler previous = qInstallMessageHandler(quietAboutUnwrittenTypes);
+            builder.save(&output, form.get());
+            qInstallMessageHandler(previous);
+            const StoredProperties saved = storedProperties(output.data());
+            for (auto widget = expected.cbegin(); widget != expected.cend(); ++widget) {
+                for (auto property = widget->cbegin(); property != widget->cend(); ++property) {
+                    if (widget.key() == QLatin1String("DesignerForm") && property.key() == QLatin1String("geometry"))
+                        continue;
+                    const QString where = QStringLiteral("%1.%2%3").arg(widget.key(), property.key(),
+                                                                         shown ? QStringLiteral(" (shown)") : QString());
+                    // This writer leaves enumerations out (Designer's own writes them): they are read back.
+                    const QString value = saved.value(widget.key()).contains(property.key())
+                                              ? saved.value(widget.key()).value(property.key())
+                                              : enumElement(form->findChild<QWidget *>(widget.key()), property.key());
+                    QVERIFY2(value == property.value(), qPrintable(where + QStringLiteral(": ") + value));
+                }
+            }
+        }
+        QCOMPARE(form->findChild<QWidget *>(QStringLiteral("rangeInput"))->property("Text").toString(),
+                 QStringLiteral("001A"));
+        QCOMPARE(form->findChild<QWidget *>(QStringLiteral("floatEdit"))->property("text").toString(),
+                 QStringLiteral("1.50"));
+    }
+
+    // A program that builds a form with the plugin sees the controls as its own classes: one meta-object
+    // per class, whether the plugin or the program made the widget.
+    void loadedControlsAreTheProgramsClasses()
+    {
+        QUiLoader uiLoader;
+        uiLoader.clearPluginPaths();
+        uiLoader.addPluginPath(QFileInfo(QStringLiteral(OSTRIK_DESIGNER_PLUGIN)).absolutePath());
+        QFile file(QFINDTESTDATA("designer_form.ui"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        std::unique_ptr<QWidget> built(uiLoader.load(&file));
+        QVERIFY2(built, qPrintable(uiLoader.errorString()));
+        QWidget *floatEdit = built->findChild<QWidget *>(QStringLiteral("floatEdit"));
+        QVERIFY(floatEdit);
+        QCOMPARE(floatEdit->metaObject(), &TFloatRangeEdit::staticMetaObject);
+        QVERIFY(qobject_cast<TFloatRangeEdit *>(floatEdit));
+        QVERIFY(built->findChild<TRangeEdit *>(QStringLiteral("rangeEdit")));
+        QVERIFY(built->findChild<TRangeInput *>());
+        QVERIFY(built->findChild<THexEdit *>());
+        QVERIFY(qobject_cast<TGauge *>(built->findChild<QWidget *>(QStringLiteral("gauge"))));
+        QCOMPARE(built->findChildren<TCustomGauge *>().size(), 2);
     }
 
     // Loading the plugin adds the four icons of Edits to the ten every program has.

@@ -204,30 +204,54 @@ private slots:
         QCOMPARE(real.Color(), real.NormalColor());
     }
 
-    void designerKeepsTheStoredTextUntilItChanges()
+    // Once Designer has loaded the form (the edit is polished), a value typed into the property editor
+    // shows at once, although the text has not changed yet.
+    void designerWritesActOnceTheFormIsLoaded()
     {
         TRangeEdit integer;
         ostrik::setInFormDesigner(&integer);
         integer.ensurePolished();
         integer.SetValue(5);
-        QVERIFY(integer.text().isEmpty());
-        QVERIFY(!integer.Color().isValid());
-        integer.setText(QStringLiteral("1"));
-        integer.SetValue(5);
         QCOMPARE(integer.text(), QStringLiteral("5"));
+        QCOMPARE(integer.Color(), integer.NormalColor());
 
         TFloatRangeEdit real;
         ostrik::setInFormDesigner(&real);
         real.ensurePolished();
         real.SetValue(2.5);
+        QCOMPARE(real.text(), QStringLiteral("2.5"));
         real.SetIntValue(7);
+        QCOMPARE(real.text(), QStringLiteral("0.7"));
         real.SetDecimals(3);
-        QVERIFY(real.text().isEmpty());
-        QVERIFY(!real.Color().isValid());
-        QCOMPARE(real.Decimals(), 3);
-        real.setText(QStringLiteral("2.5"));
+        QCOMPARE(real.text(), QStringLiteral("0.700"));
+    }
+
+    // A form that stores a Value but no text: while Designer loads it the value is kept (and read back),
+    // then written with the IsHex, HexDigits and Decimals that the form sets after it.
+    void designerLoadKeepsAStoredValueWithoutText()
+    {
+        TRangeEdit integer;
+        ostrik::setInFormDesigner(&integer);
+        integer.SetValue(26);
+        integer.SetIsHex(true);
+        integer.HexDigits = 4;
+        QVERIFY(integer.text().isEmpty());
+        QCOMPARE(integer.Value(), 26);
+        QVERIFY(integer.IsOK());
+        integer.ensurePolished();
+        QCOMPARE(integer.text(), QStringLiteral("001A"));
+        QCOMPARE(integer.Value(), 26);
+
+        TFloatRangeEdit real;
+        ostrik::setInFormDesigner(&real);
         real.SetDecimals(2);
-        QCOMPARE(real.text(), QStringLiteral("2.50"));
+        real.SetValue(9.0);
+        real.SetIntValue(150);
+        QCOMPARE(real.Value(), 1.5);
+        QCOMPARE(real.IntValue(), 150);
+        real.ensurePolished();
+        QCOMPARE(real.text(), QStringLiteral("1.50"));
+        QCOMPARE(real.IntValue(), 150);
     }
 
     // A form opened in the designer sets the stored text before the edit is polished: that is no

@@ -1,3 +1,5 @@
+#include "controls/Gauges.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -10,6 +12,9 @@ class TestPaletteIcons : public QObject
     Q_OBJECT
 
 private slots:
+    // The program uses the controls, so the library comes with it.
+    void initTestCase() { QVERIFY(TGauge::staticMetaObject.className()); }
+
     void registeredAtStart_data()
     {
         QTest::addColumn<QString>("className");
