@@ -310,16 +310,15 @@ void TSeznamCipuForm::PridavatBtnClick()
     if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())) ||
         stopped())
         return;
-    const bool armed = VYSLIBYTE(address, StartChipCommand, ReadNameCommand);
+    const TShortCommandResult armed = sendShortCommand(address, StartChipCommand, ReadNameCommand);
     if (stopped()) {
-        // The reader may hold the command even when its acknowledgement was lost.
-        if (!LINELOST()) {
+        // The reader may hold the command even when its acknowledgement was lost; a cancel it did not
+        // take is sent again when the window closes.
+        if (!LINELOST() && !cancelChipCommand(address, ReadNameCommand, armed.sends))
             PrikazAdresa = address;
-            cancelPendingCommand();
-        }
         return;
     }
-    if (!armed)
+    if (!armed.acknowledged)
         return;
     PrikazAdresa = address;
     PrikazKod = ReadNameCommand;
