@@ -291,7 +291,7 @@ void TSeznamCipuForm::SaveBtnClick()
 void TSeznamCipuForm::PridavatBtnClick()
 {
     ShowConnection();
-    if (!UARTCONFIGURED() || LINELOST() || Starting)
+    if (Starting || !ReaderConnected() || LINELOST())
         return;
     Starting = true;
     const auto started = qScopeGuard([this] { Starting = false; });
