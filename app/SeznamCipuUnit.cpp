@@ -18,7 +18,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,6 +80,22 @@ QString nameInAnswer(const TPOLE &frame)
     const auto *first = reinterpret_cast<const char *>(frame.data() + 10);
     const auto *end = std::find(first, first + most, '\0');
     return QString::fromUtf8(first, qsizetype(end - first));
+}
+
+// A field of the export as it stands, unless a spreadsheet would split it or run it: a field holding
+// the separator, a quote or a line break, or beginning like a formula, is quoted (its quotes doubled), and
+// a formula's beginning gets an apostrophe before it, so that the text is shown and not run.
+QString exportField(const QString &text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    const bool formula = !text.isEmpty() && formulaStarts.contains(text.front());
+    const bool splits = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
+                        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    if (!formula && !splits)
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + (formula ? QStringLiteral("'") : QString()) + quoted + QLatin1Char('"');
 }
 
 #ifdef _WIN32
@@ -155,6 +174,12 @@ TSeznamCipuForm::TSeznamCipuForm(QWidget *parent)
     connect(ui->SmazatVseBtn, &QPushButton::clicked, this, &TSeznamCipuForm::SmazatVseBtnClick);
     connect(ui->SaveBtn, &QPushButton::clicked, this, &TSeznamCipuForm::SaveBtnClick);
     connect(ui->KonecBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    // No button is the dialog's default: Enter in the grid must not close the list.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 TSeznamCipuForm::~TSeznamCipuForm()
@@ -246,8 +271,8 @@ void TSeznamCipuForm::SaveBtnClick()
     data += QStringLiteral("[Seznam karet]").toUtf8() + LineEnd;
     data += QStringLiteral("Typ;ID;Jméno majitele").toUtf8() + LineEnd;
     for (int row = 1; row < grid->RowCount(); ++row) {
-        data += (grid->Cells(TypeColumn, row) + QLatin1Char(';') + grid->Cells(IdColumn, row) + QLatin1Char(';') +
-                 grid->Cells(NameColumn, row))
+        data += (exportField(grid->Cells(TypeColumn, row)) + QLatin1Char(';') + exportField(grid->Cells(IdColumn, row)) +
+                 QLatin1Char(';') + exportField(grid->Cells(NameColumn, row)))
                     .toUtf8() +
                 LineEnd;
     }
@@ -263,28 +288,46 @@ void TSeznamCipuForm::SaveBtnClick()
 
 void TSeznamCipuForm::PridavatBtnClick()
 {
-    if (!ReaderConnected())
+    ShowConnection();
+    if (Starting || !ReaderConnected() || LINELOST())
         return;
+    Starting = true;
+    const auto started = qScopeGuard([this] { Starting = false; });
+    // "Zastavit" (or closing) while the start waits for the reader stops it: nothing more is sent after
+    // that wait, and a command already sent is cancelled.
+    const uint32_t stops = StopCount;
+    const auto stopped = [this, stops] { return StopCount != stops || LINELOST(); };
+
     TKardimoPN512Form *main = KardimoPN512Form;
     const int32_t address = UART_DEVID;
     const int32_t level = main->PRISTUP(address, main->ui->HesloEdit->text(), true);
-    if (level == 0)
+    if (level == 0 || stopped())
         return;
     // The load below is enciphered exactly when this login granted enciphered transfers.
     main->UrovenPristupu = level;
-    if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())))
+    if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())) ||
+        stopped())
         return;
-    const TShortCommandResult start = armChipCommand(address, ReadNameCommand);
-    if (!start.acknowledged) {
+    const TShortCommandResult armed = armChipCommand(address, ReadNameCommand);
+    if (stopped()) {
+        // The reader may hold the command even when its acknowledgement was lost; a cancel it did not
+        // take is sent again when the window closes.
+        if (!LINELOST() && armed.sends > 0 && !cancelChipCommand(address, ReadNameCommand, armed.sends)) {
+            PrikazAdresa = address;
+            commandSends = armed.sends;
+        }
+        return;
+    }
+    if (!armed.acknowledged) {
         // The reader may have taken it all the same: nobody would wait for its answer.
-        if (start.sends > 0)
-            cancelChipCommand(address, ReadNameCommand, start.sends);
+        if (armed.sends > 0 && !LINELOST())
+            cancelChipCommand(address, ReadNameCommand, armed.sends);
         return;
     }
     PrikazAdresa = address;
     PrikazKod = ReadNameCommand;
     PocetCyklu = 0;
-    commandSends = start.sends;
+    commandSends = armed.sends;
     Timer1->start();
 }
 
@@ -296,8 +339,12 @@ void TSeznamCipuForm::Timer1Timer()
     // The address this tick waits on; a cancel while it waits may clear PrikazAdresa.
     const int32_t address = PrikazAdresa;
     TPOLE frame{};
-    if (WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame) && frame[6] == ChipAnswerCode &&
-        !isStaleChipAnswer(frame) && PrikazKod == ReadNameCommand) {
+    const bool answered = WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame);
+    if (LINELOST()) {
+        LineLost();
+        return;
+    }
+    if (answered && frame[6] == ChipAnswerCode && !isStaleChipAnswer(frame) && PrikazKod == ReadNameCommand) {
         // The command has run: a further run of a command sent more than once still owes its answer.
         chipAnswerTaken(ReadNameCommand, commandSends);
         commandSends = 0;
@@ -337,16 +384,51 @@ void TSeznamCipuForm::Timer1Timer()
 
 void TSeznamCipuForm::ZastavitBtnClick()
 {
+    ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
+    cancelPendingCommand();
+}
+
+void TSeznamCipuForm::cancelPendingCommand()
+{
     if (PrikazAdresa != 0 && cancelChipCommand(PrikazAdresa, ReadNameCommand, commandSends)) {
         PrikazAdresa = 0;
         commandSends = 0;
     }
 }
 
+void TSeznamCipuForm::LineLost()
+{
+    Timer1->stop();
+    PrikazKod = 0;
+    PrikazAdresa = 0;
+    ShowConnection();
+}
+
+void TSeznamCipuForm::ShowConnection()
+{
+    ui->HardwareLabel->setVisible(!UARTCONFIGURED() || LINELOST());
+}
+
+void TSeznamCipuForm::showEvent(QShowEvent *event)
+{
+    ShowConnection();
+    QDialog::showEvent(event);
+}
+
+void TSeznamCipuForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TSeznamCipuForm::FormClose()
 {
+    ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
     if (PrikazAdresa != 0)
