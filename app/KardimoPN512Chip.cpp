@@ -1,6 +1,7 @@
 // The chip page's data, the blocks loaded into the reader before a chip command, the command buttons and
 // the poll for the reader's answer.
 #include "ChipKeys.h"
+#include "ChipOutcome.h"
 #include "ChipRecord.h"
 #include "KardimoPN512Unit.h"
 
@@ -372,20 +373,26 @@ bool TKardimoPN512Form::sendDataBlock(uint32_t address, uint32_t kind, int32_t o
         }
     }
     PREPARESTDPAKET(packet.data(), 2, n + 11 + extra);
-    ZAPISFTPOLE(packet);
 
     const auto failure = [](const QString &text) {
         platform::MessageDlg(text, MsgDlgType::Error, platform::mbAbort);
         return false;
     };
-    if (!WAITFORMESSAGE(3, address, LoadAckMs, packet))
+    // The acknowledgement names the block only by its sum: the link takes one only when it cannot be a
+    // late one of an earlier block with the same sum.
+    TPOLE answer{};
+    switch (sendDataFrame(packet, LoadDataBlock, expected, LoadAckMs, answer)) {
+    case TDataAck::NoAnswer:
         return failure(QStringLiteral("Zařízení nepotvrdilo zápis pro ") + QString::number(kind));
-    if (packet[5] != LoadDataBlock)
-        return failure(QStringLiteral("Zařízení odpovědělo chybně:") + QString::number(packet[5]) +
+    case TDataAck::WrongCode:
+        return failure(QStringLiteral("Zařízení odpovědělo chybně:") + QString::number(answer[5]) +
                        QStringLiteral(" mělo být:") + QString::number(LoadDataBlock));
-    if (packet[6] != expected)
-        return failure(QStringLiteral("Chyba kontrolního součtu (je ") + QString::number(packet[6]) +
+    case TDataAck::WrongSum:
+        return failure(QStringLiteral("Chyba kontrolního součtu (je ") + QString::number(answer[6]) +
                        QStringLiteral(" má být ") + QString::number(expected) + QLatin1Char(')'));
+    case TDataAck::Acknowledged:
+        break;
+    }
     if (enciphered)
         BlocksSinceLogin.push_back({address, kind, offset, std::vector<uint8_t>(data, data + n)});
     return true;
@@ -395,8 +402,8 @@ bool TKardimoPN512Form::sendDataBlock(uint32_t address, uint32_t kind, int32_t o
 
 void TKardimoPN512Form::WFCDONE(platform::MsgDlgType type, const QString &text)
 {
-    PrikazAdresa = 0;
-    PrikazKod = 0;
+    // Ended without its answer (an error, another command's answer): the reader must not keep it armed.
+    stopWaitingForChip();
     Timer1->stop();
     Timer2->stop();
     setEnabled(true);
@@ -420,11 +427,61 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
         adjust();
     if (!loadChipBlocks(UART_DEVID, loads))
         return;
-    if (!VYSLIBYTE(UART_DEVID, StartChipCommand, code)) {
+    if (!armChip(UART_DEVID, code)) {
         platform::MessageDlg(notAcknowledged, MsgDlgType::Error, platform::mbAbort);
         return;
     }
     beginChipWait(code, Timer1);
+}
+
+bool TKardimoPN512Form::armChip(uint32_t address, int32_t code)
+{
+    const TShortCommandResult armed = armChipCommand(int32_t(address), code);
+    ChipCommandSends = 0;
+    if (armed.acknowledged) {
+        ChipCommandSends = armed.sends;
+        return true;
+    }
+    // One of the tries may have reached the reader although no acknowledgement came back.
+    cancelChipCommand(int32_t(address), code, armed.sends);
+    return false;
+}
+
+int32_t TKardimoPN512Form::chipAnswerTakenFor(int32_t code)
+{
+    const int32_t sends = ChipCommandSends;
+    chipAnswerTaken(code, sends);
+    ChipCommandSends = 0;
+    return sends;
+}
+
+bool TKardimoPN512Form::cancelArmedChipCommand(int32_t rounds)
+{
+    if (PrikazKod == 0 || ChipCommandSends == 0)
+        return true;
+    if (!cancelChipCommand(PrikazAdresa, PrikazKod, ChipCommandSends, rounds))
+        return false;
+    ChipCommandSends = 0;
+    return true;
+}
+
+bool TKardimoPN512Form::stopWaitingForChip()
+{
+    const bool cancelled = cancelArmedChipCommand(3);
+    ChipCommandSends = 0;
+    PrikazAdresa = 0;
+    PrikazKod = 0;
+    return cancelled;
+}
+
+QString TKardimoPN512Form::chipWindowOver(int32_t code, bool cancelled, const QString &checkButton)
+{
+    QString text;
+    if (code != 0 && chipoutcome::changesTheChip(code))
+        text = chipoutcome::noAnswerFromTheChip(checkButton);
+    if (!cancelled)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + chipoutcome::cancelNotConfirmed();
+    return text;
 }
 
 bool TKardimoPN512Form::oneLoginKeyFor(uint32_t address, const std::vector<ChipLoad> &loads)
@@ -644,12 +701,20 @@ void TKardimoPN512Form::Timer1Timer()
     TPOLE frame{};
     if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
         if (frame[7] != PrikazKod) {
-            WFCDONE(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
+            // A late answer of an earlier command is passed over while a command waits for its own.
+            if (!isStaleChipAnswer(frame) || PrikazKod == 0) {
+                WFCDONE(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
+                return;
+            }
+            chipWaitGoesOn(Timer1, chipoutcome::readChipButton());
             return;
         }
+        const int32_t sends = chipAnswerTakenFor(PrikazKod);
         if (frame[8] != 0) {
             WFCDONE(MsgDlgType::Error,
-                    QStringLiteral("Chyba při práci s kartou:") + QString::fromStdString(GETPN512ERROR(frame[8])));
+                    chipoutcome::afterRepeatedStart(QStringLiteral("Chyba při práci s kartou:") +
+                                                        QString::fromStdString(GETPN512ERROR(frame[8])),
+                                                    PrikazKod, sends, chipoutcome::readChipButton()));
             return;
         }
         switch (PrikazKod) {
@@ -690,7 +755,18 @@ void TKardimoPN512Form::Timer1Timer()
         }
     }
 
-    chipAnswerPending(Timer1);
+    chipWaitGoesOn(Timer1, chipoutcome::readChipButton());
+}
+
+void TKardimoPN512Form::chipWaitGoesOn(QTimer *poll, const QString &checkButton)
+{
+    const int32_t code = PrikazKod;
+    bool cancelled = true;
+    if (chipAnswerPending(poll, &cancelled))
+        return;
+    const QString text = chipWindowOver(code, cancelled, checkButton);
+    if (!text.isEmpty())
+        platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
 }
 
 QString TKardimoPN512Form::unsolicitedAnswer(uint8_t code)
@@ -702,23 +778,25 @@ bool TKardimoPN512Form::handleChipStop(QTimer *poll)
 {
     if (ProgressForm->isVisible())
         return true;
-    if (PrikazKod != 0 && !VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0)) {
+    // One round of tries; when the reader does not take the cancel, the next tick tries again.
+    if (!cancelArmedChipCommand(1)) {
         ProgressForm->show();
         poll->start();
         return false;
     }
-    PrikazAdresa = 0;
-    PrikazKod = 0;
+    stopWaitingForChip();
     setEnabled(true);
     return true;
 }
 
-bool TKardimoPN512Form::chipAnswerPending(QTimer *poll)
+bool TKardimoPN512Form::chipAnswerPending(QTimer *poll, bool *cancelled)
 {
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
     if (ms > ProgressForm->ui->Gauge1->MaxValue()) {
-        PrikazAdresa = 0;
-        PrikazKod = 0;
+        // Nobody waits any more: a chip put on later must be left alone.
+        const bool confirmed = stopWaitingForChip();
+        if (cancelled)
+            *cancelled = confirmed;
         poll->stop();
         setEnabled(true);
         ProgressForm->hide();

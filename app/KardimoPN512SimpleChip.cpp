@@ -6,6 +6,7 @@
 // the record (202), for MIFARE the record at once (202). Timer2 polls the answers.
 #include "KardimoPN512Unit.h"
 
+#include "ChipOutcome.h"
 #include "KardimoPN512ChipCodes.h"
 
 #include "ui_KardimoPN512Unit.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -177,7 +179,7 @@ bool TKardimoPN512Form::loggedInWithComparisonKey()
 
 void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
 {
-    if (!VYSLIBYTE(UART_DEVID, StartChipCommand, code)) {
+    if (!armChip(UART_DEVID, code)) {
         platform::MessageDlg(QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), MsgDlgType::Error, platform::mbAbort);
         return;
     }
@@ -194,14 +196,19 @@ void TKardimoPN512Form::Timer2Timer()
         return;
 
     TPOLE frame{};
-    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
+    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
+        (frame[7] == PrikazKod || !isStaleChipAnswer(frame) || PrikazKod == 0)) {
+        // (A late answer of an earlier command is passed over while a command waits for its own.)
         if (frame[7] != PrikazKod) {
             endSimpleChip(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
             return;
         }
+        const int32_t sends = chipAnswerTakenFor(PrikazKod);
         if (frame[8] != 0) {
-            endSimpleChip(MsgDlgType::Error, QStringLiteral("Chyba při práci s kartou: ") +
-                                                 QString::fromStdString(GETPN512ERROR(frame[8])));
+            endSimpleChip(MsgDlgType::Error,
+                          chipoutcome::afterRepeatedStart(QStringLiteral("Chyba při práci s kartou: ") +
+                                                              QString::fromStdString(GETPN512ERROR(frame[8])),
+                                                          PrikazKod, sends, chipoutcome::verifyChipButton()));
             return;
         }
         switch (PrikazKod) {
@@ -221,11 +228,21 @@ void TKardimoPN512Form::Timer2Timer()
             break;
         }
     }
-    if (!chipAnswerPending(Timer2) && CardKeyAlreadyChanged) {
-        // The chip went away, or the user stopped, after its card key was changed.
-        CardKeyAlreadyChanged = false;
-        platform::MessageDlg(cardKeyChangedSentence(), MsgDlgType::Warning, platform::mbOK);
-    }
+    const int32_t code = PrikazKod;
+    bool cancelled = true;
+    if (chipAnswerPending(Timer2, &cancelled))
+        return;
+    // The time window is over: the chip may have carried out the command without its answer reaching the
+    // program, and a chip that went away, or a stop, after the change of its card key is no longer blank.
+    QStringList texts;
+    if (CardKeyAlreadyChanged)
+        texts << cardKeyChangedSentence();
+    CardKeyAlreadyChanged = false;
+    const QString windowOver = chipWindowOver(code, cancelled, chipoutcome::verifyChipButton());
+    if (!windowOver.isEmpty())
+        texts << windowOver;
+    if (!texts.isEmpty())
+        platform::MessageDlg(texts.join(CrLf), MsgDlgType::Warning, platform::mbOK);
 }
 
 void TKardimoPN512Form::endSimpleChip(platform::MsgDlgType type, const QString &text)
@@ -277,7 +294,7 @@ void TKardimoPN512Form::simpleChipIdentified(TPOLE &frame)
             WFCDONE(MsgDlgType::Custom, QString());
             return;
         }
-        if (!VYSLIBYTE(address, StartChipCommand, ChipChangeCardKeySimple)) {
+        if (!armChip(address, ChipChangeCardKeySimple)) {
             endSimpleChip(MsgDlgType::Error, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"));
             return;
         }
@@ -296,7 +313,7 @@ void TKardimoPN512Form::simpleChipIdentified(TPOLE &frame)
             WFCDONE(MsgDlgType::Custom, QString());
             return;
         }
-        if (!VYSLIBYTE(address, StartChipCommand, ChipCreateRecord)) {
+        if (!armChip(address, ChipCreateRecord)) {
             endSimpleChip(MsgDlgType::Error, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"));
             return;
         }
@@ -327,7 +344,7 @@ void TKardimoPN512Form::simpleChipCardKeyChanged()
                 return;
         }
     }
-    while (!VYSLIBYTE(address, StartChipCommand, ChipCreateRecord)) {
+    while (!armChip(address, ChipCreateRecord)) {
         WFCDONE(MsgDlgType::Custom, QString());
         if (!askToRepeat(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?")))
             return;

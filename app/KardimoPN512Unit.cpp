@@ -185,6 +185,9 @@ void TKardimoPN512Form::ServisBtnClick()
 
 void TKardimoPN512Form::closeEvent(QCloseEvent *event)
 {
+    // Nobody will wait for a chip command once the window is gone: the reader must not keep it armed.
+    if (PrikazKod != 0)
+        stopWaitingForChip();
     FormClose();
     event->accept();
     emit Closed();

@@ -295,8 +295,27 @@ public:
     // False when the cancel was not acknowledged: the window is back, the poll goes on, the tick ends.
     bool handleChipStop(QTimer *poll);
     // No answer in this tick: the gauge follows the time, the poll goes on. False once the time window
-    // is over: the command is given up without a message.
-    bool chipAnswerPending(QTimer *poll);
+    // is over: the command is cancelled on the reader (cancelled: whether the reader took the cancel)
+    // and given up without a message.
+    bool chipAnswerPending(QTimer *poll, bool *cancelled = nullptr);
+    // chipAnswerPending, and once the window is over the message that the chip may have carried out a
+    // command that changes it (or that the cancel was not confirmed).
+    void chipWaitGoesOn(QTimer *poll, const QString &checkButton);
+    // The message at the end of the time window of command code; empty for a read whose cancel the
+    // reader took.
+    static QString chipWindowOver(int32_t code, bool cancelled, const QString &checkButton);
+    // Short command 44 for code; when the reader did not acknowledge it, it is cancelled and false.
+    bool armChip(uint32_t address, int32_t code);
+    // The pending command's answer has been taken: nothing is armed any more. Its number of sends.
+    int32_t chipAnswerTakenFor(int32_t code);
+    // Cancels the pending chip command on the reader while it is armed (rounds of five tries); false when
+    // the reader did not take the cancel (the command stays pending).
+    bool cancelArmedChipCommand(int32_t rounds);
+    // The program stops waiting for the pending chip command: cancelled on the reader while it is armed,
+    // and no longer pending. False when the reader did not take the cancel.
+    bool stopWaitingForChip();
+    // How often the pending chip command was sent (0 once its answer was taken or it was cancelled).
+    int32_t ChipCommandSends = 0;
     // The error text of an answer to another command than the one pending.
     static QString unsolicitedAnswer(uint8_t code);
     // Up to five waits for the holder's name frame behind a record read; other frames do not count.

@@ -560,9 +560,113 @@ std::string NAZEVZARIZENI(int32_t deviceType)
 
 bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2)
 {
-    CLEARFTERROR();
-    if (!FTREADY())
+    return sendShortCommand(address, b1, b2).acknowledged;
+}
+
+// ---- Requests whose answers name no request ------------------------------------------------------------
+
+namespace {
+
+// What tells two replies apart: the frame type and two bytes (acknowledgements: bytes 5 and 6, the sent
+// frame's type and checksum or the load command and the data sum; chip answers: bytes 6 and 7, 44 and the
+// chip command's code).
+struct ReplyContent
+{
+    uint8_t type;
+    uint8_t first;
+    uint8_t second;
+    bool operator==(const ReplyContent &) const = default;
+};
+
+constexpr uint8_t CHIP_ANSWER_TYPE = 4;
+constexpr uint8_t CHIP_ANSWER = 44;
+constexpr uint8_t START_CHIP_COMMAND = 44;
+constexpr uint8_t CANCEL_CHIP_COMMAND = 46;
+
+ReplyContent contentOf(const TPOLE &frame)
+{
+    if (frame[0] == CHIP_ANSWER_TYPE)
+        return {frame[0], frame[6], frame[7]};
+    return {frame[0], frame[5], frame[6]};
+}
+
+ReplyContent chipAnswerContent(int32_t code)
+{
+    return {CHIP_ANSWER_TYPE, CHIP_ANSWER, uint8_t(code)};
+}
+
+struct OwedReply
+{
+    ReplyContent content;
+    Clock::time_point until;
+};
+std::vector<OwedReply> owedReplies;
+
+void dropExpiredReplies()
+{
+    const auto now = Clock::now();
+    std::erase_if(owedReplies, [now](const OwedReply &owed) { return owed.until <= now; });
+}
+
+int32_t owedCount(const ReplyContent &content)
+{
+    dropExpiredReplies();
+    return int32_t(std::count_if(owedReplies.begin(), owedReplies.end(),
+                                 [&](const OwedReply &owed) { return owed.content == content; }));
+}
+
+// count more replies with this content may come from now on; each can come for LATE_REPLY_MS.
+void owe(const ReplyContent &content, int32_t count)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(LATE_REPLY_MS);
+    for (int32_t k = 0; k < count; ++k)
+        owedReplies.push_back({content, until});
+}
+
+// A frame that is not the one awaited: when it is an owed reply, it is owed no more.
+bool settleOwed(const TPOLE &frame)
+{
+    dropExpiredReplies();
+    const ReplyContent content = contentOf(frame);
+    const auto found = std::find_if(owedReplies.begin(), owedReplies.end(),
+                                    [&](const OwedReply &owed) { return owed.content == content; });
+    if (found == owedReplies.end())
         return false;
+    owedReplies.erase(found);
+    return true;
+}
+
+// After a request sent `sends` times that received `matching` replies of its content (at most one a
+// send): the replies still to come are the owed ones (any of the matching ones may have been one of
+// them, so none is settled) and one for each send that received none.
+void settleAfterRequest(const ReplyContent &content, int32_t sends, int32_t matching)
+{
+    owe(content, std::max(0, sends - matching));
+}
+
+// Reads and drops frames (owed ones are settled) until done() holds or the time is up.
+template <typename Done> void dropFramesUntil(int64_t timeoutMs, Done done)
+{
+    if (done() || timeoutMs <= 0)
+        return;
+    waitFor(
+        uint32_t(timeoutMs),
+        [&](const TPOLE &frame) {
+            settleOwed(frame);
+            return done();
+        },
+        nullptr);
+}
+
+// Before a request: whatever is still on the line would be taken for the request's answer.
+void discardStaleInput()
+{
+    CLEARFTBUFFERS();
+}
+
+// The short command frame [3, address, 255, 8, b1, b1, b2, checksum] in a packet.
+TPOLE shortCommandPacket(int32_t address, int32_t b1, int32_t b2)
+{
     TPOLE packet{};
     packet[4] = 3;
     packet[5] = uint8_t(address);
@@ -571,12 +675,138 @@ bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2)
     packet[9] = uint8_t(b1);
     packet[10] = uint8_t(b2);
     PREPARESTDPAKET(packet.data(), 2, 8);
-    for (int32_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
+    return packet;
+}
+
+// Its acknowledgement: [2, .., .., .., .., the sent frame's type, the sent frame's checksum].
+ReplyContent acknowledgementOf(const TPOLE &packet)
+{
+    const uint8_t *sent = packet.data() + 4;
+    return {2, sent[0], sent[sent[3] - 1]};
+}
+
+} // namespace
+
+TShortCommandResult sendShortCommand(int32_t address, int32_t b1, int32_t b2)
+{
+    TShortCommandResult result;
+    CLEARFTERROR();
+    if (!FTREADY())
+        return result;
+    const TPOLE packet = shortCommandPacket(address, b1, b2);
+    const ReplyContent ack = acknowledgementOf(packet);
+    discardStaleInput();
+    while (result.sends < COMMAND_TRIES && !result.acknowledged) {
         ZAPISFTPOLE(packet);
-        if (WAITFORACK(int32_t(ACK_MS), packet.data() + 4))
-            return true;
+        ++result.sends;
+        result.acknowledged = waitFor(
+            ACK_MS,
+            [&](const TPOLE &frame) {
+                if (contentOf(frame) == ack)
+                    return true;
+                settleOwed(frame);
+                return false;
+            },
+            nullptr);
     }
-    return false;
+    settleAfterRequest(ack, result.sends, result.acknowledged ? 1 : 0);
+    return result;
+}
+
+namespace {
+
+// A short command whose acknowledgement must be its own: sent only once no acknowledgement of the same
+// command is owed any more (it has come, or it can no longer come).
+TShortCommandResult sendShortCommandOnceSettled(int32_t address, int32_t b1, int32_t b2,
+                                                const ReplyContent *alsoSettled = nullptr)
+{
+    const ReplyContent ack = acknowledgementOf(shortCommandPacket(address, b1, b2));
+    dropFramesUntil(LATE_REPLY_MS,
+                    [&] { return owedCount(ack) == 0 && (!alsoSettled || owedCount(*alsoSettled) == 0); });
+    return sendShortCommand(address, b1, b2);
+}
+
+} // namespace
+
+TShortCommandResult armChipCommand(int32_t address, int32_t code)
+{
+    CLEARFTERROR();
+    if (!FTREADY())
+        return {};
+    // An answer of an earlier command with this code that may still come would be taken for this one's.
+    const ReplyContent answer = chipAnswerContent(code);
+    return sendShortCommandOnceSettled(address, START_CHIP_COMMAND, code, &answer);
+}
+
+bool cancelChipCommand(int32_t address, int32_t code, int32_t sends, int32_t rounds)
+{
+    bool cancelled = false;
+    for (int32_t round = 0; round < rounds && !cancelled; ++round)
+        cancelled = sendShortCommandOnceSettled(address, CANCEL_CHIP_COMMAND, 0).acknowledged;
+    // The command may have run just before the cancel: its answer may still be on its way.
+    owe(chipAnswerContent(code), std::max(0, sends));
+    return cancelled;
+}
+
+void chipAnswerTaken(int32_t code, int32_t sends)
+{
+    owe(chipAnswerContent(code), std::max(0, sends - 1));
+}
+
+bool isStaleChipAnswer(const TPOLE &frame)
+{
+    return frame[0] == CHIP_ANSWER_TYPE && frame[6] == CHIP_ANSWER && settleOwed(frame);
+}
+
+void forgetOwedReplies()
+{
+    owedReplies.clear();
+}
+
+TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum, uint32_t waitMs, TPOLE &answer)
+{
+    const ReplyContent ack{3, command, expectedSum};
+    const int32_t owedBefore = owedCount(ack);
+    int32_t sends = 0;
+    int32_t matching = 0;
+    TDataAck result = TDataAck::NoAnswer;
+    discardStaleInput();
+    // One send and one wait; only while the acknowledgements seen could all be owed ones does the block go
+    // again (the reader keeps the last block of a kind and offset, so a repeat changes nothing).
+    while (sends < COMMAND_TRIES) {
+        ZAPISFTPOLE(packet);
+        ++sends;
+        const bool got = waitFor(
+            waitMs,
+            [&](const TPOLE &frame) {
+                if (frame[0] != 3) {
+                    settleOwed(frame);
+                    return false;
+                }
+                // Another load's acknowledgement that was owed is stale; any other type-3 frame is the
+                // reader's answer to this load.
+                return contentOf(frame) == ack || !settleOwed(frame);
+            },
+            &answer);
+        if (!got) {
+            result = TDataAck::NoAnswer;
+            break;
+        }
+        if (answer[5] != command) {
+            result = TDataAck::WrongCode;
+            break;
+        }
+        if (answer[6] != expectedSum) {
+            result = TDataAck::WrongSum;
+            break;
+        }
+        if (++matching > owedBefore) {
+            result = TDataAck::Acknowledged;
+            break;
+        }
+    }
+    settleAfterRequest(ack, sends, matching);
+    return result;
 }
 
 // ---- FLASH transfer ------------------------------------------------------------------------------------
@@ -613,13 +843,6 @@ bool stopRequested()
 {
     notifyIdle();
     return FlashProgress && !FlashProgress->Visible();
-}
-
-// Before a block's first try: whatever is still on the line (a late answer to an earlier request) would
-// be taken for the block's answer, since the reader's write answer does not name the block.
-void discardStaleInput()
-{
-    CLEARFTBUFFERS();
 }
 
 // Frame bytes 0..8 of a FLASH request: [1, bus address, source, -, counter, command, address low,

@@ -130,6 +130,60 @@ std::string NAZEVZARIZENI(int32_t deviceType);
 // Sends the short command (b1, b2) and waits for its acknowledgement; up to 5 tries.
 bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2);
 
+// ---- Requests whose answers name no request ------------------------------------------------------------
+//
+// The reader's acknowledgements and chip answers do not say which request they belong to: a short
+// command's acknowledgement carries the checksum of the command, a data load's the sum of its data, a chip
+// answer the code of the chip command. A frame that comes too late for its own request would be taken for
+// the next request with the same content. So:
+//  - input left on the line is discarded before every short command and every data load;
+//  - every reply the reader may still send (a try that went unacknowledged, a chip command that was
+//    cancelled or sent more than once) is remembered for LATE_REPLY_MS as owed;
+//  - a reply equal to an owed one proves nothing: a data load is taken as acknowledged only once it has
+//    received more such acknowledgements than were owed (it is sent again to get one more); a chip
+//    command is not started, nor cancelled, while an acknowledgement of the same short command or an
+//    answer with its code is owed (it waits until that has come or can no longer come);
+//  - an owed reply that arrives while something else is awaited is dropped and no longer owed.
+// VYSLIBYTE itself takes the first acknowledgement of its content, as before.
+
+// How long the reader may still send a reply after its request (or, for a chip answer, after the chip
+// command was cancelled); a reply later than that counts as lost.
+constexpr int32_t LATE_REPLY_MS = 2000;
+
+// How a short command went: acknowledged or not, and how often it was sent. A chip command sent more than
+// once may have been carried out more than once.
+struct TShortCommandResult
+{
+    bool acknowledged = false;
+    int32_t sends = 0;
+};
+// VYSLIBYTE with the number of sends.
+TShortCommandResult sendShortCommand(int32_t address, int32_t b1, int32_t b2);
+
+// Short command 44: arms chip command code on the reader (it runs as soon as a chip is on the reader).
+// First waits until no answer with the same code is owed.
+TShortCommandResult armChipCommand(int32_t address, int32_t code);
+// Short command 46: disarms the chip command code that the program stops waiting for (time window over,
+// Stop, window closed, an error, a new command) and makes sure the reader took it: up to `rounds` rounds of
+// VYSLIBYTE's five tries. The answer the command may still send (sends: how often it was armed, 0 when its
+// answer was taken) is owed from then on. False when the reader never acknowledged the cancel.
+bool cancelChipCommand(int32_t address, int32_t code, int32_t sends, int32_t rounds = 3);
+// The answer to chip command code has been taken after the command was sent sends times: the answers of
+// the other runs are owed.
+void chipAnswerTaken(int32_t code, int32_t sends);
+// Whether frame is a chip answer ([4, ..., 44, code, ...]) that is owed; such an answer is stale: it is
+// no longer owed once seen, and the caller drops it.
+bool isStaleChipAnswer(const TPOLE &frame);
+// Forgets every owed reply (a new port, a test that starts afresh).
+void forgetOwedReplies();
+
+// A data frame that the reader acknowledges with a type-3 frame [3, .., 45, sum]: discards stale input,
+// sends it and waits waitMs for an acknowledgement with the expected sum; sends it again while the
+// acknowledgements seen could all be owed ones (at most 5 sends). An acknowledgement with another sum that
+// is owed is passed over. The last frame received is in answer.
+enum class TDataAck { Acknowledged, NoAnswer, WrongCode, WrongSum };
+TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum, uint32_t waitMs, TPOLE &answer);
+
 // ---- FLASH transfer ------------------------------------------------------------------------------------
 
 // Reads size bytes of the reader's FLASH from start in blocks into data; each block up to 5 tries.

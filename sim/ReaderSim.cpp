@@ -277,10 +277,10 @@ void ReaderSim::setRandomFaults(const std::optional<SimLineFaults::Random> &faul
     lineFaults_.setRandom(faults);
 }
 
-void ReaderSim::holdBackAnswer(int ms, SimLineFaults::FrameTest which)
+void ReaderSim::holdBackAnswer(int ms, SimLineFaults::FrameTest which, bool loseNext)
 {
     std::lock_guard lock(mutex_);
-    lineFaults_.holdBackAnswer(ms, std::move(which));
+    lineFaults_.holdBackAnswer(ms, std::move(which), loseNext);
 }
 
 void ReaderSim::loseRequests(int count)
@@ -420,8 +420,10 @@ void ReaderSim::putChip(const SimChip &chip)
         chip_ = chip;
         lastChip_ = chip;
         lastChipReport_.reset();
-        if (pendingChip_ != 0)
-            scheduleAnswers(runPendingChipCommand());
+        if (pendingChip_ != 0) {
+            const Frame request = pendingRequest_;
+            sendAnswers(request, runPendingChipCommand(), Clock::now());
+        }
     }
     wake();
 }
@@ -430,6 +432,12 @@ void ReaderSim::removeChip()
 {
     std::lock_guard lock(mutex_);
     chip_.reset();
+}
+
+void ReaderSim::removeChipOn(SimLineFaults::FrameTest which)
+{
+    std::lock_guard lock(mutex_);
+    removeChipOn_ = std::move(which);
 }
 
 std::optional<SimChip> ReaderSim::chip() const
@@ -461,18 +469,6 @@ void ReaderSim::putChip(const SimChip &chip, LastCardReport form)
     putChip(chip);
     std::lock_guard lock(mutex_);
     lastChipReport_ = form;
-}
-
-void ReaderSim::scheduleAnswers(const std::vector<Frame> &answers)
-{
-    std::string text;
-    for (const Frame &answer : answers) {
-        if (log_)
-            log_('t', answer);
-        text += lineText(answer);
-    }
-    if (!text.empty())
-        schedule(Clock::now() + std::chrono::milliseconds(answerDelayMs_), std::move(text));
 }
 
 // A data block for a chip command: [4, a, 255, L, 0, inner length, 45, kind, 0 or 2, offset, data,
@@ -732,12 +728,23 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
         return; // the reader ignores a damaged frame
     if (frame[1] != READER_ADDRESS)
         return; // another device's frame
+    if (removeChipOn_ && removeChipOn_(frame)) {
+        removeChipOn_ = {};
+        chip_.reset();
+    }
 
     std::vector<Frame> answers;
     std::optional<std::vector<Frame>> custom;
     if (responder_)
         custom = responder_(frame);
     answers = custom ? *custom : answerFromModel(frame);
+    sendAnswers(frame, std::move(answers), arrived);
+}
+
+// The answers leave under the line's faults for the request they answer (a chip command's answer when the
+// chip comes later: the request that armed it).
+void ReaderSim::sendAnswers(const Frame &frame, std::vector<Frame> answers, Clock::time_point arrived)
+{
     if (answers.empty())
         return;
     if (dropAnswers_ > 0) {
@@ -848,6 +855,7 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
     switch (frame[4]) {
     case 44: // chip command: waits for a chip
         pendingChip_ = frame[6];
+        pendingRequest_ = frame;
         if (chip_) {
             const auto answer = runPendingChipCommand();
             answers.insert(answers.end(), answer.begin(), answer.end());

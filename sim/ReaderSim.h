@@ -102,7 +102,7 @@ public:
     // The faults of a poor line (SimLineFaults.h): lost requests, answers held back past the PC's wait,
     // and every fault at once drawn at random (nullopt: off). Lost requests are not recorded as received.
     void setRandomFaults(const std::optional<SimLineFaults::Random> &faults);
-    void holdBackAnswer(int ms, SimLineFaults::FrameTest which = {});
+    void holdBackAnswer(int ms, SimLineFaults::FrameTest which = {}, bool loseNext = true);
     void loseRequests(int count);
     SimLineFaults::Counts faultCounts() const;
     // Blocks until nothing is waiting to go out (late answers included), or the time is up.
@@ -145,6 +145,9 @@ public:
     void putChip(const SimChip &chip);
     // Takes the chip off; the reader still reports it as the last chip.
     void removeChip();
+    // Takes the chip off just before the next received frame that `which` accepts is carried out (a chip
+    // taken away while the program works); an empty test clears it.
+    void removeChipOn(SimLineFaults::FrameTest which);
     // The chip on the reader as the commands left it.
     std::optional<SimChip> chip() const;
     // The blocks loaded for chip commands as the reader holds them, deciphered, by data kind (1..6).
@@ -227,7 +230,7 @@ private:
     std::vector<Frame> loadChipData(const Frame &frame);
     std::vector<Frame> runPendingChipCommand();
     std::vector<Frame> lastCardReport();
-    void scheduleAnswers(const std::vector<Frame> &answers);
+    void sendAnswers(const Frame &request, std::vector<Frame> answers, std::chrono::steady_clock::time_point arrived);
     CodeTable codeTable() const;
 
     uint16_t deviceType_ = 57;
@@ -249,6 +252,8 @@ private:
     std::optional<SimChip> lastChip_;
     SimChipData chipData_;
     uint8_t pendingChip_ = 0;
+    Frame pendingRequest_; // the short command that armed it
+    SimLineFaults::FrameTest removeChipOn_;
     LastCardReport reportForm_ = LastCardReport::Confirmation;
     std::optional<LastCardReport> lastChipReport_; // the last chip's own form
 };

@@ -9,10 +9,11 @@ void SimLineFaults::setRandom(const std::optional<Random> &faults)
         generator_.seed(faults->seed);
 }
 
-void SimLineFaults::holdBackAnswer(int ms, FrameTest which)
+void SimLineFaults::holdBackAnswer(int ms, FrameTest which, bool loseNext)
 {
     holdBackMs_ = std::max(0, ms);
     holdBackWhich_ = std::move(which);
+    holdBackLosesNext_ = loseNext;
 }
 
 void SimLineFaults::loseRequests(int count)
@@ -51,7 +52,8 @@ SimLineFaults::AnswerFaults SimLineFaults::answerFaults(const Frame &request)
     AnswerFaults faults;
     if (holdBackMs_ > 0 && (!holdBackWhich_ || holdBackWhich_(request))) {
         faults.extraDelayMs = holdBackMs_;
-        heldBack_ = request;
+        if (holdBackLosesNext_)
+            heldBack_ = request;
         holdBackMs_ = 0;
         ++counts_.lateAnswers;
         return faults;

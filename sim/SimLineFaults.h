@@ -52,8 +52,9 @@ public:
 
     void setRandom(const std::optional<Random> &faults);
     // The answers to the next received frame that `which` accepts (any frame when empty) leave ms late; of
-    // the frames that arrive meanwhile the first that is not a repeat of that frame is lost.
-    void holdBackAnswer(int ms, FrameTest which = {});
+    // the frames that arrive meanwhile the first that is not a repeat of that frame is lost (unless
+    // loseNext is false).
+    void holdBackAnswer(int ms, FrameTest which = {}, bool loseNext = true);
     // The next count frames received never reach the reader.
     void loseRequests(int count);
 
@@ -84,6 +85,7 @@ private:
 
     int holdBackMs_ = 0;
     FrameTest holdBackWhich_;
+    bool holdBackLosesNext_ = true;
     std::optional<Frame> heldBack_; // the request whose answer is late; the next other request is lost
     int loseRequests_ = 0;
     Counts counts_;

@@ -260,6 +260,13 @@ int main(int argc, char **argv)
                 return 2;
             }
             sim.setBaudRate(int(baud));
+        } else if (option == "--answer-delay" && hasValue) {
+            long delayMs = 0;
+            if (!parseNumber(argv[++k], 0, 60'000, delayMs)) {
+                usage();
+                return 2;
+            }
+            sim.setAnswerDelay(int(delayMs));
         } else if (option == "--version" && hasValue) {
             int version[3];
             if (!parseVersion(argv[++k], version)) {

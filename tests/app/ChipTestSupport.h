@@ -101,6 +101,7 @@ public:
     {
         sim = std::make_unique<ReaderSim>();
         started = sim->start() && openSimulatorPort(*sim) >= 0;
+        forgetOwedReplies(); // what an earlier test's reader still owed is gone with it
         previousRandom = platform::setRandomBytesSource([](uint8_t *data, size_t count) {
             for (size_t i = 0; i < count; ++i)
                 data[i] = uint8_t(0x10 + i);

@@ -220,7 +220,8 @@ private slots:
         QTRY_VERIFY(ProgressForm->isVisible());
         QCOMPARE(form()->PrikazKod, 187);
         ProgressForm->ui->BitBtn1->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form()->isEnabled(), 3000);
+        // The cancel goes once the acknowledgements of the earlier ones can no longer come.
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isEnabled(), 3000 + LATE_REPLY_MS);
         QCOMPARE(cancels, 6);
         QCOMPARE(form()->PrikazKod, 0);
     }
@@ -237,7 +238,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ProgressForm->isVisible(), 3000);
         QVERIFY(idle());
         QVERIFY(f->boxes().isEmpty());
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(0));
+        // The reader is told that nobody waits any more.
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }
 
     void wfcdoneEndsThePendingCommand_data()

@@ -3,6 +3,8 @@
 
 #include "ChipTestSupport.h"
 
+#include "ChipOutcome.h"
+
 #include "link/crypt.h"
 #include "platform/ComboBoxes.h"
 #include "platform/RadioGroup.h"
@@ -506,6 +508,90 @@ private slots:
         QVERIFY(receivedLoads(*f->sim).empty());
         QCOMPARE(form()->UrovenPristupu, 0);
         QVERIFY(form()->isEnabled());
+    }
+
+    // ---- A real line: late and lost answers, the window's end ----
+
+    // "Záznam" with a short time window (the gauge's maximum is the window's length).
+    void startCreateWithWindow(int windowMs)
+    {
+        button("VytvoritZaznamBtn")->click();
+        QCOMPARE(form()->PrikazKod, 202);
+        ProgressForm->ui->Gauge1->SetMaxValue(windowMs);
+    }
+    bool windowOver(int timeoutMs = 8000)
+    {
+        return QTest::qWaitFor([this] { return form()->PrikazKod == 0 && form()->isEnabled(); }, timeoutMs);
+    }
+    static bool isCreateCommand(const Frame &frame) { return isChipCommand(frame) && frame[6] == 202; }
+
+    void windowEndCancelsTheCommand()
+    {
+        // No chip within the window: the reader is told, and a chip put on afterwards is left alone.
+        ui()->TypCipuCB->setCurrentIndex(1);
+        startCreateWithWindow(600);
+        QVERIFY(windowOver());
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(lastBoxText(), chipoutcome::noAnswerFromTheChip(QStringLiteral("Přečíst čip")));
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        QVERIFY(f->sim->waitUntilQuiet(std::chrono::seconds(1)));
+        QVERIFY(f->sim->chip()->applications.empty());
+    }
+
+    void answerLostAfterTheChipCameSaysItMayBeDone()
+    {
+        // The chip comes, the reader creates the record, its answer is lost: the window's end says that
+        // the chip may hold it, never that nothing happened.
+        ui()->TypCipuCB->setCurrentIndex(1);
+        startCreateWithWindow(800);
+        f->sim->dropAnswers(1);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        QVERIFY(windowOver());
+        QCOMPARE(f->sim->chip()->applications.size(), size_t(1));
+        QCOMPARE(f->boxes().size(), 1);
+        QVERIFY(lastBoxText().contains(chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Přečíst čip"))));
+        QCOMPARE(f->boxes().last().type, MsgDlgType::Warning);
+    }
+
+    void lateAnswerIsNotTakenForTheNextCommand()
+    {
+        // The chip comes late in the window and its answer is slow: the window ends first. The user takes
+        // the chip away and presses again: the first command's late answer is not the second one's.
+        ui()->TypCipuCB->setCurrentIndex(1);
+        auto calls = std::make_shared<int>(0);
+        // The second answer to the command's frame is the chip's (the first is the acknowledgement).
+        f->sim->holdBackAnswer(
+            1500, [calls](const Frame &frame) { return isCreateCommand(frame) && ++*calls == 2; }, false);
+        startCreateWithWindow(1000);
+        QTest::qWait(600);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        QVERIFY(windowOver());
+        f->sim->removeChip();
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        f->boxes().clear();
+
+        startCreateWithWindow(1000);
+        QVERIFY(windowOver());
+        QVERIFY2(!f->boxes().isEmpty() && lastBoxText() != QStringLiteral("Záznam vytvořen"), qPrintable(lastBoxText()));
+        QCOMPARE(lastBoxText(), chipoutcome::noAnswerFromTheChip(QStringLiteral("Přečíst čip")));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+    }
+
+    void commandSentTwiceSaysTheChipMayBeComplete()
+    {
+        // The chip is on the reader; the first start's acknowledgement and answer are held back past
+        // every try, so the start goes again and the reader creates the record a second time: that fails,
+        // although the chip is complete.
+        useDesfire();
+        f->sim->holdBackAnswer(3000, isCreateCommand, false);
+        QVERIFY(runCommand("VytvoritZaznamBtn"));
+        QCOMPARE(countShortCommand(*f->sim, 44), size_t(2));
+        QCOMPARE(f->sim->chip()->applications.size(), size_t(1));
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(lastBoxText(), QStringLiteral("Chyba při práci s kartou:Chyba vytvoření aplikace\r\n") +
+                                    chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Přečíst čip")));
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include "ChipTestSupport.h"
 
+#include "ChipOutcome.h"
+
 #include "SeznamCipuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -16,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+
+#include <numeric>
 
 namespace {
 
@@ -464,15 +468,18 @@ private slots:
         QCOMPARE(recordLabelShown(), created);
         QVERIFY(!ProgressForm->isVisible());
 
-        // The failed load went to the reader once more for each "Ano"; the record followed.
+        // The failed load went to the reader again for each "Ano"; the record followed. (An acknowledgement
+        // like the one that did not come could still come late, so a repeated load goes once more for each
+        // such acknowledgement owed.)
         const QStringList traffic = chipTraffic(*f->sim, false);
         const qsizetype afterKeyChange = traffic.indexOf("44/52") + 1;
         QStringList sent = traffic.mid(afterKeyChange);
+        const QString failed = sent.value(load - 1);
+        QVERIFY(sent.count(failed) >= 1 + repeats);
+        sent.removeDuplicates();
         QStringList expected = {"1@0", "2@0", "3@0", "3@32", "4@0", "5@0", "6@0", "44/202"};
-        for (int i = 0; i < repeats; ++i)
-            expected.insert(load - 1, expected[load - 1]);
         if (!created)
-            expected = expected.mid(0, load + repeats);
+            expected = expected.mid(0, load);
         QCOMPARE(sent, expected);
         const SimChip chip = *f->sim->chip();
         QCOMPARE(chip.cardKey[0], uint8_t(0x00));
@@ -489,7 +496,8 @@ private slots:
         QTest::newRow("reader error") << "error"
                                       << QStringList{"Chyba při práci s kartou: Chyba authentikace\r\n" +
                                                      CardKeyChanged};
-        QTest::newRow("chip taken away") << "away" << QStringList{CardKeyChanged};
+        QTest::newRow("chip taken away")
+            << "away" << QStringList{CardKeyChanged + "\r\n" + chipoutcome::noAnswerFromTheChip("Ověřit čip")};
     }
     void chainStopsAfterTheCardKeyChange()
     {
@@ -548,6 +556,113 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
         QVERIFY(f->boxes().isEmpty());
+    }
+
+    // ---- A real line: late and lost answers, the window's end ----
+
+    void lateAcknowledgementIsNotTakenForTheNextLoad()
+    {
+        // A first chip leaves its name in the reader. On the second, the acknowledgement of load 6 (the new
+        // key) comes 300 ms late; after "Ano" the name (load 7) is lost on the line, and the late
+        // acknowledgement, whose sum is the name's, comes within the name's wait.
+        useComparisonData(false);
+        ui()->JCCardNameEdit->setText(QStringLiteral("Karta 1"));
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        QVERIFY(create());
+        QVERIFY(recordLabelShown());
+        // The key's sum + 24 and the name's sum + 32 agree (mod 256).
+        const QByteArray name("EvazZ");
+        const Bytes key = padded(ComparisonKey, 24);
+        QCOMPARE(uint8_t(std::accumulate(key.begin(), key.end(), 0) + 24),
+                 uint8_t(std::accumulate(name.begin(), name.end(), 0) + 32));
+        ui()->JCCardNameEdit->setText(QString::fromLatin1(name));
+        auto newKeys = std::make_shared<int>(0);
+        f->sim->holdBackAnswer(300, [newKeys](const Frame &frame) {
+            return frame[0] == 4 && frame.size() >= 11 && frame[6] == 45 && frame[7] == 5 && ++*newKeys == 2;
+        });
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        f->answers() << ModalResult::Abort << ModalResult::Yes;
+        QVERIFY(create());
+        if (recordLabelShown())
+            QCOMPARE(hex(f->sim->chip()->applications.at(1).files.at(2)), hex(nameBytes(name)));
+        QVERIFY(recordLabelShown());
+        QCOMPARE(boxTexts(), (QStringList{"Zařízení nepotvrdilo zápis pro 5",
+                                          "Chyba nahrávání dat 6. Opakovat?\r\n" + CardKeyChanged}));
+    }
+
+    void lateRecordIsNotTakenForTheNextChip()
+    {
+        // "Ověřit čip" of a good chip whose first start is answered 600 ms late (the start goes again and is
+        // answered at once); then at once "Ověřit čip" of a blank chip whose start is lost every time. The
+        // first chip's late record is not the second chip's.
+        useComparisonData(false);
+        f->sim->putChip(madeDesfire(simpleRecord(), "Eva"));
+        f->sim->holdBackAnswer(600, [](const Frame &frame) { return isChipCommand(frame) && frame[6] == 187; }, false);
+        QVERIFY(verify());
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Data souhlasí\r\nEva")});
+        f->boxes().clear();
+
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        f->sim->setResponder([](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (isChipCommand(frame))
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+        QVERIFY(verify());
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Nepotvrzen příkaz pro čtení čipu")});
+    }
+
+    void chipTakenAwayBeforeTheCardKeyChange()
+    {
+        // The chip goes away before the change of its card key; the window ends and the change is cancelled,
+        // so the chip put back later stays blank and can be made at once.
+        useComparisonData(false);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        f->sim->removeChipOn([](const Frame &frame) { return isChipCommand(frame) && frame[6] == 52; });
+        ui()->JednoduchyBtn->click();
+        QTRY_COMPARE_WITH_TIMEOUT(form()->PrikazKod, 52, 3000);
+        ProgressForm->ui->Gauge1->SetMaxValue(800);
+        QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod == 0 && form()->isEnabled(); }, 5000));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(boxTexts(), QStringList{chipoutcome::noAnswerFromTheChip(QStringLiteral("Ověřit čip"))});
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        QVERIFY(f->sim->waitUntilQuiet(std::chrono::seconds(1)));
+        QCOMPARE(f->sim->chip()->cardKey, SimChip::Key{});
+
+        f->boxes().clear();
+        QVERIFY(create());
+        QCOMPARE(boxTexts(), QStringList());
+        QVERIFY(recordLabelShown());
+    }
+
+    void startSentTwiceSaysTheChipMayBeComplete_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("card key change") << 52 << "Chyba authentikace";
+        QTest::newRow("record") << 202 << "Chyba vytvoření aplikace";
+    }
+    void startSentTwiceSaysTheChipMayBeComplete()
+    {
+        // The first start's acknowledgement and answer are held back past every try: the start goes again
+        // and the chip, which already did it, refuses. The failure says that the chip may be complete.
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        useComparisonData(false);
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        f->sim->holdBackAnswer(
+            3000, [code](const Frame &frame) { return isChipCommand(frame) && frame[6] == code; }, false);
+        QVERIFY(run(ui()->JednoduchyBtn, 8000));
+        QCOMPARE(boxTexts().size(), 1);
+        const QString text = boxTexts().first();
+        QVERIFY2(text.startsWith(QStringLiteral("Chyba při práci s kartou: ") + error), qPrintable(text));
+        QVERIFY2(text.contains(chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Ověřit čip"))), qPrintable(text));
+        QVERIFY(!recordLabelShown());
+        const SimChip chip = *f->sim->chip();
+        QCOMPARE(chip.cardKey[15], uint8_t(0xFF));
+        if (code == 202)
+            QCOMPARE(hex(chip.applications.at(1).files.at(1)), hex(simpleRecord()));
     }
 
     void copyBetweenThePages()

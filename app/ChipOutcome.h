@@ -1,0 +1,57 @@
+#pragma once
+// What the user is told where the program cannot know what a chip command did to the chip: the start
+// command went more than once and an error came (the first run may have done it all), or the time window
+// ended without the answer although the chip may have been there. The main window and the card wizard use
+// the same texts.
+
+#include <QString>
+
+#include <cstdint>
+
+namespace chipoutcome {
+
+// The buttons that show what a chip holds.
+inline QString readChipButton()
+{
+    return QStringLiteral("Přečíst čip");
+}
+inline QString verifyChipButton()
+{
+    return QStringLiteral("Ověřit čip");
+}
+
+// Whether the chip command changes the chip (1, 176 and 187 only read it).
+inline bool changesTheChip(int32_t code)
+{
+    return code != 1 && code != 176 && code != 187;
+}
+
+// The sentence that the chip may have carried the command out, with the button that shows its state.
+inline QString mayHaveBeenCarriedOut(const QString &checkButton)
+{
+    return QStringLiteral("Čip mohl příkaz přesto provést. Stav čipu ověřte tlačítkem „") + checkButton +
+           QStringLiteral("“.");
+}
+
+// The time window of a command that changes the chip ended without the chip's answer.
+inline QString noAnswerFromTheChip(const QString &checkButton)
+{
+    return QStringLiteral("Odpověď čipu nepřišla. ") + mayHaveBeenCarriedOut(checkButton);
+}
+
+// An error answer to command code sent more than once: when it changes the chip, the first run may have
+// done it all, and the text says so.
+inline QString afterRepeatedStart(const QString &text, int32_t code, int32_t sends, const QString &checkButton)
+{
+    if (sends <= 1 || !changesTheChip(code))
+        return text;
+    return text + QStringLiteral("\r\n") + mayHaveBeenCarriedOut(checkButton);
+}
+
+// The reader did not acknowledge the cancel of a command that waits for a chip.
+inline QString cancelNotConfirmed()
+{
+    return QStringLiteral("Čtečka nepotvrdila zrušení příkazu čipu, čip přiložený později může být ještě změněn.");
+}
+
+} // namespace chipoutcome
