@@ -32,6 +32,27 @@ inline Bytes padded(Bytes head, size_t size = 24)
     return head;
 }
 
+// The bytes in upper-case hexadecimal.
+inline QString hex(const Bytes &bytes)
+{
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex().toUpper());
+}
+
+// The record "Vytvořit čip" writes with the given fixed part (text, so no length byte): every permission,
+// every weekday, the whole day, every user number.
+inline Bytes simpleChipRecord(const QByteArray &fixed)
+{
+    Bytes record(48, 0);
+    std::copy(fixed.begin(), fixed.end(), record.begin());
+    std::fill(record.begin() + 24, record.begin() + 39, uint8_t(0xFF));
+    record[39] = 0x7F;
+    record[42] = 24;
+    record[46] = 0xFF;
+    record[47] = 0xFF;
+    return record;
+}
+
 // One data block as the reader received it (plain loads only: the data as sent).
 struct ReceivedLoad
 {

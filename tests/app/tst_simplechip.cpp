@@ -36,18 +36,10 @@ const QString FixedPart = QStringLiteral("FIRMA");
 const QString CardKeyChanged =
     QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
 
-// The record of a simple chip with the fixed part "FIRMA" (text, so no length byte).
+// The record of a simple chip with the fixed part "FIRMA".
 Bytes simpleRecord()
 {
-    Bytes record(48, 0);
-    const QByteArray fixed = FixedPart.toUtf8();
-    std::copy(fixed.begin(), fixed.end(), record.begin());
-    std::fill(record.begin() + 24, record.begin() + 39, uint8_t(0xFF));
-    record[39] = 0x7F;
-    record[42] = 24;
-    record[46] = 0xFF;
-    record[47] = 0xFF;
-    return record;
+    return simpleChipRecord(FixedPart.toUtf8());
 }
 
 Bytes nameBytes(const QByteArray &name)
@@ -94,12 +86,6 @@ QStringList chipTraffic(const ReaderSim &sim, bool withData)
         }
     }
     return traffic;
-}
-
-QString hex(const Bytes &bytes)
-{
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex().toUpper());
 }
 
 } // namespace
