@@ -418,7 +418,7 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
 {
     if (!CONVERTCIP(kinds))
         return;
-    if (!UARTCONFIGURED())
+    if (!ReaderConnected())
         return;
     UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
     if (UrovenPristupu == 0)

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -128,26 +129,13 @@ void setCodeTableFromText(QString text)
     }
 }
 
-// The lines of a text file: a line ends at LF, CR LF or a lone CR.
-QStringList textLines(const QByteArray &data)
+// A file that was not valid UTF-8 is read with what could not be read replaced; saving it again keeps the
+// replacement, so the user is told.
+void warnOfReplacedCharacters(const QString &fileName)
 {
-    QStringList lines;
-    const QString text = QString::fromUtf8(data);
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines << line;
-            line.clear();
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
+    platform::MessageDlg(
+        QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny").arg(QDir::toNativeSeparators(fileName)),
+                         platform::MsgDlgType::Warning, platform::mbOK);
 }
 
 } // namespace
@@ -271,11 +259,20 @@ void TKardimoPN512Form::OpenButtonClick()
 {
     if (!OpenDialog1->Execute(this))
         return;
+    bool loading = false;
     try {
         TIniFile file(OpenDialog1->FileName);
+        if (file.CharactersReplaced())
+            warnOfReplacedCharacters(OpenDialog1->FileName);
+        loading = true;
         forEachPageControl(ui->PageControl1, [&](QObject *component, const QString &section) {
-            // A radio group takes its saved index without converting the memo beside it.
-            const QSignalBlocker blocker(qobject_cast<RadioGroup *>(component));
+            // A file saved while no port was open names none: the port in use stays open.
+            if (component == ui->DeviceSelect && file.ReadString(section, component->objectName(), QString()).isEmpty())
+                return;
+            // A radio group takes its saved index without converting the memo beside it. A key memo is
+            // judged once the whole file is in, in the mode the file gives (its group may come after it).
+            const QSignalBlocker groupBlocker(qobject_cast<RadioGroup *>(component));
+            const QSignalBlocker memoBlocker(qobject_cast<QPlainTextEdit *>(component));
             LOADCOMPONENT(component, file, section);
         });
         StringGrid *permissions = ui->PovoleniSG;
@@ -299,8 +296,10 @@ void TKardimoPN512Form::OpenButtonClick()
         }
     } catch (const std::exception &error) {
         reportError(error);
-        return;
     }
+    // Also after an opening that ended midway: the memos it has set are judged as they now stand.
+    if (!loading)
+        return;
     CardKeyMemoChange();
     PevnaCastMemoChange();
     PevnaCipMemoChange();
@@ -350,7 +349,10 @@ void TKardimoPN512Form::NacitstPovoleniBtnClick()
     if (!OpenDialog3->Execute(this))
         return;
     try {
-        const QStringList lines = textLines(ReadWholeFile(OpenDialog3->FileName));
+        bool replaced = false;
+        const QStringList lines = TextLines(TextOfBytes(ReadWholeFile(OpenDialog3->FileName), &replaced));
+        if (replaced)
+            warnOfReplacedCharacters(OpenDialog3->FileName);
         for (int n = 1; n < ui->PovoleniSG->RowCount(); ++n) {
             const QString name = n <= lines.size() ? lines[n - 1] : QString();
             ui->PovoleniSG->SetCells(0, n, name);

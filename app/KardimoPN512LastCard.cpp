@@ -68,7 +68,7 @@ void readReport(TPOLE &frame, int32_t &type, QString &id)
 LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool showErrors, int32_t &level,
                                 int32_t &type, QString &id)
 {
-    if (!UARTCONFIGURED())
+    if (showErrors ? !ReaderConnected() : !UARTCONFIGURED())
         return LastCardOutcome::NoPort;
     level = form.PRISTUP(address, form.ui->HesloEdit->text(), showErrors);
     if (level == 0)

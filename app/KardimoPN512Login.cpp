@@ -31,6 +31,15 @@ void endOperation(QWidget *form)
 
 } // namespace
 
+bool ReaderConnected()
+{
+    if (UARTCONFIGURED())
+        return true;
+    platform::MessageDlg(QStringLiteral("Není připojena žádná čtečka\r\nVyberte USB zařízení na stránce Sériový port"),
+                         platform::MsgDlgType::Error, platform::mbOK);
+    return false;
+}
+
 bool TKardimoPN512Form::DEVICEINIT(QWidget *form, int32_t address, int32_t expectedType)
 {
     if (!UARTCONFIGURED()) {

@@ -171,7 +171,7 @@ void TKardimoPN512Form::OveritCipBtnClick()
 
 bool TKardimoPN512Form::loggedInWithComparisonKey()
 {
-    if (!comparisonKeyGiven() || !UARTCONFIGURED())
+    if (!comparisonKeyGiven() || !ReaderConnected())
         return false;
     UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
     return UrovenPristupu != 0;

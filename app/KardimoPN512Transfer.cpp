@@ -23,7 +23,7 @@ constexpr int32_t EncipheredLevel = 2;
 
 void TKardimoPN512Form::ReadButtonClick()
 {
-    if (!UARTCONFIGURED())
+    if (!ReaderConnected())
         return;
     if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
         return;
@@ -54,7 +54,7 @@ void TKardimoPN512Form::ReadButtonClick()
 
 void TKardimoPN512Form::WriteButtonClick()
 {
-    if (!UARTCONFIGURED())
+    if (!ReaderConnected())
         return;
     ZmenitButtonClick();
     if (!KonfiguraceOK)

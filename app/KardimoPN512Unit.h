@@ -397,6 +397,10 @@ private:
 
 extern TKardimoPN512Form *KardimoPN512Form;
 
+// True when a serial port is open; otherwise the user is told that no reader is connected (the reader
+// buttons start nothing then).
+bool ReaderConnected();
+
 // How a request for the last chip's report ended.
 enum class LastCardOutcome { NoPort, LoginFailed, NotAcknowledged, NoAnswer, KeyExpired, Report };
 // Logs in at the address with the main window's password (the login reporting its failures when

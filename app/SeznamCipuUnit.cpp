@@ -265,7 +265,7 @@ void TSeznamCipuForm::SaveBtnClick()
 
 void TSeznamCipuForm::PridavatBtnClick()
 {
-    if (!UARTCONFIGURED())
+    if (!ReaderConnected())
         return;
     TKardimoPN512Form *main = KardimoPN512Form;
     const int32_t address = UART_DEVID;

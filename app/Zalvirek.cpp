@@ -387,7 +387,7 @@ void TPruvodceVytvorenimKartyForm::NastavOtevDnyBtnClick()
 
 void TKardimoPN512Form::Pruvodce2BtnClick()
 {
-    if (!UARTCONFIGURED())
+    if (!ReaderConnected())
         return;
     TPruvodceVytvorenimKartyForm &wizard = *PruvodceVytvorenimKartyForm;
     Ui::TPruvodceVytvorenimKartyForm *w = wizard.ui;

@@ -64,7 +64,7 @@ namespace {
 // Logs in for a command; the level goes to the main window, whose loads encipher by it.
 bool logIn(int32_t address)
 {
-    if (!UARTCONFIGURED())
+    if (!ReaderConnected())
         return false;
     const int32_t level = KardimoPN512Form->PRISTUP(address, KardimoPN512Form->ui->HesloEdit->text(), true);
     if (level == 0)

@@ -22,3 +22,18 @@ foreach(library libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   endif()
   file(COPY "${found}" DESTINATION "${runtime_dir}")
 endforeach()
+
+# Qt's own Czech texts (the standard dialogs, the edit menus): qt_cs and the catalogues it names, in the
+# translations folder beside the programs, where Qt looks for them in a folder deployed without qt.conf.
+# The catalogues are the same on every platform: the Windows Qt's own when it has them, else the host's
+# (Debian's qt6-translations-l10n).
+set(KARDIMO_QT_CZECH qt_cs.qm qtbase_cs.qm qtmultimedia_cs.qm)
+find_path(KARDIMO_QT_TRANSLATIONS qt_cs.qm
+  PATHS "${QT6_INSTALL_PREFIX}/translations" "${QT_HOST_PATH}/share/qt6/translations"
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT KARDIMO_QT_TRANSLATIONS)
+  message(FATAL_ERROR "Qt's Czech translations (qt_cs.qm) were not found; on Debian: qt6-translations-l10n")
+endif()
+foreach(catalogue IN LISTS KARDIMO_QT_CZECH)
+  file(COPY "${KARDIMO_QT_TRANSLATIONS}/${catalogue}" DESTINATION "${runtime_dir}/translations")
+endforeach()

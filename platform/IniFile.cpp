@@ -67,7 +67,7 @@ void TIniFile::parse(const QByteArray &raw)
         byteOrderMark = true;
         data.remove(0, byteOrderMarkBytes.size());
     }
-    const QStringList lines = QString::fromUtf8(data).split(u'\n');
+    const QStringList lines = TextLines(TextOfBytes(data, &charactersReplaced));
     Section *current = nullptr;
     for (const QString &rawLine : lines) {
         const QString line = trimmed(rawLine);

@@ -10,9 +10,10 @@
 // An INI file held in memory and written back whole.
 //
 // Layout: UTF-8 text ("[section]" lines, "key=value" lines, one empty line between two sections, none after
-// the last; the platform's line end). Reading trims white space and control characters at both ends of every
-// line, key and value, matches section and key names without regard to ASCII case, ignores the key of a line
-// without "=" (the line itself is kept) and strips one pair of matching quotation marks around a value.
+// the last; the platform's line end). Reading ends a line at LF, CR LF or a lone CR, trims white space and
+// control characters at both ends of every line, key and value, matches section and key names without regard
+// to ASCII case, ignores the key of a line without "=" (the line itself is kept) and strips one pair of
+// matching quotation marks around a value.
 // Saving keeps the file's other sections, keys and lines in place, replaces the values written and appends
 // new sections and keys in the order in which they were first written. A byte-order mark is kept.
 class TIniFile
@@ -22,6 +23,8 @@ public:
     explicit TIniFile(const QString &fileName);
 
     const QString &FileName() const { return fileName; }
+    // The file was not valid UTF-8: what could not be read stands as U+FFFD (and is saved so).
+    bool CharactersReplaced() const { return charactersReplaced; }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
@@ -62,6 +65,7 @@ private:
     QString fileName;
     bool byteOrderMark = false;
     bool ownerOnly = false;
+    bool charactersReplaced = false;
     std::vector<QString> preamble; // lines before the first section
     std::vector<Section> sections;
 };

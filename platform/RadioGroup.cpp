@@ -34,7 +34,11 @@ void RadioGroup::setColumns(int columns)
 void RadioGroup::setItemIndex(int index)
 {
     if (index < -1 || index >= FItems.size())
-        throw std::out_of_range("RadioGroup item index out of range");
+        throw std::out_of_range(QStringLiteral("Skupina %1: index položky %2 je mimo rozsah -1 až %3")
+                                    .arg(objectName())
+                                    .arg(index)
+                                    .arg(FItems.size() - 1)
+                                    .toStdString());
     if (index == FItemIndex)
         return;
     FItemIndex = index;

@@ -28,7 +28,8 @@ public:
     void setColumns(int columns);
 
     int itemIndex() const { return FItemIndex; }
-    // An index outside -1 .. items - 1 is refused with std::out_of_range (the toolkit's index error).
+    // An index outside -1 .. items - 1 is refused with std::out_of_range (the toolkit's index error), whose
+    // text names the group.
     void setItemIndex(int index);
 
     // The radio button of item i (for clicks in tests and for focus).

@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #ifdef _WIN32
 #include <QDir>
@@ -27,8 +28,9 @@
 #endif
 
 // Windows saves through QSaveFile and keeps secrets in a file's access list; Linux saves through a
-// temporary file of its own, which it locks while the save runs so that the next save can tell one left
-// behind by a killed program from one still being written.
+// temporary file of its own, which it locks from its creation until it has replaced the target, so that the
+// next save (of this program or another) can tell one left behind by a killed program from one still being
+// written.
 
 namespace {
 
@@ -112,6 +114,31 @@ void removeLeftoverTemporaries(const QFileInfo &target)
     }
 }
 
+// Creates the temporary file of a save from the pattern (its name replaces the pattern) and locks it. The
+// file exists unlocked for a moment after its creation, and another program's clean-up may take it then:
+// a file whose name no longer leads to it once it is locked is given up and another one created.
+int createLockedTemporary(const QString &fileName, QByteArray &pattern)
+{
+    const QByteArray unused = pattern;
+    for (;;) {
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            failWithError(fileName, errno);
+        if (::flock(fd, LOCK_EX) != 0) {
+            const int error = errno;
+            ::unlink(pattern.constData());
+            ::close(fd);
+            failWithError(fileName, error);
+        }
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && ::lstat(pattern.constData(), &named) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+        pattern = unused;
+    }
+}
+
 #endif
 
 } // namespace
@@ -163,13 +190,11 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
     }
 
     removeLeftoverTemporaries(info);
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        failWithError(fileName, errno);
-    ::flock(fd, LOCK_EX); // held until the file is closed: the save is running
+    const int fd = createLockedTemporary(fileName, pattern);
+    // The lock is held until the temporary file has taken the target's place: the save is running.
     auto abandon = [&](int error) {
-        ::close(fd);
         ::unlink(pattern.constData());
+        ::close(fd);
         failWithError(fileName, error);
     };
     const char *cursor = data.constData();
@@ -186,16 +211,10 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(pattern.constData());
-        failWithError(fileName, error);
-    }
-    if (::rename(pattern.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(pattern.constData());
-        failWithError(fileName, error);
-    }
+    if (::rename(pattern.constData(), target.constData()) != 0)
+        abandon(errno);
+    // The data reached the disk with the fsync above; closing only releases the lock.
+    ::close(fd);
 }
 
 #endif
@@ -209,4 +228,33 @@ QByteArray ReadWholeFile(const QString &fileName)
     if (file.error() != QFileDevice::NoError)
         fail(fileName, file.errorString());
     return data;
+}
+
+QString TextOfBytes(const QByteArray &data, bool *replaced)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(data);
+    if (replaced)
+        *replaced = decoder.hasError();
+    return text;
+}
+
+QStringList TextLines(const QString &text)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << line;
+            line.clear();
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 // A file operation that failed; what() is the system's message with the file's name.
@@ -20,3 +21,11 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
 
 // Reads the whole file. Throws EFileError.
 QByteArray ReadWholeFile(const QString &fileName);
+
+// The text of a text file's bytes, read as UTF-8. replaced (when given) tells whether the bytes were not
+// valid UTF-8: each piece that could not be read stands in the text as the replacement character U+FFFD.
+QString TextOfBytes(const QByteArray &data, bool *replaced = nullptr);
+
+// The lines of a text: a line ends at LF, CR LF or a lone CR; a last line without a line end counts when it
+// is not empty.
+QStringList TextLines(const QString &text);

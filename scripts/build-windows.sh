@@ -85,14 +85,15 @@ else
     cmake --build "$build" -j "$(nproc)" --target KardimoPN512Win
 fi
 
-# The folder to copy to Windows: the program, the Qt and mingw runtime libraries, the plugins.
+# The folder to copy to Windows: the program, the Qt and mingw runtime libraries, the plugins, Qt's Czech
+# translations.
 deploy="$build/KardimoPN512Win"
 rm -rf "$deploy"
 mkdir -p "$deploy"
 bin="$build/bin"
 cp "$bin/KardimoPN512Win.exe" "$bin/Qt6Core.dll" "$bin/Qt6Gui.dll" "$bin/Qt6Widgets.dll" \
    "$bin/libstdc++-6.dll" "$bin/libgcc_s_seh-1.dll" "$bin/libwinpthread-1.dll" "$deploy/"
-for folder in platforms styles imageformats; do
+for folder in platforms styles imageformats translations; do
     if [ -d "$bin/$folder" ]; then
         cp -r "$bin/$folder" "$deploy/"
     fi

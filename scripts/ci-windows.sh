@@ -44,8 +44,19 @@ step "The link under wine"
 
 step "Cross-building KardimoPN512Win.exe and the Windows tests"
 archive="$KARDIMO_ROOT/../shared/windows/qt6-mingw-6.4.2.tar.xz"
+if [ ! -f "$archive" ]; then
+    echo "The prebuilt Qt for mingw is missing: ../shared/windows/qt6-mingw-6.4.2.tar.xz beside the project" >&2
+    exit 1
+fi
 tar -xJf "$archive" -C "$work"
 KARDIMO_QT_MINGW="$work/qt6-mingw-6.4.2" "$KARDIMO_ROOT/scripts/build-windows.sh" --tests
+# The folder for Windows carries Qt's Czech catalogues (the Windows tests read them from build-win/bin).
+for catalogue in qt_cs.qm qtbase_cs.qm qtmultimedia_cs.qm; do
+    if [ ! -f "$KARDIMO_ROOT/build-win/KardimoPN512Win/translations/$catalogue" ]; then
+        echo "The Windows folder lacks Qt's Czech catalogue translations/$catalogue" >&2
+        exit 1
+    fi
+done
 
 step "The Windows tests under wine"
 # A virtual X display for the program (the tests draw offscreen); wine takes it from the start.

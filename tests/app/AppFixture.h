@@ -10,6 +10,10 @@
 // box is recorded and answered with the next queued answer (OK when none is queued). On Linux the port
 // list looks into an empty tree of its own, so that an adapter plugged into the machine never takes part;
 // on Windows it reads the registry, which the Windows tests set up themselves.
+// What a reader button says when no serial port is open.
+inline const QString NoReaderText =
+    QStringLiteral("Není připojena žádná čtečka\r\nVyberte USB zařízení na stránce Sériový port");
+
 class AppFixture
 {
 public:

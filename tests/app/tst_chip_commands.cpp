@@ -495,7 +495,8 @@ private slots:
         f->boxes().clear();
         CLOSEFTDI();
         button("PrecistCipBtn")->click();
-        QVERIFY(f->boxes().isEmpty());
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(lastBoxText(), NoReaderText);
         QCOMPARE(f->sim->receivedCount(), size_t(0));
         QCOMPARE(form()->PrikazKod, 0);
     }

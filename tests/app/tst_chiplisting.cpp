@@ -351,14 +351,15 @@ private slots:
         QCOMPARE(countShortCommand(*f->sim, 46), size_t(11));
     }
 
-    void withoutAnOpenPortNothingHappens()
+    void withoutAnOpenPortTheUserIsTold()
     {
         CLOSEFTDI();
         list()->show();
         list()->ui->PridavatBtn->click();
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(list()->PrikazKod, 0);
-        QVERIFY(f->boxes().isEmpty());
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes()[0].text, NoReaderText);
         QCOMPARE(f->sim->receivedCount(), size_t(0));
     }
 

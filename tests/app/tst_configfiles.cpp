@@ -176,12 +176,8 @@ private slots:
                 shown = combo->currentText();
             else
                 shown = qobject_cast<QPlainTextEdit *>(control)->toPlainText();
-            // The fixed part's text reaches its memo while the new window's memo is still in Text mode: its
-            // change handler shows the text's length as the data length.
-            const QString expected = control == ui()->DelkaDatEdit
-                ? QString::number(texts[QStringLiteral("PevnaCastMemo")].toUtf8().size())
-                : it.value();
-            QCOMPARE(shown, expected);
+            // The fixed part is hexadecimal: the data length is the file's too.
+            QCOMPARE(shown, it.value());
         }
         for (auto it = checks.cbegin(); it != checks.cend(); ++it)
             QCOMPARE(KardimoPN512Form->findChild<QCheckBox *>(it.key())->isChecked(), it.value());
@@ -388,6 +384,37 @@ private slots:
         QCOMPARE(ui()->PopisEdit->text(), opened);
     }
 
+    // Lone CR line ends are line ends; a file in the Windows code page opens with the characters that
+    // cannot be read replaced, and the user is told which file it was.
+    void lineEndsAndCodePages_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("lone CR") << QByteArray("[Konfigurace]\rIDEdit=7\rPopisEdit=Dílna\r") << "Dílna" << false;
+        QTest::newRow("cp1250") << QByteArray("[Konfigurace]\r\nIDEdit=7\r\nPopisEdit=D\xEDlna\r\n") << "D\uFFFDlna"
+                                << true;
+    }
+
+    void lineEndsAndCodePages()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, description);
+        QFETCH(bool, replaced);
+        const QString file = fileWith(text);
+        open(file);
+        QCOMPARE(ui()->IDEdit->text(), QStringLiteral("7"));
+        QCOMPARE(ui()->PopisEdit->text(), description);
+        if (!replaced) {
+            QVERIFY(app->boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny")
+                                         .arg(QDir::toNativeSeparators(file)));
+    }
+
     void savingKeepsKeysOfOthers()
     {
         const QString file = fileWith("[Cizí]\nklic=hodnota\n\n[Konfigurace]\nStaryKlic=1\nPopisEdit=starý\n");
@@ -409,15 +436,40 @@ private slots:
         QCOMPARE(ui()->CardKeyMemo->toPlainText(), QStringLiteral("41 42 43"));
     }
 
-    void dataLengthFollowsTheFixedPartAfterOpening()
+    // After opening, a text fixed part gives "Délka dat" its byte length; a hexadecimal one keeps the file's
+    // value, whatever mode the memo was in before. The memos are judged in the file's mode.
+    void dataLengthAfterOpening_data()
     {
-        open(fileWith("[Porovnávání]\nDelkaDatEdit=99\nPevnaCastMemo=čtyři\nPevnaCastType=0\n"));
-        QCOMPARE(ui()->DelkaDatEdit->text(), QStringLiteral("7"));
-        // The memo's text arrives while the memo is still in its old mode; in Hex mode the stored value stays.
-        open(fileWith("[Porovnávání]\nDelkaDatEdit=99\nPevnaCastMemo=01 02\nPevnaCastType=1\n"));
-        QCOMPARE(ui()->DelkaDatEdit->text(), QStringLiteral("5"));
-        open(fileWith("[Porovnávání]\nDelkaDatEdit=99\nPevnaCastMemo=01 02\nPevnaCastType=1\n"));
-        QCOMPARE(ui()->DelkaDatEdit->text(), QStringLiteral("99"));
+        QTest::addColumn<int>("modeBefore");
+        QTest::addColumn<QByteArray>("memo");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("text, was text") << 0 << QByteArray("čtyři") << 0 << "7" << true;
+        QTest::newRow("text, was hex") << 1 << QByteArray("čtyři") << 0 << "7" << true;
+        QTest::newRow("hex, was text") << 0 << QByteArray("01 02 03") << 1 << "16" << true;
+        QTest::newRow("hex, was hex") << 1 << QByteArray("01 02 03") << 1 << "16" << true;
+        // 60 characters: too long as text, 20 bytes as hexadecimal.
+        QTest::newRow("20 hex bytes") << 0 << QByteArray("01 ").repeated(20) << 1 << "16" << true;
+        QTest::newRow("25 hex bytes") << 0 << QByteArray("01 ").repeated(25) << 1 << "16" << false;
+    }
+
+    void dataLengthAfterOpening()
+    {
+        QFETCH(int, modeBefore);
+        QFETCH(QByteArray, memo);
+        QFETCH(int, mode);
+        QFETCH(QString, length);
+        QFETCH(bool, valid);
+        ui()->PevnaCastType->setItemIndex(modeBefore);
+        ui()->PevnaCastMemo->clear();
+        open(fileWith("[Porovnávání]\nDelkaDatEdit=16\nPevnaCastMemo=\"" + memo + "\"\nPevnaCastType=" +
+                      QByteArray::number(mode) + "\n"));
+        QVERIFY(app->boxes.isEmpty());
+        QCOMPARE(ui()->PevnaCastType->itemIndex(), mode);
+        QCOMPARE(ui()->PevnaCastMemo->toPlainText(), QString::fromUtf8(memo));
+        QCOMPARE(ui()->DelkaDatEdit->text(), length);
+        QCOMPARE(ui()->PevnaCastMemo->palette().color(QPalette::Base) == QPalette().color(QPalette::Base), valid);
     }
 
     void simpleChipHandlerRunsWhenTheBoxTurnsChecked()
@@ -470,6 +522,7 @@ private slots:
         open(fileWith("[Porovnávání]\nCardAddressEdit=12\nCardKeyType=5\nO_CisloEdit=77\n"));
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Skupina CardKeyType: index položky 5 je mimo rozsah -1 až 1"));
         QCOMPARE(ui()->CardAddressEdit->text(), QStringLiteral("12")); // set before the failure
         QCOMPARE(ui()->O_CisloEdit->text(), QString());              // never reached
     }

@@ -218,7 +218,9 @@ private slots:
         QVERIFY(!SeznamCipuForm->ZISKEJIDCIPU(type, id));
         QCOMPARE(type, 3);
         QVERIFY(id.isEmpty());
-        QVERIFY(f->boxes().isEmpty());
+        QCOMPARE(f->boxes().size(), 2);
+        QCOMPARE(f->boxes()[0].text, NoReaderText);
+        QCOMPARE(f->boxes()[1].text, NoReaderText);
     }
 };
 

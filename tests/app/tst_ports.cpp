@@ -4,10 +4,15 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
+#include "platform/FileDialogs.h"
 #include "sim/ReaderSim.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +51,41 @@ private slots:
             CLOSEFTDI();
         delete sim;
         sim = nullptr;
+    }
+
+    // A configuration file saved while no port was open names none: opening it keeps the port in use, and
+    // "Zapsat" still reaches the reader. A file naming a port chooses it.
+    void openingAFileWithoutAPortKeepsThePort()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        form.DeviceListTimerTimer();
+        QVERIFY(FTASSIGNED());
+        const TPortHandle port = SERIALUSB;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bez portu.Kardimo"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=\n\n[Konfigurace]\nIDEdit=5\n");
+        file.close();
+        const platform::FileDialogHandler previous =
+            platform::setFileDialogHandler([&](const platform::FileDialog &) { return std::optional<QString>(path); });
+
+        form.ui->OpenButton->click();
+        QCOMPARE(form.ui->IDEdit->text(), QStringLiteral("5"));
+        QCOMPARE(SERIALUSB, port);
+        QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("FT232R USB UART (ttyUSB0)"));
+        QVERIFY(app.boxes.isEmpty());
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=ttyUSB7\n");
+        file.close();
+        form.ui->OpenButton->click();
+        QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("ttyUSB7"));
+        QVERIFY(!FTASSIGNED());
+        platform::setFileDialogHandler(previous);
     }
 
     void firstTickListsAndOpensTheOnlyAdapter()

@@ -174,6 +174,20 @@ private slots:
         QCOMPARE(ui()->MaskaSG->Cells(1, 1), QStringLiteral("1"));
     }
 
+    // Names of an older file in the Windows code page: read with the characters replaced, and the user is told.
+    void namesInACodePage()
+    {
+        const QString file = path("cp1250.txt");
+        writeFile(file, "D\xEDlna\r\nVrata\r\n"); // "Dílna" in cp1250
+        click(ui()->NacitstPovoleniBtn, file);
+        QCOMPARE(ui()->PovoleniSG->Cells(0, 1), QStringLiteral("D\uFFFDlna"));
+        QCOMPARE(ui()->PovoleniSG->Cells(0, 2), QStringLiteral("Vrata"));
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny")
+                                         .arg(QDir::toNativeSeparators(file)));
+    }
+
     void namesBeyond120AreIgnored()
     {
         QByteArray text;

@@ -428,15 +428,21 @@ private slots:
         QCOMPARE(reported, prefix + QString::number(differs.first - wrong.begin()));
     }
 
+    // With no port open, "Přečíst" and "Zapsat" say that no reader is connected and contact nothing.
     void noPortNoTransfer()
     {
         CLOSEFTDI();
         AppFixture app;
         fillValidConfiguration();
-        KardimoPN512Form->ReadButtonClick();
-        KardimoPN512Form->WriteButtonClick();
-        QVERIFY(app.boxes.isEmpty());
+        QTest::mouseClick(KardimoPN512Form->ui->ReadButton, Qt::LeftButton);
+        QTest::mouseClick(KardimoPN512Form->ui->WriteButton, Qt::LeftButton);
+        QCOMPARE(app.boxes.size(), 2);
+        for (const platform::MessageBoxRequest &box : app.boxes) {
+            QCOMPARE(box.text, NoReaderText);
+            QCOMPARE(box.type, platform::MsgDlgType::Error);
+        }
         QVERIFY(!KardimoPN512Form->KonfiguraceOK);
+        QCOMPARE(sim->receivedCount(), size_t(0));
         expectIdle();
     }
 };

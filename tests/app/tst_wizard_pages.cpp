@@ -669,7 +669,8 @@ private slots:
     {
         CLOSEFTDI();
         QVERIFY(!openWizard([] {}));
-        QVERIFY(f->boxes().isEmpty());
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes()[0].text, NoReaderText);
     }
 
     void bothButtonsOpenIt()

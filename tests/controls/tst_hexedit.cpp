@@ -480,8 +480,10 @@ private slots:
             QVERIFY(allOf(image, hexCell(edit, p), white));
             QVERIFY(allOf(image, textCell(edit, p), white));
         }
-        // (The first pixel row under row 0 still belongs to row 0's cells.)
-        QVERIFY(allOf(image, QRect(0, rowTop(edit, 1) + 1, 600, 150 - rowTop(edit, 1) - 1), white));
+        // Row 0's cells are as tall as the font's line, which in some fonts reaches a pixel or two into
+        // row 1's band: below them nothing may be left.
+        const int below = std::max(rowTop(edit, 1), rowTop(edit, 0) + metricsOf(edit).height());
+        QVERIFY(allOf(image, QRect(0, below, 600, 150 - below), white));
         QVERIFY(showsText(image, edit, hexCell(edit, 2).topLeft(), "42", edit.NumColor(), edit.Color()));
     }
 

@@ -25,10 +25,10 @@ QStringList temporariesOf(const QDir &folder, const QString &name)
     return folder.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(temporary);
 }
 
-// A generation of the writer: 32 MiB of one byte.
-bool isWholeGeneration(const QByteArray &data)
+// A generation of the writer: 32 MiB of one byte (64 KiB when it saves a given number of times).
+bool isWholeGeneration(const QByteArray &data, qsizetype size = 32 << 20)
 {
-    return data.size() == (32 << 20) && data.count(data.at(0)) == data.size();
+    return data.size() == size && data.count(data.at(0)) == data.size();
 }
 
 } // namespace
@@ -71,6 +71,41 @@ private slots:
         WriteFileReplacing(path, "posledni", false);
         QCOMPARE(ReadWholeFile(path), QByteArray("posledni"));
         QVERIFY2(temporariesOf(folder, name).isEmpty(), qPrintable(temporariesOf(folder, name).join(' ')));
+    }
+
+    // Two programs saving one file over and over: each one's clean-up of temporary files left behind never
+    // takes the other's save in progress, every save succeeds and the file is always whole.
+    void twoProgramsSaveOneFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("dvere.Kardimo"));
+        WriteFileReplacing(path, QByteArray(64 << 10, 'x'), false);
+        QProcess writers[2];
+        for (QProcess &writer : writers) {
+            writer.setProcessChannelMode(QProcess::MergedChannels);
+            writer.start(QStringLiteral(SAFEFILE_WRITER), {path, QStringLiteral("1000")});
+            QVERIFY(writer.waitForStarted());
+        }
+        const auto running = [&] {
+            return std::any_of(std::begin(writers), std::end(writers),
+                               [](const QProcess &writer) { return writer.state() != QProcess::NotRunning; });
+        };
+        int reads = 0;
+        while (running()) {
+            QVERIFY(isWholeGeneration(ReadWholeFile(path), 64 << 10));
+            ++reads;
+            for (QProcess &writer : writers)
+                writer.waitForFinished(1);
+        }
+        for (QProcess &writer : writers) {
+            QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
+        }
+        QVERIFY(reads > 0);
+        QVERIFY(isWholeGeneration(ReadWholeFile(path), 64 << 10));
+        QVERIFY2(temporariesOf(QDir(dir.path()), QStringLiteral("dvere.Kardimo")).isEmpty(),
+                 qPrintable(temporariesOf(QDir(dir.path()), QStringLiteral("dvere.Kardimo")).join(' ')));
     }
 
     void otherFilesAndRunningSavesAreLeftAlone()

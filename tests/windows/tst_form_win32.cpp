@@ -1,19 +1,25 @@
 // What the Windows build of the main window does differently: the caption-less radio groups sit higher
-// and are taller, and help pages are opened by the shell.
+// and are taller, help pages are opened by the shell, and Qt's own texts come from the translations in the
+// program's folder.
 
 #include "AppFixture.h"
 #include "HelpUnit.h"
 #include "KardimoPN512Unit.h"
+#include "QtTranslation.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "platform/RadioGroup.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <windows.h>
 
@@ -131,6 +137,23 @@ private slots:
             return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
         };
         QTRY_COMPARE_WITH_TIMEOUT(copied(), QByteArray("the page"), 20000);
+    }
+
+    // Qt's Czech catalogues travel with the program: an edit's context menu speaks Czech. (Last: the
+    // catalogue stays installed.)
+    void qtTextsAreCzech()
+    {
+        QVERIFY(InstallQtCzechTranslation());
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text().section(QLatin1Char('\t'), 0, 0);
+        QVERIFY2(texts.size() >= 5, qPrintable(texts.join(u'|')));
+        QCOMPARE(texts.first(), QStringLiteral("&Zpět"));
+        QVERIFY2(!texts.contains(QStringLiteral("&Undo")) && !texts.contains(QStringLiteral("&Paste")),
+                 qPrintable(texts.join(u'|')));
     }
 };
 
