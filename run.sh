@@ -3,4 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/build.sh
-exec build/app/KardimoPN512
+# From the build folder, where the help pages are (KardimoPN512/*.html).
+cd build
+exec app/KardimoPN512

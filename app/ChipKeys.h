@@ -13,6 +13,12 @@ template <size_t N> void mifareTransportKey(std::array<uint8_t, N> &slot)
     std::fill(slot.begin(), slot.begin() + 6, uint8_t(0xFF));
 }
 
+// A key of at most eight bytes: nothing after its eighth byte.
+template <size_t N> bool isSingleDesKey(const std::array<uint8_t, N> &slot)
+{
+    return std::all_of(slot.begin() + 8, slot.end(), [](uint8_t b) { return b == 0; });
+}
+
 // A DES key doubled: bytes 0..7 repeated as bytes 8..15.
 template <size_t N> void doubleDesKey(std::array<uint8_t, N> &slot)
 {

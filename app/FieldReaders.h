@@ -15,8 +15,9 @@ namespace fields {
 bool readInteger(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
 // The memo's key as bytes, read as text or as hexadecimal pairs by its Text/Hex group, into the Size
 // bytes of destination (cleared first); with lengthFirst byte 0 holds the count of hexadecimal bytes + 1.
+// A key of more than limit bytes (24, the most any key has, unless a chip type allows fewer) is refused.
 bool readMemoKey(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination, bool lengthFirst,
-                 int32_t Size);
+                 int32_t Size, int32_t limit = 24);
 // Converts the memo between text and hexadecimal pairs after its group changed.
 void convertMemo(QPlainTextEdit *memo, RadioGroup *group);
 

@@ -2,9 +2,13 @@
 
 #include "platform/MessageDialogs.h"
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +16,10 @@
 extern char **environ;
 
 QString HELPVIEWER = QStringLiteral("/usr/bin/firefox");
+
+std::function<bool(const QString &)> HelpDesktopOpener = [](const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+};
 
 namespace {
 
@@ -25,31 +33,60 @@ void writeLine(const char *text)
 
 // Starts the program with one argument, detached: an intermediate child starts it and ends at once, so the
 // viewer is nobody's child here and leaves no zombie behind. The viewer inherits no descriptor of the
-// program beyond the standard three. Only async-signal-safe calls run after the fork.
-void startDetached(const QByteArray &program, const QByteArray &argument)
+// program beyond the standard three. Only async-signal-safe calls run after the fork. False when the
+// viewer could not be started: a viewer that cannot be executed says so through a pipe that its
+// successful start closes.
+bool startDetached(const QByteArray &program, const QByteArray &argument)
 {
     char *const argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(argument.constData()), nullptr};
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        writeLine("Chyba vytvoření procesu\n");
+        return false;
+    }
     const pid_t child = ::fork();
     if (child < 0) {
         writeLine("Chyba vytvoření procesu\n");
-        return;
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
     }
     if (child == 0) {
+        ::close(report[0]);
         const pid_t viewer = ::fork();
         if (viewer < 0) {
             writeLine("Chyba vytvoření procesu\n");
+            [[maybe_unused]] const ssize_t told = ::write(report[1], "f", 1);
             ::_exit(0);
         }
         if (viewer == 0) {
-            ::close_range(3, ~0u, 0);
+            // Everything but the standard three and the report pipe (closed by the execution itself).
+            const unsigned reportEnd = unsigned(report[1]);
+            if (reportEnd > 3)
+                ::close_range(3, reportEnd - 1, 0);
+            ::close_range(reportEnd + 1, ~0u, 0);
             ::execve(argv[0], argv, environ);
             writeLine("Chyba spuštění souboru\n");
+            [[maybe_unused]] const ssize_t told = ::write(report[1], "e", 1);
             ::_exit(0);
         }
         ::_exit(0);
     }
+    ::close(report[1]);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+    char failure = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &failure, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return got == 0;
+}
+
+bool isProgram(const QByteArray &path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -63,5 +100,10 @@ void HELPSHOW(QWidget *, const QString &fileName)
         platform::ShowMessage(QStringLiteral("Není soubor s nápovědou:") + QString::fromUtf8(name));
         return;
     }
-    startDetached(QFile::encodeName(HELPVIEWER), name);
+    // The viewer where it is installed, otherwise the desktop's own program for web pages.
+    const QByteArray viewer = QFile::encodeName(HELPVIEWER);
+    const bool opened = isProgram(viewer) ? startDetached(viewer, name)
+                                          : HelpDesktopOpener && HelpDesktopOpener(QFileInfo(QString::fromUtf8(name)).absoluteFilePath());
+    if (!opened)
+        platform::ShowMessage(helpNotOpenedText(QString::fromUtf8(name)));
 }

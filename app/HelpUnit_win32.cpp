@@ -26,6 +26,9 @@ void HELPSHOW(QWidget *owner, const QString &fileName)
         return;
     }
     const HWND window = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
-    // The shell's answer is not examined: a page that cannot be shown is the shell's to report.
-    ShellExecuteW(window, L"open", reinterpret_cast<const wchar_t *>(path.utf16()), nullptr, nullptr, SW_SHOWNORMAL);
+    // The shell answers a value above 32 when it has opened the page.
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(window, L"open", reinterpret_cast<const wchar_t *>(path.utf16()), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        platform::ShowMessage(helpNotOpenedText(path));
 }

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -175,8 +176,9 @@ bool TKardimoPN512Form::USPORADANIRES(QLineEdit *edit, const QString &name, uint
 }
 
 bool fields::readMemoKey(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination,
-                         bool lengthFirst, int32_t Size)
+                         bool lengthFirst, int32_t Size, int32_t limit)
 {
+    limit = std::min(limit, KeyBytesLimit);
     std::fill(destination, destination + Size, uint8_t(0));
     const auto fail = [&](const char *what) {
         fieldError(QStringLiteral("Chyba - ") + name + QStringLiteral(" (") + QString::fromUtf8(what) +
@@ -185,7 +187,8 @@ bool fields::readMemoKey(QPlainTextEdit *memo, RadioGroup *group, const QString 
     };
     if (group->itemIndex() == HexMode) {
         const QString text = withoutBlanksAndLineEnds(memo->toPlainText());
-        const int32_t limit = lengthFirst ? KeyBytesLimit - 1 : KeyBytesLimit;
+        if (lengthFirst)
+            limit = std::min(limit, KeyBytesLimit - 1);
         int32_t count = 0;
         for (qsizetype i = 0; i < text.size(); i += 2) {
             int32_t value = 0;
@@ -201,7 +204,7 @@ bool fields::readMemoKey(QPlainTextEdit *memo, RadioGroup *group, const QString 
         return true;
     }
     const QByteArray bytes = memo->toPlainText().toUtf8();
-    if (bytes.size() > KeyBytesLimit)
+    if (bytes.size() > limit)
         return fail("délka");
     std::copy(bytes.begin(), bytes.end(), destination);
     return true;

@@ -122,6 +122,12 @@ void TKardimoPN512Form::connectHandlers()
     connect(ui->CipKlicMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::CipKlicMemoChange);
     connect(ui->AppKlicMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::AppKlicMemoChange);
     connect(ui->NovyKlicMemo, &QPlainTextEdit::textChanged, this, &TKardimoPN512Form::NovyKlicMemoChange);
+    // The chip keys' colours depend on the chip type: judged again when it changes.
+    connect(ui->TypCipuCB, &QComboBox::currentIndexChanged, this, [this] {
+        CipKlicMemoChange();
+        AppKlicMemoChange();
+        NovyKlicMemoChange();
+    });
     connect(ui->JmenoUzivateleEdit, &QLineEdit::textChanged, this, &TKardimoPN512Form::JmenoUzivateleEditChange);
     connect(ui->MaskaSG, &StringGrid::EditingDone, this, &TKardimoPN512Form::MaskaSGEditingDone);
     connect(ui->PovoleniSG, &StringGrid::EditingDone, this, &TKardimoPN512Form::PovoleniSGEditingDone);
@@ -204,6 +210,14 @@ void ConnectLinkToWindows()
             platform::MessageDlg(message, platform::MsgDlgType::Information, platform::mbOK);
     };
     FlashProgress = ProgressForm;
+    // A port that hangs up is shown as no reader, on the main window and in the chip list, until the port
+    // is opened again ("Obnovit" or another port).
+    LineLostHook = [] {
+        if (KardimoPN512Form)
+            KardimoPN512Form->ui->InfoLabel->setText(QStringLiteral("Hardware: nepřipojen"));
+        if (SeznamCipuForm)
+            SeznamCipuForm->LineLost();
+    };
 }
 
 void CreateWindows()

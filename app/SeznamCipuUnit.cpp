@@ -18,7 +18,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,6 +82,22 @@ QString nameInAnswer(const TPOLE &frame)
     const auto *first = reinterpret_cast<const char *>(frame.data() + 10);
     const auto *end = std::find(first, first + most, '\0');
     return QString::fromUtf8(first, qsizetype(end - first));
+}
+
+// A field of the export as it stands, unless a spreadsheet would split it or run it: a field holding
+// the separator, a quote or a line break, or beginning like a formula, is quoted (its quotes doubled), and
+// a formula's beginning gets an apostrophe before it, so that the text is shown and not run.
+QString exportField(const QString &text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    const bool formula = !text.isEmpty() && formulaStarts.contains(text.front());
+    const bool splits = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
+                        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    if (!formula && !splits)
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + (formula ? QStringLiteral("'") : QString()) + quoted + QLatin1Char('"');
 }
 
 #ifdef _WIN32
@@ -157,6 +176,12 @@ TSeznamCipuForm::TSeznamCipuForm(QWidget *parent)
     connect(ui->SmazatVseBtn, &QPushButton::clicked, this, &TSeznamCipuForm::SmazatVseBtnClick);
     connect(ui->SaveBtn, &QPushButton::clicked, this, &TSeznamCipuForm::SaveBtnClick);
     connect(ui->KonecBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    // No button is the dialog's default: Enter in the grid must not close the list.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 TSeznamCipuForm::~TSeznamCipuForm()
@@ -248,8 +273,8 @@ void TSeznamCipuForm::SaveBtnClick()
     data += QStringLiteral("[Seznam karet]").toUtf8() + LineEnd;
     data += QStringLiteral("Typ;ID;Jméno majitele").toUtf8() + LineEnd;
     for (int row = 1; row < grid->RowCount(); ++row) {
-        data += (grid->Cells(TypeColumn, row) + QLatin1Char(';') + grid->Cells(IdColumn, row) + QLatin1Char(';') +
-                 grid->Cells(NameColumn, row))
+        data += (exportField(grid->Cells(TypeColumn, row)) + QLatin1Char(';') + exportField(grid->Cells(IdColumn, row)) +
+                 QLatin1Char(';') + exportField(grid->Cells(NameColumn, row)))
                     .toUtf8() +
                 LineEnd;
     }
@@ -265,18 +290,35 @@ void TSeznamCipuForm::SaveBtnClick()
 
 void TSeznamCipuForm::PridavatBtnClick()
 {
-    if (!ReaderConnected())
+    ShowConnection();
+    if (Starting || !ReaderConnected() || LINELOST())
         return;
+    Starting = true;
+    const auto started = qScopeGuard([this] { Starting = false; });
+    // "Zastavit" (or closing) while the start waits for the reader stops it: nothing more is sent after
+    // that wait, and a command already sent is cancelled.
+    const uint32_t stops = StopCount;
+    const auto stopped = [this, stops] { return StopCount != stops || LINELOST(); };
+
     TKardimoPN512Form *main = KardimoPN512Form;
     const int32_t address = UART_DEVID;
     const int32_t level = main->PRISTUP(address, main->ui->HesloEdit->text(), true);
-    if (level == 0)
+    if (level == 0 || stopped())
         return;
     // The load below is enciphered exactly when this login granted enciphered transfers.
     main->UrovenPristupu = level;
-    if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())))
+    if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())) ||
+        stopped())
         return;
-    if (!VYSLIBYTE(address, StartChipCommand, ReadNameCommand))
+    const TShortCommandResult armed = sendShortCommand(address, StartChipCommand, ReadNameCommand);
+    if (stopped()) {
+        // The reader may hold the command even when its acknowledgement was lost; a cancel it did not
+        // take is sent again when the window closes.
+        if (!LINELOST() && !cancelChipCommand(address, ReadNameCommand, armed.sends))
+            PrikazAdresa = address;
+        return;
+    }
+    if (!armed.acknowledged)
         return;
     PrikazAdresa = address;
     PrikazKod = ReadNameCommand;
@@ -292,8 +334,12 @@ void TSeznamCipuForm::Timer1Timer()
     // The address this tick waits on; a cancel while it waits may clear PrikazAdresa.
     const int32_t address = PrikazAdresa;
     TPOLE frame{};
-    if (WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame) && frame[6] == ChipAnswerCode &&
-        PrikazKod == ReadNameCommand) {
+    const bool answered = WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame);
+    if (LINELOST()) {
+        LineLost();
+        return;
+    }
+    if (answered && frame[6] == ChipAnswerCode && PrikazKod == ReadNameCommand) {
         const bool nameRead = frame[8] == 0;
         const QString name = nameRead ? nameInAnswer(frame) : QStringLiteral("?");
         int32_t type = 0;
@@ -320,14 +366,49 @@ void TSeznamCipuForm::Timer1Timer()
 
 void TSeznamCipuForm::ZastavitBtnClick()
 {
+    ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
+    cancelPendingCommand();
+}
+
+void TSeznamCipuForm::cancelPendingCommand()
+{
     if (PrikazAdresa != 0 && VYSLIBYTE(PrikazAdresa, CancelChipCommand, 0))
         PrikazAdresa = 0;
 }
 
+void TSeznamCipuForm::LineLost()
+{
+    Timer1->stop();
+    PrikazKod = 0;
+    PrikazAdresa = 0;
+    ShowConnection();
+}
+
+void TSeznamCipuForm::ShowConnection()
+{
+    ui->HardwareLabel->setVisible(!UARTCONFIGURED() || LINELOST());
+}
+
+void TSeznamCipuForm::showEvent(QShowEvent *event)
+{
+    ShowConnection();
+    QDialog::showEvent(event);
+}
+
+void TSeznamCipuForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TSeznamCipuForm::FormClose()
 {
+    ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
     if (PrikazAdresa != 0)

@@ -33,7 +33,8 @@ public:
     ~TSeznamCipuForm() override;
 
     // The controls of the form definition, by their names: SchrankaCB, ZastavitBtn, KonecBtn, SaveBtn,
-    // SmazatRadekBtn, SeznamSG, SmazatVseBtn, PridavatBtn.
+    // SmazatRadekBtn, SeznamSG, SmazatVseBtn, PridavatBtn; HardwareLabel ("Hardware: nepřipojen") is shown
+    // while no reader can be reached (no port open, or the line lost).
     Ui::TSeznamCipuForm *const ui;
 
     // Components without a window.
@@ -78,11 +79,28 @@ public:
     void ZHardwaroveIDClick(QObject *sender);
     void FormClose();
 
+    // The line to the reader was lost: the listing stops (nothing can reach the reader to cancel it) and
+    // the window shows that the reader is not connected.
+    void LineLost();
+    // Shows or hides "Hardware: nepřipojen" by whether a reader can be reached.
+    void ShowConnection();
+
 protected:
     // Every way of closing the window ends here: FormClose runs first.
     void done(int result) override;
+    void showEvent(QShowEvent *event) override;
+    // Enter and Return press no button of the list (an edit of a name they end is only saved).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Cancels the pending chip command; the address is kept when the reader did not acknowledge the
+    // cancel, so that closing the window sends it again.
+    void cancelPendingCommand();
+
+    // Counts "Zastavit" and closings, so that a start still logging in learns it was stopped.
+    uint32_t StopCount = 0;
+    bool Starting = false;
+
     // The grid's columns.
     enum Column { TypeColumn = 0, IdColumn = 1, NameColumn = 2, HwidColumn = 3 };
 

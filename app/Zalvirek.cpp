@@ -127,9 +127,9 @@ TPruvodceVytvorenimKartyForm::~TPruvodceVytvorenimKartyForm()
 // ---- Field helpers ------------------------------------------------------------------------------------
 
 bool TPruvodceVytvorenimKartyForm::GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name,
-                                             uint8_t *destination, bool lengthFirst, int32_t Size)
+                                             uint8_t *destination, bool lengthFirst, int32_t Size, int32_t limit)
 {
-    if (fields::readMemoKey(memo, group, name, destination, lengthFirst, Size))
+    if (fields::readMemoKey(memo, group, name, destination, lengthFirst, Size, limit))
         return true;
     memo->setFocus();
     return false;
@@ -176,6 +176,8 @@ bool TPruvodceVytvorenimKartyForm::isDesfire() const
 void TPruvodceVytvorenimKartyForm::DalsiBtnClick()
 {
     QWidget *page = ui->PageControl1->currentWidget();
+    // A chip key longer than the chip type takes (six bytes for MIFARE) stops the way forward.
+    const int32_t chipKeyBytes = chipKeyLimit() ? chipKeyLimit() : KeySize;
     if (page == ui->TypCipuSheet) {
         if (isMifare())
             showPage(ui->KlicAplikaceSheet);
@@ -183,20 +185,21 @@ void TPruvodceVytvorenimKartyForm::DalsiBtnClick()
             showPage(ui->KlicCipuSheet);
     } else if (page == ui->KlicCipuSheet) {
         if (GETMEMOHT(ui->CipKlicMemo, ui->CipKlicGroup, QStringLiteral("Přístupový klíč ke kartě"), KlicKarty.data(),
-                      false, KeySize))
+                      false, KeySize, chipKeyBytes))
             showPage(ui->KlicAplikaceSheet);
     } else if (page == ui->KlicAplikaceSheet) {
         if (!GETMEMOHT(ui->AppKlicMemo, ui->AppKlicGroup, QStringLiteral("Přístupový klíč k aplikaci"),
-                       KlicAplikace.data(), false, KeySize))
+                       KlicAplikace.data(), false, KeySize, chipKeyBytes))
             return;
         if (isMifare() && emptyTextKey(ui->AppKlicMemo, ui->AppKlicGroup))
             mifareTransportKey(KlicAplikace);
-        if (!TEDIT2INTEGER(ui->CisloAplikaceEdit, 0, 16777215, QStringLiteral("Čislo aplikace"), CisloAplikace))
+        // As on the chip page: the reader's configuration and the chip page know no application 0.
+        if (!TEDIT2INTEGER(ui->CisloAplikaceEdit, 1, 16777215, QStringLiteral("Číslo aplikace"), CisloAplikace))
             return;
         showPage(ui->NovyKlicAppSheet);
     } else if (page == ui->NovyKlicAppSheet) {
         if (!GETMEMOHT(ui->NovyKlicMemo, ui->NovyKlicGroup, QStringLiteral("Nový klíč k aplikaci"),
-                       NovyKlicAplikace.data(), false, KeySize))
+                       NovyKlicAplikace.data(), false, KeySize, chipKeyBytes))
             return;
         if (isMifare() && emptyTextKey(ui->NovyKlicMemo, ui->NovyKlicGroup))
             mifareTransportKey(NovyKlicAplikace);
@@ -285,6 +288,14 @@ void TPruvodceVytvorenimKartyForm::PageControl1Change()
 void TPruvodceVytvorenimKartyForm::TypDesfireRBChange()
 {
     ui->DalsiBtn->setEnabled(isMifare() || isDesfire());
+    judgeChipKeys();
+}
+
+void TPruvodceVytvorenimKartyForm::judgeChipKeys()
+{
+    CipKlicMemoChange();
+    AppKlicMemoChange();
+    NovyKlicMemoChange();
 }
 
 void TPruvodceVytvorenimKartyForm::NevimTypRBChange()

@@ -91,8 +91,9 @@ public:
 
     // The wizard's field helpers: as the main window's, except that a failed check only focuses the
     // control (the wizard checks a page only while it is the active one).
+    // GETMEMOHT refuses a key longer than limit (the chip type's key length).
     bool GETMEMOHT(QPlainTextEdit *memo, RadioGroup *group, const QString &name, uint8_t *destination, bool lengthFirst,
-                   int32_t Size);
+                   int32_t Size, int32_t limit = 24);
     void CHANGEHT(QPlainTextEdit *memo, RadioGroup *group);
     bool TEDIT2INTEGER(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
 
@@ -103,6 +104,10 @@ private:
     bool isDesfire() const;
     // The key limit of the chip type chosen: 6 for MIFARE, 24 for DESFire, 0 (no check) otherwise.
     int32_t chipKeyLimit() const;
+    // Judges the colours of the chip keys again (their limit follows the chip type).
+    void judgeChipKeys();
+    // Adds the chip on the reader to the chip list when "Přidat do seznamu" is checked.
+    void addToChipList();
     // The common start of both chip commands after their blocks were prepared.
     void startCommand(int32_t code, const QString &notAcknowledged,
                       const std::vector<TKardimoPN512Form::ChipLoad> &loads);

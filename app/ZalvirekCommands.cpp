@@ -156,9 +156,12 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
     }
 
     const std::array<uint8_t, 24> &cardKey = keyChanged ? NovyKlicKarty : KlicKarty;
+    // Only a DES key of eight bytes is doubled; a longer one is the key entered, and goes whole.
     if (ParametryCipu[3] == BasicScheme && ParametryCipu[4] == DesKeyType) {
-        doubleDesKey(KlicAplikace);
-        doubleDesKey(NovyKlicAplikace);
+        if (isSingleDesKey(KlicAplikace))
+            doubleDesKey(KlicAplikace);
+        if (isSingleDesKey(NovyKlicAplikace))
+            doubleDesKey(NovyKlicAplikace);
     }
     // MIFARE takes the new key as a sector trailer, built afresh from the key as entered.
     std::array<uint8_t, 24> newApplicationKey = NovyKlicAplikace;
@@ -196,13 +199,21 @@ void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
     if (isMifare())
         ParametryCipu[4] = 0;
 
-    if (ParametryCipu[3] == BasicScheme && ParametryCipu[4] == DesKeyType)
+    if (ParametryCipu[3] == BasicScheme && ParametryCipu[4] == DesKeyType && isSingleDesKey(KlicKarty))
         doubleDesKey(KlicKarty);
-    if (ui->AuthenticationKeyNewCB->currentIndex() == 0)
+    if (ui->AuthenticationKeyNewCB->currentIndex() == 0 && isSingleDesKey(NovyKlicKarty))
         doubleDesKey(NovyKlicKarty);
 
     startCommand(ChangeCardKey, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"),
                  {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}, {5, 0, NovyKlicKarty.data(), 24}});
+}
+
+void TPruvodceVytvorenimKartyForm::addToChipList()
+{
+    int32_t type = 0;
+    QString id;
+    if (ui->PridatDoSeznamuCB->isChecked() && SeznamCipuForm->ZISKEJIDCIPU(type, id))
+        SeznamCipuForm->PRIDEJDOKARET(type, id, QString::fromUtf8(holderNameBytes(ui->JmenoEdit->text(), ListedNameBytes)));
 }
 
 // ---- The timer ----------------------------------------------------------------------------------------
@@ -315,16 +326,15 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
         if (code == CreateRecord) {
             endCommand();
             ui->ZaznamVytvorenLabel->show();
+            // A MIFARE chip never gets its card key changed: it joins the list with its record.
+            if (isMifare())
+                addToChipList();
             return;
         }
         if (code == ChangeCardKey) {
             endCommand();
             ui->KlicZmenenLabel->show();
-            int32_t type = 0;
-            QString id;
-            if (ui->PridatDoSeznamuCB->isChecked() && SeznamCipuForm->ZISKEJIDCIPU(type, id))
-                SeznamCipuForm->PRIDEJDOKARET(
-                    type, id, QString::fromUtf8(holderNameBytes(ui->JmenoEdit->text(), ListedNameBytes)));
+            addToChipList();
             return;
         }
     }

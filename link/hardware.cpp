@@ -9,8 +9,39 @@
 TPortHandle SERIALUSB = NO_PORT;
 std::string FTERROR;
 std::function<void()> ProcessMessagesHook = [] {};
+std::function<void()> LineLostHook = [] {};
 std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](auto, const auto &) {};
 TFlashProgress *FlashProgress = nullptr;
+
+namespace {
+
+// The port that hung up; NO_PORT while the open port (if any) is sound.
+TPortHandle lostPort = NO_PORT;
+
+} // namespace
+
+bool LINELOST()
+{
+    return SERIALUSB != NO_PORT && SERIALUSB == lostPort;
+}
+
+namespace hardware_line {
+
+void portHungUp()
+{
+    if (SERIALUSB == NO_PORT || LINELOST())
+        return;
+    lostPort = SERIALUSB;
+    if (LineLostHook)
+        LineLostHook();
+}
+
+void portClosed()
+{
+    lostPort = NO_PORT;
+}
+
+} // namespace hardware_line
 
 namespace {
 
@@ -65,7 +96,8 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
     auto start = begun;
     int64_t limit = timeoutMs;
     TPOLE frame{};
-    while (elapsedMs(start) < limit && elapsedMs(begun) < longest) {
+    // A line that has hung up brings nothing more: the wait ends at once.
+    while (!LINELOST() && elapsedMs(start) < limit && elapsedMs(begun) < longest) {
         frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = READMESSAGE(frame);
         if (result == 5 && accept(frame)) {

@@ -40,6 +40,9 @@ constexpr std::array<uint8_t, 2> CONFIG_GUARD_BYTES = {0x4B, 0xA5};
 // Called by the waits while nothing has arrived and after each busy frame, so the GUI stays alive.
 // Default: does nothing.
 extern std::function<void()> ProcessMessagesHook;
+// Called once when the open port is found hung up (see LINELOST), so the windows can show that the
+// reader is no longer connected. Default: does nothing.
+extern std::function<void()> LineLostHook;
 // Message boxes raised inside the link (the device probe). Error = error box with one Abort button,
 // Information = information box with one OK button. Default: does nothing.
 enum class TLinkMessageType { Error, Information };
@@ -69,6 +72,10 @@ bool FTREADY();
 // A port is open (the two names serve different callers and give the same answer).
 bool FTASSIGNED();
 bool UARTCONFIGURED();
+// The open port has hung up (the adapter was pulled out, the other end of the line has gone): a lost
+// line. Reads on it and the waits end at once with nothing, until the port is closed (CLOSEFTDI) and a
+// port is opened again.
+bool LINELOST();
 
 // Fills the outer header, frame byte 3 (the length) and the checksum of a packet whose frame bytes 0..2
 // and payload the caller has set.

@@ -14,4 +14,9 @@ int32_t readTimed(char *buffer, int32_t count, int32_t timeoutMs);
 // The pause after each pass of a wait that did not end it.
 void pauseBetweenWaitPasses();
 
+// Shared by both builds (hardware.cpp): the platform's line routines report that the open port has hung
+// up, and that the port was closed (a port opened later is a new line).
+void portHungUp();
+void portClosed();
+
 } // namespace hardware_line

@@ -35,12 +35,25 @@ void CLOSEFTDI()
     if (SERIALUSB != NO_PORT)
         close(SERIALUSB);
     SERIALUSB = NO_PORT;
+    hardware_line::portClosed();
 }
+
+namespace {
+
+// The errors of a terminal whose device has gone (an adapter pulled out, the other end of a line closed).
+bool deviceGone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+} // namespace
 
 int32_t READFTRAW(char *buffer, int32_t count, int32_t timeoutMs)
 {
     const int64_t deadline = monotonicMs() + timeoutMs;
     int32_t done = 0;
+    if (LINELOST())
+        return done;
     while (done < count) {
         const int64_t now = monotonicMs();
         if (now >= deadline)
@@ -56,11 +69,21 @@ int32_t READFTRAW(char *buffer, int32_t count, int32_t timeoutMs)
             continue;
         if (port.revents & POLLNVAL)
             break;
+        if (!(port.revents & POLLIN)) {
+            // Hung up or failed with nothing left to read: poll would report it again at once, for ever.
+            hardware_line::portHungUp();
+            break;
+        }
         // Let the rest of a frame arrive before reading.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const ssize_t got = read(SERIALUSB, buffer + done, size_t(count - done));
-        if (got > 0)
+        if (got > 0) {
             done += int32_t(got);
+        } else if (got == 0 || deviceGone(errno)) {
+            // A terminal reported readable that gives nothing (end of file) or whose device has gone.
+            hardware_line::portHungUp();
+            break;
+        }
     }
     return done;
 }
@@ -72,9 +95,12 @@ bool writeText(const char *text, size_t length)
     const ssize_t written = write(SERIALUSB, text, length);
     if (written == ssize_t(length))
         return true;
-    FTERROR = written < 0 ? std::strerror(errno) : "Short write to the serial port";
+    const int error = errno;
+    FTERROR = written < 0 ? std::strerror(error) : "Short write to the serial port";
     if (FTERROR.empty())
         FTERROR = "Write to the serial port failed";
+    if (written < 0 && deviceGone(error))
+        portHungUp();
     return false;
 }
 

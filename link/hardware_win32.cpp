@@ -38,6 +38,14 @@ void drain()
     }
 }
 
+// Whether the port's error and queue state can still be asked (it cannot once the device has gone).
+bool portAnswers(HANDLE port)
+{
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(port, &errors, &status) != 0;
+}
+
 } // namespace
 
 void CLEARFTBUFFERS()
@@ -51,10 +59,13 @@ void CLOSEFTDI()
     if (SERIALUSB != NO_PORT)
         CloseHandle(currentPort());
     SERIALUSB = NO_PORT;
+    hardware_line::portClosed();
 }
 
 int32_t READFTRAW(char *buffer, int32_t count, int32_t timeoutMs)
 {
+    if (LINELOST())
+        return 0;
     HANDLE port = currentPort();
     // One read that ends when all characters have arrived or the time is up; the rest of the port's
     // time-outs stay as the port was set up (no total multiplier).
@@ -66,8 +77,13 @@ int32_t READFTRAW(char *buffer, int32_t count, int32_t timeoutMs)
     }
     // A failed read still tells how many characters it delivered.
     DWORD got = 0;
-    if (count > 0)
-        ReadFile(port, buffer, DWORD(count), &got, nullptr);
+    // A read that fails (the adapter was pulled out, the port's device has gone) would fail again at once
+    // on every pass of a wait: the line is lost. A time-out is no failure: the read succeeds with fewer
+    // characters. A port whose state can no longer be asked after a short read has gone as well.
+    if (count > 0 && !ReadFile(port, buffer, DWORD(count), &got, nullptr))
+        hardware_line::portHungUp();
+    else if (got < DWORD(count) && !portAnswers(port))
+        hardware_line::portHungUp();
     return int32_t(got);
 }
 
@@ -76,9 +92,14 @@ namespace hardware_line {
 bool writeText(const char *text, size_t length)
 {
     DWORD written = 0;
-    const bool complete = WriteFile(currentPort(), text, DWORD(length), &written, nullptr) && written == length;
+    const bool accepted = WriteFile(currentPort(), text, DWORD(length), &written, nullptr);
+    const bool complete = accepted && written == length;
     if (!complete)
         FTERROR = "Chyba zápisu do sériového portu";
+    if (!accepted && !portAnswers(currentPort())) {
+        portHungUp();
+        return false;
+    }
     drain();
     return complete;
 }

@@ -99,5 +99,7 @@ for folder in platforms styles imageformats translations; do
     fi
 done
 rm -f "$deploy/platforms/qoffscreen.dll" "$deploy/platforms/qminimal.dll"
+# The help pages, which the program opens from its folder (KardimoPN512\*.html).
+cp -r "$root/help/KardimoPN512" "$deploy/"
 find "$deploy" -name '*.dll' -o -name '*.exe' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 echo "The Windows program: $deploy/KardimoPN512Win.exe"

@@ -8,13 +8,66 @@
 #include "platform/StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <unistd.h>
+
+namespace {
+
+// A spreadsheet's reading of a semicolon-separated file (RFC 4180 with ";" between fields): a field that
+// begins with a quote runs to the next lone quote, a doubled quote inside it stands for one, and
+// separators and line breaks inside it belong to the field. Records end at LF or CR LF.
+QList<QStringList> readRecords(const QString &text)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    bool fieldStarted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"') && !fieldStarted) {
+            quoted = fieldStarted = true;
+        } else if (c == QLatin1Char(';')) {
+            record << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))) {
+            if (c == QLatin1Char('\r'))
+                ++i;
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            fieldStarted = false;
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !record.isEmpty())
+        records << (record << field);
+    return records;
+}
+
+} // namespace
 
 class TestChipList : public QObject
 {
@@ -174,7 +227,7 @@ private slots:
         const QByteArray header = "\xEF\xBB\xBF[Seznam karet]\nTyp;ID;Jm\xC3\xA9no majitele\n";
         QTest::newRow("empty list") << false << header;
         QTest::newRow("filled list") << true
-                                     << header + "DesFire;212,58870;Jan Nov\xC3\xA1k; ml.\n"
+                                     << header + "DesFire;212,58870;\"Jan Nov\xC3\xA1k; ml.\"\n"
                                                  "MiFare 1k;18,52;\n";
     }
     void exportFile()
@@ -198,6 +251,74 @@ private slots:
                  QFile::Permissions());
         QCOMPARE(SeznamCipuForm->SaveDialog1->DefaultExt, QStringLiteral(".csv"));
         QCOMPARE(SeznamCipuForm->SaveDialog1->Filter, QStringLiteral("Soubory CSV|*.csv"));
+    }
+
+    // Holder names come from chips, which anyone can write: every row stays one record of three fields
+    // for a spreadsheet, a name that looks like a formula is shown as text (a leading apostrophe), and an
+    // ordinary name is written as it stands.
+    void exportOfHostileNames()
+    {
+        const QStringList names = {QStringLiteral("=HYPERLINK(\"http://x\";\"y\")"),
+                                   QStringLiteral("Jan;Novák"),
+                                   QStringLiteral("dva\nřádky"),
+                                   QStringLiteral("návrat\r\nvozíku"),
+                                   QStringLiteral("\"uvozovky\""),
+                                   QStringLiteral("+420123"),
+                                   QStringLiteral("-1"),
+                                   QStringLiteral("@SUM(A1)"),
+                                   QStringLiteral("Eva Malá"),
+                                   QString()};
+        for (int k = 0; k < names.size(); ++k)
+            SeznamCipuForm->PRIDEJDOKARET(6, QStringLiteral("0400%1").arg(k, 2, 10, QLatin1Char('0')), names[k]);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("seznam.csv"));
+        saveTo(path);
+        SeznamCipuForm->ui->SaveBtn->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QList<QStringList> records = readRecords(QString::fromUtf8(bytes.mid(3)));
+        QCOMPARE(records.size(), 2 + names.size());
+        QCOMPARE(records[0], QStringList({QStringLiteral("[Seznam karet]")}));
+        QCOMPARE(records[1], QStringList({QStringLiteral("Typ"), QStringLiteral("ID"), QStringLiteral("Jméno majitele")}));
+        for (int k = 0; k < names.size(); ++k) {
+            const QString &name = names[k];
+            const bool formula = !name.isEmpty() && QStringLiteral("=+-@").contains(name.front());
+            QCOMPARE(records[2 + k], QStringList({QStringLiteral("DesFire"), QStringLiteral("0400%1").arg(k, 2, 10, QLatin1Char('0')),
+                                                  formula ? QLatin1Char('\'') + name : name}));
+        }
+        // The ordinary names byte for byte as before.
+        QVERIFY(bytes.contains("\nDesFire;040008;Eva Mal\xC3\xA1\n"));
+        QVERIFY(bytes.endsWith("\nDesFire;040009;\n"));
+    }
+
+    // Enter in the grid, on a button or ending an edit of a name presses no button: the list stays open
+    // with its rows; the edited name is kept.
+    void enterPressesNoButton()
+    {
+        SeznamCipuForm->PRIDEJDOKARET(6, QStringLiteral("04A1B2C3D4E5F6"), QStringLiteral("Jan"));
+        SeznamCipuForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(SeznamCipuForm));
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(grid(), Qt::Key(key));
+            QTest::keyClick(SeznamCipuForm->ui->SmazatVseBtn, Qt::Key(key));
+            QTest::keyClick(SeznamCipuForm->ui->KonecBtn, Qt::Key(key));
+            QTest::keyClick(SeznamCipuForm->ui->SchrankaCB, Qt::Key(key));
+            QVERIFY(SeznamCipuForm->isVisible());
+            QCOMPARE(grid()->RowCount(), 2);
+        }
+        grid()->setFocus();
+        grid()->editItem(grid()->item(0, 2));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Jana"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid()->Cells(2, 1), QStringLiteral("Jana"));
+        QVERIFY(SeznamCipuForm->isVisible());
+        QCOMPARE(grid()->RowCount(), 2);
+        SeznamCipuForm->hide();
     }
 
     void exportCancelledWritesNothing()

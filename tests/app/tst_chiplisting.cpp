@@ -12,10 +12,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <QLabel>
+
 #include <atomic>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +40,15 @@ Frame confirmationReport(uint8_t type, const Bytes &id)
     Bytes payload = {0, uint8_t(3 + id.size()), 0x99, 0, type};
     payload.insert(payload.end(), id.begin(), id.end());
     return ReaderSim::makeFrame(4, payload);
+}
+
+// The CPU time the process has used (all its threads), in milliseconds.
+qint64 cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 } // namespace
@@ -351,6 +364,114 @@ private slots:
         QCOMPARE(countShortCommand(*f->sim, 46), size_t(11));
     }
 
+    // "Zastavit" while "Přidávat" still waits for the reader (its answers come slowly): during the login
+    // or the load nothing more is sent and nothing is armed; once command 176 has gone, it is cancelled.
+    void stopWhileStarting_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::newRow("login") << 0;
+        QTest::newRow("chip parameters") << 1;
+        QTest::newRow("command 176") << 2;
+    }
+    void stopWhileStarting()
+    {
+        QFETCH(int, phase);
+        f->ui()->TypCipuCB->setCurrentIndex(MifareItem);
+        openAndCloseTheList();
+        list()->show();
+        // A slow reader: every answer comes late, and busy frames ask the program to wait for it, so the GUI
+        // runs while each request of the start is awaited.
+        f->sim->setAnswerDelay(120);
+        f->sim->setBusy(200, 40);
+        const auto reached = [&] {
+            for (const Frame &frame : f->sim->receivedFrames()) {
+                if ((phase == 0 && frame.size() == 8 && frame[0] == 3 && frame[4] == 3) ||
+                    (phase == 1 && frame.size() > 6 && frame[0] == 4 && frame[6] == 45) ||
+                    (phase == 2 && isChipCommand(frame) && frame[6] == 176))
+                    return true;
+            }
+            return false;
+        };
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(2);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!pressed && reached()) {
+                pressed = true;
+                list()->ui->ZastavitBtn->click();
+            }
+        });
+        watch.start();
+        list()->ui->PridavatBtn->click();
+        watch.stop();
+        QVERIFY2(pressed, qPrintable(QStringLiteral("%1 frames, %2 boxes").arg(f->sim->receivedCount()).arg(f->boxes().size())));
+        f->sim->setAnswerDelay(0);
+        f->sim->setBusy(0, 0);
+        QVERIFY(f->sim->waitUntilQuiet(std::chrono::seconds(2)));
+        QTest::qWait(300);
+        QCOMPARE(list()->PrikazKod, 0);
+        QVERIFY(!list()->Timer1->isActive());
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QCOMPARE(countListCommands(*f->sim), size_t(phase == 2 ? 1 : 0));
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(phase == 2 ? 1 : 0));
+        QCOMPARE(receivedLoads(*f->sim).size(), size_t(phase == 0 ? 0 : 1));
+        QCOMPARE(list()->PrikazAdresa, 0);
+        QVERIFY(f->boxes().isEmpty());
+    }
+
+    // The reader's end of the line closes while the list is listing: the listing stops at once, nothing
+    // goes on polling the dead port (the process's CPU time and the GUI's idle calls over a few seconds
+    // stay near nothing), and both windows show that the reader is not connected until a port is opened
+    // again.
+    void lineHangsUpWhileListing()
+    {
+        startListing(MifareItem, false);
+        QVERIFY(list()->ui->HardwareLabel->isHidden());
+        int idleCalls = 0;
+        const auto previousHook = ProcessMessagesHook;
+        ProcessMessagesHook = [&idleCalls, previousHook] {
+            ++idleCalls;
+            previousHook();
+        };
+        f->sim->hangUp();
+        QTRY_COMPARE_WITH_TIMEOUT(list()->PrikazKod, 0, 2000);
+        QVERIFY(!list()->Timer1->isActive());
+        QVERIFY(LINELOST());
+        QVERIFY(!list()->ui->HardwareLabel->isHidden());
+        QCOMPARE(f->ui()->InfoLabel->text(), QStringLiteral("Hardware: nepřipojen"));
+
+        idleCalls = 0;
+        const qint64 cpuBefore = cpuMilliseconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(3000);
+        const qint64 cpu = cpuMilliseconds() - cpuBefore;
+        ProcessMessagesHook = previousHook;
+        // A loop polling the hung-up port calls the GUI about a thousand times a second.
+        QVERIFY2(idleCalls < 20, QByteArray::number(idleCalls));
+        QVERIFY2(cpu * 10 < wall.elapsed(), QByteArray::number(cpu));
+        QCOMPARE(list()->PrikazKod, 0);
+
+        // "Přidávat" on the lost line sends nothing and shows no box; the window still says why.
+        list()->ui->PridavatBtn->click();
+        QVERIFY(!list()->Timer1->isActive());
+        QVERIFY(f->boxes().isEmpty());
+        QVERIFY(!list()->ui->HardwareLabel->isHidden());
+
+        // A port opened again is a sound line.
+        CLOSEFTDI();
+        QVERIFY(!LINELOST());
+        ReaderSim other;
+        QVERIFY(other.start());
+        QVERIFY(openSimulatorPort(other) >= 0);
+        QVERIFY(!LINELOST());
+        list()->ui->PridavatBtn->click();
+        QCOMPARE(list()->PrikazKod, 176);
+        QVERIFY(list()->ui->HardwareLabel->isHidden());
+        list()->ui->ZastavitBtn->click();
+        CLOSEFTDI();
+    }
+
     void withoutAnOpenPortTheUserIsTold()
     {
         CLOSEFTDI();
@@ -361,6 +482,7 @@ private slots:
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(f->boxes()[0].text, NoReaderText);
         QCOMPARE(f->sim->receivedCount(), size_t(0));
+        QVERIFY(!list()->ui->HardwareLabel->isHidden());
     }
 
     // "Seznam čipů" prepares the chip parameters from the fields each time: the holder's name lies four

@@ -1,6 +1,14 @@
+#include "AppFixture.h"
 #include "HelpUnit.h"
+#include "KardimoPN512Unit.h"
+#include "Zalvirek.h"
+#include "ui_KardimoPN512Unit.h"
+#include "ui_Zalvirek.h"
 
 #include "platform/MessageDialogs.h"
+
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +103,91 @@ private slots:
         HELPSHOW(nullptr, QStringLiteral("KardimoPN512/Porovnávání.html"));
         HELPSHOW(nullptr, QStringLiteral("KardimoPN512/Porovnávání.html"));
         QTRY_COMPARE(records().size(), 2);
+    }
+
+    // Without the viewer's program the page goes to the desktop's program for web pages, by its full path;
+    // when that cannot be started either, a box says so.
+    void withoutTheViewerTheDesktopOpensThePage_data()
+    {
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("desktop opens it") << true;
+        QTest::newRow("nothing can open it") << false;
+    }
+    void withoutTheViewerTheDesktopOpensThePage()
+    {
+        QFETCH(bool, desktopOpens);
+        const QString viewer = HELPVIEWER;
+        HELPVIEWER = dir.filePath(QStringLiteral("no-such-viewer"));
+        QStringList opened;
+        const auto previous = HelpDesktopOpener;
+        HelpDesktopOpener = [&](const QString &path) {
+            opened << path;
+            return desktopOpens;
+        };
+        HELPSHOW(nullptr, QStringLiteral("KardimoPN512/Porovnávání.html"));
+        HelpDesktopOpener = previous;
+        HELPVIEWER = viewer;
+        QCOMPARE(opened, QStringList{dir.filePath(QStringLiteral("KardimoPN512/Porovnávání.html"))});
+        if (desktopOpens)
+            QVERIFY(boxes.isEmpty());
+        else
+            QCOMPARE(boxes, QStringList{QStringLiteral("Nápovědu nelze otevřít:KardimoPN512/Porovnávání.html")});
+        QVERIFY(records().isEmpty());
+    }
+
+    // A viewer that is there but cannot be run is reported in a box, not only on standard output.
+    void aViewerThatCannotRunIsReported()
+    {
+        const QString viewer = HELPVIEWER;
+        const QString broken = dir.filePath(QStringLiteral("not-a-program"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no program\n");
+        file.close();
+        HELPVIEWER = broken;
+        bool desktopAsked = false;
+        const auto previous = HelpDesktopOpener;
+        HelpDesktopOpener = [&](const QString &) { return desktopAsked = true; };
+        HELPSHOW(nullptr, QStringLiteral("KardimoPN512/Porovnávání.html"));
+        HelpDesktopOpener = previous;
+        HELPVIEWER = viewer;
+        QCOMPARE(boxes, QStringList{QStringLiteral("Nápovědu nelze otevřít:KardimoPN512/Porovnávání.html")});
+        QVERIFY(!desktopAsked);
+        QCOMPARE(::waitpid(-1, nullptr, WNOHANG), pid_t(-1));
+    }
+
+    // Every page that "Nápověda" of the main window and the wizard's help button can ask for is in the
+    // project and where the build puts it beside the program; the main window's button opens its page.
+    void everyPageTheProgramAsksForExists()
+    {
+        AppFixture windows;
+        QStringList names;
+        QTabWidget *main = KardimoPN512Form->ui->PageControl1;
+        for (int k = 0; k < main->count(); ++k)
+            names << QStringLiteral("KardimoPN512/") + main->tabText(k) + QStringLiteral(".html");
+        QTabWidget *wizard = PruvodceVytvorenimKartyForm->ui->PageControl1;
+        for (int k = 0; k < wizard->count(); ++k)
+            names << QStringLiteral("KardimoPN512/Pruvodce/") + wizard->tabText(k) + QStringLiteral(".html");
+        QCOMPARE(names.size(), 7 + 10);
+        for (const QString &name : names) {
+            for (const QString &folder : {QStringLiteral(KARDIMO_HELP_SOURCE), QStringLiteral(KARDIMO_HELP_BUILD)}) {
+                QFile page(folder + QLatin1Char('/') + name);
+                QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+                const QString text = QString::fromUtf8(page.readAll());
+                QVERIFY2(text.contains(QStringLiteral("<meta charset=\"utf-8\">")), qPrintable(name));
+            }
+        }
+
+        // From the build folder, as ./run.sh starts the program.
+        QVERIFY(QDir::setCurrent(QStringLiteral(KARDIMO_HELP_BUILD)));
+        main->setCurrentIndex(4);
+        KardimoPN512Form->ui->HelpButton->click();
+        QDir::setCurrent(dir.path());
+        QTRY_COMPARE(records().size(), 1);
+        QFile file(dir.filePath(records().first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readLine()).trimmed(), QStringLiteral("KardimoPN512/Přístupový čip.html"));
+        QVERIFY(windows.boxes.isEmpty());
     }
 
     void missingPageIsReported()

@@ -384,6 +384,36 @@ private slots:
         QCOMPARE(Bytes(wizard()->NovyKlicAplikace.begin(), wizard()->NovyKlicAplikace.end()), newAppKey);
     }
 
+    // Under the basic scheme with DES, a key entered with 16 bytes goes to the chip whole (only an 8-byte
+    // one is doubled): the record shown as created opens on the chip page with the key entered.
+    void sixteenByteDesKeyOpensTheRecordOnTheChipPage()
+    {
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        const Bytes key = padded({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        openWizard(true);
+        wui()->CisloAplikaceEdit->setText(QStringLiteral("4660"));
+        setHexKey(wui()->NovyKlicMemo, wui()->NovyKlicGroup, key);
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QVERIFY(wui()->ZaznamVytvorenLabel->isVisible());
+        QCOMPARE(loadOfKind(*f->sim, 5), key);
+        const SimChip::Application &app = f->sim->chip()->applications.at(4660);
+        QCOMPARE(Bytes(app.key.begin(), app.key.end()), key);
+        wizard()->hide();
+
+        Ui::TKardimoPN512Form *main = f->ui();
+        main->TypCipuCB->setCurrentIndex(1);
+        main->CipAddressEdit->setText(QStringLiteral("0"));
+        main->CisloAplikaceEdit->setText(QStringLiteral("4660"));
+        setHexKey(main->AppKlicMemo, main->AppKlicGroup, key);
+        main->PevnaCipMemo->clear();
+        main->PrecistCipBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(KardimoPN512Form->PrikazKod == 0 && KardimoPN512Form->isEnabled(), 5000);
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QCOMPARE(main->PevnaCipMemo->toPlainText(), QStringLiteral("PEVNA"));
+    }
+
     // A DES key where the AES scheme is set gets the reader's "Špatný typ klíče"; nothing is created.
     void wrongKeyType()
     {
@@ -452,6 +482,23 @@ private slots:
         QFETCH(int, limit);
         QFETCH(QByteArray, bytes);
         QCOMPARE(holderNameBytes(name, limit), bytes);
+    }
+
+    // MIFARE never changes its card key: "Přidat do seznamu" adds the chip after "Vytvořit záznam".
+    void mifareRecordAddsTheChip()
+    {
+        f->sim->putChip(SimChip::mifare(MifareId));
+        f->sim->setLastCardReport(Report::Confirmation);
+        openWizard(false);
+        wui()->PridatDoSeznamuCB->setChecked(true);
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QVERIFY(wui()->ZaznamVytvorenLabel->isVisible());
+        const StringGrid *list = SeznamCipuForm->findChild<StringGrid *>("SeznamSG");
+        QCOMPARE(list->RowCount(), 2);
+        QCOMPARE(list->Cells(3, 1), QStringLiteral("DEADBEEF"));
+        QCOMPARE(list->Cells(2, 1), QString::fromUtf8(LongName.toUtf8().left(23)));
     }
 
     // ---- MIFARE through the main window: record made by the wizard, then read on the chip page ----

@@ -189,10 +189,14 @@ private slots:
                                                           << "Chyba - Přístupový klíč k aplikaci (hex)";
         QTest::newRow("application number 16777216") << "KlicAplikaceSheet"
                                                      << "CisloAplikaceEdit" << -1 << "16777216"
-                                                     << "Chyba - Čislo aplikace (0-16777215)";
+                                                     << "Chyba - Číslo aplikace (1-16777215)";
         QTest::newRow("application number -1") << "KlicAplikaceSheet"
                                                << "CisloAplikaceEdit" << -1 << "-1"
-                                               << "Chyba - Čislo aplikace (0-16777215)";
+                                               << "Chyba - Číslo aplikace (1-16777215)";
+        // As the chip page refuses it: no reader configuration can name application 0.
+        QTest::newRow("application number 0") << "KlicAplikaceSheet"
+                                              << "CisloAplikaceEdit" << -1 << "0"
+                                              << "Chyba - Číslo aplikace (1-16777215)";
         QTest::newRow("new application key, 25 bytes")
             << "NovyKlicAppSheet"
             << "NovyKlicMemo" << 0 << QString(25, 'k') << "Chyba - Nový klíč k aplikaci (délka)";
@@ -329,8 +333,8 @@ private slots:
         QCOMPARE(bytesOf(PruvodceVytvorenimKartyForm->NovyKlicAplikace), key);
     }
 
-    // A MIFARE key memo is coloured as too long past 6 bytes, a DESFire one past 24; "Nevím" colours
-    // nothing; the page's check allows 24 bytes for both.
+    // A MIFARE key memo is coloured as too long past 6 bytes, a DESFire one past 24, and judged again when
+    // the chip type changes; "Nevím" colours nothing. The page's check stops what the colour shows too long.
     void keyMemoColours()
     {
         QPlainTextEdit *memo = wui()->AppKlicMemo;
@@ -350,11 +354,35 @@ private slots:
         PruvodceVytvorenimKartyForm->Timer1->stop();
 
         wui()->TypMifareRB->setChecked(true);
+        QVERIFY(coloured());
+        wui()->TypDesfireRB->setChecked(true);
+        QVERIFY(!coloured());
+        wui()->TypMifareRB->setChecked(true);
+        QVERIFY(coloured());
+
         setPage("KlicAplikaceSheet");
         memo->setPlainText(QStringLiteral("1234567"));
         QVERIFY(coloured());
         wui()->DalsiBtn->click();
+        QCOMPARE(pageName(), QStringLiteral("KlicAplikaceSheet"));
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Chyba - Přístupový klíč k aplikaci (délka)"));
+        memo->setPlainText(QStringLiteral("123456"));
+        wui()->DalsiBtn->click();
         QCOMPARE(pageName(), QStringLiteral("NovyKlicAppSheet"));
+
+        // The reader's 8-byte card key does not fit a MIFARE chip's new key.
+        KardimoPN512Form->ui->CardKeyType->setItemIndex(1);
+        KardimoPN512Form->ui->CardKeyMemo->setPlainText(QStringLiteral("01 02 03 04 05 06 07 08"));
+        wui()->StejneJakoVeCtecceBtn->click();
+        QVERIFY(wui()->NovyKlicMemo->palette().color(QPalette::Base) != QPalette().color(QPalette::Base));
+        wui()->DalsiBtn->click();
+        QCOMPARE(pageName(), QStringLiteral("NovyKlicAppSheet"));
+        QCOMPARE(app->boxes.size(), 2);
+        QCOMPARE(app->boxes[1].text, QStringLiteral("Chyba - Nový klíč k aplikaci (délka)"));
+        wui()->TypDesfireRB->setChecked(true);
+        wui()->DalsiBtn->click();
+        QCOMPARE(pageName(), QStringLiteral("PevnaCastSheet"));
     }
 
     // "Nevím" disables "Další" and runs the detection timer; a type enables it again and stops the timer.
@@ -601,7 +629,7 @@ private slots:
             (desfire ? wui()->TypDesfireRB : wui()->TypMifareRB)->setChecked(true);
             wui()->CipKlicMemo->setPlainText(QStringLiteral("09 08"));
             wui()->AppKlicGroup->setItemIndex(1);
-            wui()->NovyKlicMemo->setPlainText(QStringLiteral("nový"));
+            wui()->NovyKlicMemo->setPlainText(QStringLiteral("nový klíč"));
             wui()->PevnaCipMemo->setPlainText(QStringLiteral("jiná"));
             wui()->OdHodEdit->setText(QStringLiteral("8"));
             wui()->DoMinEdit->setText(QStringLiteral("30"));
@@ -617,7 +645,9 @@ private slots:
         QCOMPARE(ui()->CipKlicMemo->toPlainText(), QStringLiteral("09 08"));
         QCOMPARE(ui()->AppKlicGroup->itemIndex(), 1);
         QCOMPARE(ui()->AppKlicMemo->toPlainText(), QStringLiteral("61 70 70"));
-        QCOMPARE(ui()->NovyKlicMemo->toPlainText(), QStringLiteral("nový"));
+        QCOMPARE(ui()->NovyKlicMemo->toPlainText(), QStringLiteral("nový klíč"));
+        // Its colour is judged by the chip type that came back: too long for MIFARE only.
+        QCOMPARE(ui()->NovyKlicMemo->palette().color(QPalette::Base) != QPalette().color(QPalette::Base), !desfire);
         QCOMPARE(ui()->PevnaCipMemo->toPlainText(), QStringLiteral("jiná"));
         QCOMPARE(ui()->OdHodEdit->text(), QStringLiteral("8"));
         QCOMPARE(ui()->DoMinEdit->text(), QStringLiteral("30"));
