@@ -403,9 +403,9 @@ bool ReaderConnected();
 
 // How a request for the last chip's report ended.
 enum class LastCardOutcome { NoPort, LoginFailed, NotAcknowledged, NoAnswer, KeyExpired, Report };
-// Logs in at the address with the main window's password (the login reporting its failures when
-// showErrors), asks the reader for its report of the last chip and waits half a second for it. The
-// login's access level goes to level (0 when refused); a report gives the chip's type code and
+// Logs in at the address with the main window's password (a closed port and the login's failures are
+// reported when showErrors), asks the reader for its report of the last chip and waits half a second for
+// it. The login's access level goes to level (0 when refused); a report gives the chip's type code and
 // hexadecimal ID.
 LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool showErrors, int32_t &level,
                                 int32_t &type, QString &id);

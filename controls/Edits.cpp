@@ -408,7 +408,7 @@ QSize LabelledRangeInput::sizeHint() const
     if (!FEdit)
         return QWidget::sizeHint();
     if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
-        return QSize(std::max(75, labelSize().width()), pairHeight());
+        return QSize(std::max(75, labelSize().width()), pairHeight()).expandedTo(minimumSizeHint());
     return minimumSizeHint();
 }
 
@@ -416,8 +416,11 @@ QSize LabelledRangeInput::minimumSizeHint() const
 {
     if (!FEdit)
         return QWidget::minimumSizeHint();
-    if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
-        return QSize(labelSize().width(), pairHeight());
+    // Above: the caption over an edit that spans the control. Below: the edit keeps its own width.
+    if (FLabelPosition == lpAbove)
+        return QSize(std::max(labelSize().width(), FEdit->minimumSizeHint().width()), pairHeight());
+    if (FLabelPosition == lpBelow)
+        return QSize(std::max(labelSize().width(), FEdit->width()), pairHeight());
     return QSize(labelSize().width() + FLabelSpacing + FEditWidth, pairHeight());
 }
 
@@ -425,6 +428,11 @@ void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formL
 {
     FEdit = edit;
     FEditFormLoaded = std::move(formLoaded);
+    // Focus given to the control (by a label's buddy, by setFocus) goes to the edit; the control takes
+    // focus as its edit does (a label gives focus only to a buddy that takes it), while Tab passes it
+    // by for the edit.
+    setFocusPolicy(FEdit->focusPolicy());
+    setFocusProxy(FEdit);
     // The edit sizes its height to its font; its width starts at the usual edit width.
     FEdit->resize(80, FEdit->sizeHint().height());
     FEdit->installEventFilter(this);
@@ -545,6 +553,9 @@ void LabelledRangeInput::placeChildren()
     }
     const int w = width();
     const QRect edit = FEdit->geometry();
+    // Beside each other: the edit at the control's top, lower by half the difference when the caption
+    // is the taller one, so that the caption centred on it starts at the top too.
+    const int sideTop = std::max(0, (label.height() - edit.height()) / 2);
     // A label centred on the edit, as the edit stands now.
     auto centredOnEdit = [this](int labelHeight) { return FEdit->y() + (FEdit->height() - labelHeight) / 2; };
     switch (FLabelPosition) {
@@ -556,16 +567,15 @@ void LabelledRangeInput::placeChildren()
         FEdit->setGeometry(0, 0, edit.width(), edit.height());
         FLabel->setGeometry(0, edit.height() + FLabelSpacing, w, label.height());
         break;
-    case lpLeft: {
-        // Only the edit's right side is bound: its top stays where it was. In the form designer,
-        // whose height is that of the taller of the two, the pair starts at the top.
-        const int top = ostrik::inFormDesigner(this) ? std::max(0, (label.height() - edit.height()) / 2) : edit.y();
-        FEdit->setGeometry(w - edit.width(), top, edit.width(), edit.height());
+    case lpLeft:
+        // Only the edit's right side is bound; whatever top it had before (the one above or below a
+        // caption), it stands where the pair is whole within the control's height: at the top, or
+        // centred on a taller caption.
+        FEdit->setGeometry(w - edit.width(), sideTop, edit.width(), edit.height());
         FLabel->setGeometry(0, centredOnEdit(label.height()), label.width(), label.height());
         break;
-    }
     case lpRight:
-        FEdit->setGeometry(0, 0, edit.width(), edit.height());
+        FEdit->setGeometry(0, sideTop, edit.width(), edit.height());
         FLabel->setGeometry(edit.width() + FLabelSpacing, centredOnEdit(label.height()), label.width(), label.height());
         break;
     }

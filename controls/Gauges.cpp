@@ -30,6 +30,12 @@ QSize TCustomGauge::sizeHint() const
     return CreatedSize;
 }
 
+QSize TCustomGauge::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(QStringLiteral("100%")) + 4, metrics.height() + 2).boundedTo(CreatedSize);
+}
+
 void TCustomGauge::SetProgress(int32_t value)
 {
     FProgress = value;
@@ -467,9 +473,23 @@ TLEDLabel::TLEDLabel(QWidget *parent)
 
 QSize TLEDLabel::sizeHint() const
 {
-    if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
-        return CreatedSize;
+    if (FLabelPosition == lpLeft || FLabelPosition == lpRight) {
+        // A lamp as high as the control, 5 pixels and the caption.
+        const QFontMetrics metrics(font());
+        const int h = std::max(CreatedSize.height(), metrics.height());
+        return QSize(std::max(CreatedSize.width(), h + 5 + metrics.horizontalAdvance(FCaption)), h);
+    }
     return captionSize(FLabelPosition);
+}
+
+QSize TLEDLabel::minimumSizeHint() const
+{
+    const QSize caption = captionSize(FLabelPosition);
+    if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
+        return caption;
+    // The lamp below or above the caption is as wide as the caption is high.
+    const int th = QFontMetrics(font()).height();
+    return QSize(std::max(caption.width(), th), caption.height());
 }
 
 QSize TLEDLabel::captionSize(TLabelPosition position) const
@@ -507,6 +527,7 @@ void TLEDLabel::SetTransparent(bool value)
 void TLEDLabel::SetCaption(const QString &value)
 {
     FCaption = value;
+    updateGeometry();
     update();
 }
 

@@ -52,6 +52,8 @@ public:
 
     // A new gauge's size; in a layout it takes the width it is given and keeps its height.
     QSize sizeHint() const override;
+    // The frame round the widest percentage text a full bar shows.
+    QSize minimumSizeHint() const override;
 
 signals:
     // Runs first in every paint; the gauge draws over what its handler drew.
@@ -171,6 +173,8 @@ public:
 
     // A new lamp's size; a layout neither stretches nor squeezes it.
     QSize sizeHint() const override;
+    // The smallest lamp with its bezel and rings.
+    QSize minimumSizeHint() const override { return QSize(8, 8); }
 
 signals:
     void OnPaint(QPainter &painter);
@@ -227,9 +231,11 @@ public:
     // Repaints without resizing.
     void SetCaption(const QString &value);
 
-    // Beside the lamp the caption has the new control's size; above or below it the size a change of
-    // the position gives.
+    // Beside the lamp the new control's size, wide and high enough for the caption beside the lamp; above
+    // or below it the size a change of the position gives.
     QSize sizeHint() const override;
+    // The caption whole beside, above or below a lamp of the caption's height.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -95,6 +95,14 @@ QSize THexEdit::sizeHint() const
     return QSize(300, 150);
 }
 
+QSize THexEdit::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font(), this);
+    const int offset = metrics.horizontalAdvance(QStringLiteral("00000:EE"));
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(offset + 5 * metrics.horizontalAdvance(QStringLiteral("m")) + bar, RowHeight() + bar);
+}
+
 THexEdit::~THexEdit()
 {
     FText.clear();
@@ -247,6 +255,12 @@ int32_t THexEdit::HBarHeight() const
 int32_t THexEdit::VBarWidth() const
 {
     return VScrollBar->isHidden() ? 0 : VScrollBar->width();
+}
+
+int32_t THexEdit::PageRows() const
+{
+    // With less than two whole rows in view a page is no row: paging never runs the other way.
+    return std::max(VisibleRows() - 1, 0);
 }
 
 int32_t THexEdit::VisibleRows() const
@@ -622,10 +636,14 @@ void THexEdit::changeEvent(QEvent *event)
 bool THexEdit::event(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        // The editor wants Tab (and the arrows and characters) itself: Tab switches the area.
+        // The editor wants Tab (and the arrows and characters) itself: Tab switches the area. With Ctrl
+        // the focus moves on (Shift: back), as it does out of Qt's own text editors.
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab) {
-            keyPressEvent(keyEvent);
+            if (keyEvent->modifiers() & Qt::ControlModifier)
+                focusNextPrevChild(keyEvent->key() == Qt::Key_Tab && !(keyEvent->modifiers() & Qt::ShiftModifier));
+            else
+                keyPressEvent(keyEvent);
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
@@ -634,7 +652,8 @@ bool THexEdit::event(QEvent *event)
         const int key = virtualKeyCode(keyEvent);
         const Qt::KeyboardModifiers shift = shiftState(keyEvent);
         char character = 0;
-        const bool own = key == 8 || key == 9 || (key >= 33 && key <= 40) || key == 45 || key == 46 ||
+        const bool own = key == 8 || (key == 9 && !(shift & Qt::ControlModifier)) || (key >= 33 && key <= 40) ||
+                         key == 45 || key == 46 ||
                          (shift == Qt::ControlModifier &&
                           (key == 65 || key == 67 || key == 79 || key == 84 || key == 86 || key == 88)) ||
                          (!(shift & Qt::ControlModifier) && keyCharacter(keyEvent, character));
@@ -708,7 +727,7 @@ void THexEdit::ProcessKey(int &key, Qt::KeyboardModifiers shift)
         Paint();
         break;
     case 33: // Page Up
-        FCursorRow = FCursorRow - VisibleRows() + 1;
+        FCursorRow = FCursorRow - PageRows();
         if (FCursorRow < 0) {
             FCursorCol = 0;
             FCursorRow = 0;
@@ -716,7 +735,7 @@ void THexEdit::ProcessKey(int &key, Qt::KeyboardModifiers shift)
         FinishMove(shift);
         break;
     case 34: // Page Down
-        FCursorRow = FCursorRow + VisibleRows() - 1;
+        FCursorRow = FCursorRow + PageRows();
         ClampToEnd();
         FinishMove(shift);
         break;

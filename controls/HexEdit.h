@@ -65,6 +65,8 @@ public:
 
     // A new editor's size; in a layout it grows both ways, as editors do.
     QSize sizeHint() const override;
+    // One row of offset and two bytes, and the scroll bars to reach the rest.
+    QSize minimumSizeHint() const override;
 
     // Published properties. Every write that paints calls Paint() at once; none compares with the old value.
     QColor Color() const { return FColor; }
@@ -148,6 +150,8 @@ public:
     // Height of one row and the number of whole rows that fit.
     int32_t RowHeight() const { return 2 - FontHeight(); }
     int32_t VisibleRows() const;
+    // The rows Page Up and Page Down move the cursor by: one less than the visible rows, never below 0.
+    int32_t PageRows() const;
 
 public slots:
     // Change handler of both scroll bars.

@@ -431,6 +431,8 @@ void TAnalogMeter::SetAngle(int32_t value)
 
 void TAnalogMeter::SetMin(double value)
 {
+    if (!std::isfinite(value))
+        return;
     if (value > FPosition)
         value = FPosition;
     if (value > FMax)
@@ -441,6 +443,8 @@ void TAnalogMeter::SetMin(double value)
 
 void TAnalogMeter::SetMax(double value)
 {
+    if (!std::isfinite(value))
+        return;
     if (value < FPosition)
         value = FPosition;
     if (value < FMin)
@@ -451,6 +455,8 @@ void TAnalogMeter::SetMax(double value)
 
 void TAnalogMeter::SetPosition(double value)
 {
+    if (!std::isfinite(value))
+        return;
     if (value > FMax)
         value = FMax;
     if (value < FMin)

@@ -106,6 +106,7 @@ public:
     void SetNeedleColor(const QColor &value);
     void SetNeedleWidth(int32_t value);
     void SetAngle(int32_t value);
+    // A value that is not a finite number (NaN, an infinity) is ignored: the meter keeps the one it has.
     void SetMin(double value);
     void SetMax(double value);
     void SetPosition(double value);

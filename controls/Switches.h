@@ -207,6 +207,7 @@ public:
     // The size a new switch of the class has, turned with the orientation; a layout neither stretches
     // nor squeezes it.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     TUDOrientation Orientation() const { return FOrientation; }
     // Turning a control whose shape follows the current orientation swaps its width and height.

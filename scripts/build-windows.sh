@@ -93,6 +93,8 @@ mkdir -p "$deploy"
 bin="$build/bin"
 cp "$bin/KardimoPN512Win.exe" "$bin/Qt6Core.dll" "$bin/Qt6Gui.dll" "$bin/Qt6Widgets.dll" \
    "$bin/libstdc++-6.dll" "$bin/libgcc_s_seh-1.dll" "$bin/libwinpthread-1.dll" "$deploy/"
+# The display controls, a library of their own that the program loads.
+cp "$bin/libkardimo_controls.dll" "$deploy/"
 for folder in platforms styles imageformats translations; do
     if [ -d "$bin/$folder" ]; then
         cp -r "$bin/$folder" "$deploy/"

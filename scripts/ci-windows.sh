@@ -108,6 +108,12 @@ for _ in $(seq 120); do
     sleep 0.5
 done
 if [ -z "$shown" ]; then
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        ended=0
+        wait "$program_pid" || ended=$?
+        program_pid=""
+        echo "The program ended after $(($(date +%s) - smoke_started)) s (exit code $ended) without its main window" >&2
+    fi
     echo "The main window \"$title\" did not appear within $(($(date +%s) - smoke_started)) s; the windows" \
         "on the display:" >&2
     xwininfo -root -tree 2>/dev/null | grep -F '"' >&2 || true

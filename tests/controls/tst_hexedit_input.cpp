@@ -472,6 +472,61 @@ private slots:
         QVERIFY(edit.hasFocus());
     }
 
+    // Ctrl+Tab and Shift+Ctrl+Tab take the focus out of the editor, forward and back, as out of Qt's
+    // own text editors; the area stays as it was.
+    void ctrlTabLeavesTheEditor()
+    {
+        EditorOnHost fixture(QSize(300, 150));
+        THexEdit &edit = *fixture.edit;
+        auto *before = new QLineEdit(&fixture.host);
+        auto *after = new QLineEdit(&fixture.host);
+        QWidget::setTabOrder(before, &edit);
+        QWidget::setTabOrder(&edit, after);
+        before->move(0, 300);
+        after->move(200, 300);
+        before->show();
+        after->show();
+        fixture.host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.host));
+        edit.setFocus();
+        QVERIFY(edit.hasFocus());
+        QTest::keyClick(&edit, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(after->hasFocus());
+        QVERIFY(edit.HexActive());
+        edit.setFocus();
+        QTest::keyClick(&edit, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(before->hasFocus());
+        QVERIFY(edit.HexActive());
+    }
+
+    // With less than two whole rows in view a page is no row: the cursor stays on its byte instead of
+    // running the other way (or past the data).
+    void pagingWithoutAWholePage_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no row visible") << 0;
+        QTest::newRow("one row visible") << 1;
+    }
+
+    void pagingWithoutAWholePage()
+    {
+        QFETCH(int, rows);
+        EditorOnHost fixture(QSize(300, 150));
+        THexEdit &edit = *fixture.edit;
+        edit.setText(counting(64));
+        for (int height = 150; height > 0 && edit.VisibleRows() > rows; --height)
+            edit.resize(300, height);
+        QCOMPARE(std::max(edit.VisibleRows(), 0), rows);
+        for (const int start : {1, 20, 64}) {
+            for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
+                edit.setCursorPosition(start);
+                keys(&edit, key);
+                QVERIFY2(edit.CursorPosition() == start, qPrintable(QStringLiteral("%1 from %2: %3")
+                                                                        .arg(key).arg(start).arg(edit.CursorPosition())));
+            }
+        }
+    }
+
     void insertTogglesTheMode()
     {
         EditorOnHost fixture;

@@ -257,6 +257,11 @@ private slots:
         QTest::newRow("Max below Position") << "Max" << QVariant(-2.0) << QVariant(0.0);
         QTest::newRow("Position above Max") << "Position" << QVariant(7.0) << QVariant(5.0);
         QTest::newRow("Position below Min") << "Position" << QVariant(-1.0) << QVariant(0.0);
+        QTest::newRow("Position NaN") << "Position" << QVariant(qQNaN()) << QVariant(0.0);
+        QTest::newRow("Position infinite") << "Position" << QVariant(qInf()) << QVariant(0.0);
+        QTest::newRow("Max NaN") << "Max" << QVariant(qQNaN()) << QVariant(5.0);
+        QTest::newRow("Max infinite") << "Max" << QVariant(qInf()) << QVariant(5.0);
+        QTest::newRow("Min minus infinite") << "Min" << QVariant(-qInf()) << QVariant(0.0);
         QTest::newRow("BevelWidth -3") << "BevelWidth" << QVariant(-3) << QVariant(0);
         QTest::newRow("BevelWidth too wide") << "BevelWidth" << QVariant(200) << QVariant(42);
         QTest::newRow("BevelWidth too high") << "BevelWidth" << QVariant(45) << QVariant(42);

@@ -108,15 +108,18 @@ private slots:
             QCOMPARE(label->geometry(), QRect(0, m.eh + 2, 75, m.th));
             QCOMPARE(input->size(), QSize(75, m.eh + 2 + m.th));
             break;
-        case LabelledRangeInput::lpLeft:
-            // The edit keeps its top; its right side is bound to the control's right.
-            QCOMPARE(edit->geometry(), QRect(75 - 100, m.th + 2, 100, m.eh));
-            QCOMPARE(label->geometry(), QRect(0, m.th + 2 + (m.eh - m.th) / 2, m.tw, m.th));
+        case LabelledRangeInput::lpLeft: {
+            // The edit's right side is bound to the control's right; it leaves the top it had under the
+            // caption for the top of the control, where the pair is whole.
+            const int top = std::max(0, (m.th - m.eh) / 2);
+            QCOMPARE(edit->geometry(), QRect(75 - 100, top, 100, m.eh));
+            QCOMPARE(label->geometry(), QRect(0, top + (m.eh - m.th) / 2, m.tw, m.th));
             QCOMPARE(input->size(), QSize(75, m.th + 2 + m.eh));
             break;
+        }
         case LabelledRangeInput::lpRight:
-            QCOMPARE(edit->geometry(), QRect(0, 0, 100, m.eh));
-            QCOMPARE(label->geometry(), QRect(102, (m.eh - m.th) / 2, m.tw, m.th));
+            QCOMPARE(edit->geometry(), QRect(0, std::max(0, (m.th - m.eh) / 2), 100, m.eh));
+            QCOMPARE(label->geometry(), QRect(102, edit->y() + (m.eh - m.th) / 2, m.tw, m.th));
             QCOMPARE(input->size(), QSize(75, m.th + 2 + m.eh));
             break;
         }
