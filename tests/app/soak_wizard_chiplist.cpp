@@ -328,12 +328,14 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
         });
         t.windowsEnded += windowEnded ? 1 : 0;
         const bool mayHold = saysTheChipMayHoldIt(f.boxes());
-        // Once the wizard has closed there is nobody to tell.
-        if (holds && !mayHold && closedAt < 0)
+        // Once the wizard has closed there is nobody to tell. (The rows without events take a silent Stop
+        // as the user's: the rows with them count a chip changed before it.)
+        const bool silentStop = stopped && f.boxes().isEmpty();
+        if (holds && !mayHold && closedAt < 0 && (events || !silentStop))
             t.faults.add(Fault::SilentChange, at + QStringLiteral("the chip holds it, the user was told: ") +
                                                   (boxes.isEmpty() ? QStringLiteral("nothing") : boxes));
-        if (stopped && f.boxes().isEmpty()) {
-            // The user's "Stop" before the chip did anything: nothing is claimed.
+        if (silentStop) {
+            // The user's "Stop": nothing is claimed.
             ++t.stopped;
             continue;
         }
