@@ -46,36 +46,22 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != window_ || fitting_)
-            return false;
-        if (event->type() == QEvent::Show) {
+        if (watched == window_ && event->type() == QEvent::Show)
             fit();
-            fitOnNextMove_ = true;
-        } else if (event->type() == QEvent::Move && fitOnNextMove_) {
-            // A window manager tells the size of its frame only once it has framed the window, which then
-            // moves: fitted once more with that frame.
-            fitOnNextMove_ = false;
-            fit();
-        }
         return false;
     }
 
 private:
     void fit()
     {
-        fitting_ = true;
-        fitFrameOfWindow();
-        fitting_ = false;
-    }
-
-    void fitFrameOfWindow()
-    {
         QScreen *screen = QGuiApplication::screenAt(window_->frameGeometry().center());
         if (!screen)
             screen = window_->screen();
         if (!screen)
             return;
-        // The frame the window system adds is counted as far as it is known when the window is shown.
+        // The frame the window system adds is counted as far as it is known when the window is shown (an
+        // X11 window manager tells it only once it has framed the window): the window's own area always
+        // ends up inside the free area, its frame may reach past the edge it was moved to.
         const QRect client = window_->geometry();
         const QRect frame = window_->frameGeometry();
         const QRect fitted = fitFrame(frame, screen->availableGeometry());
@@ -124,8 +110,6 @@ private:
 
     QWidget *window_;
     QSize contentSize_;
-    bool fitting_ = false;
-    bool fitOnNextMove_ = false;
     QPointer<QScrollArea> area_;
 };
 
