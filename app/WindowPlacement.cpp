@@ -16,8 +16,8 @@ namespace placement {
 
 namespace {
 
-// One coordinate of a span of `length` that starts at `start`, moved into the span from `low` of
-// `room`; a span longer than the room starts where the room does.
+// Where a span of `length` that starts at `start` starts once it is moved into the room that starts at
+// `low` and is `room` long; a span at least as long as the room starts with it.
 int fitSpan(int start, int length, int low, int room)
 {
     if (length >= room)
