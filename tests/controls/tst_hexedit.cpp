@@ -181,12 +181,17 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("row");
-        QTest::newRow("first byte") << 8 << 1 << 0 << 0;
-        QTest::newRow("second row") << 8 << 10 << 2 << 1;
-        QTest::newRow("row end") << 8 << 8 << 14 << 0;
-        QTest::newRow("narrow rows") << 3 << 7 << 0 << 2;
-        QTest::newRow("beyond the data, unchanged") << 8 << 100 << 6 << 12;
-        QTest::newRow("zero, unchanged") << 8 << 0 << -2 << 0;
+        QTest::addColumn<int>("stored");
+        QTest::newRow("first byte") << 8 << 1 << 0 << 0 << 1;
+        QTest::newRow("second row") << 8 << 10 << 2 << 1 << 10;
+        QTest::newRow("row end") << 8 << 8 << 14 << 0 << 8;
+        QTest::newRow("narrow rows") << 3 << 7 << 0 << 2 << 7;
+        QTest::newRow("after the last byte") << 8 << 41 << 0 << 5 << 41;
+        // Outside 1 .. L + 1 the position is clamped.
+        QTest::newRow("beyond the data") << 8 << 100 << 0 << 5 << 41;
+        QTest::newRow("greatest") << 8 << INT_MAX << 0 << 5 << 41;
+        QTest::newRow("zero") << 8 << 0 << 0 << 0 << 1;
+        QTest::newRow("least") << 8 << INT_MIN << 0 << 0 << 1;
     }
 
     void cursorPosition()
@@ -200,7 +205,7 @@ private slots:
         edit.setCursorPosition(position);
         QTEST(edit.CursorCol(), "col");
         QTEST(edit.CursorRow(), "row");
-        QCOMPARE(edit.CursorPosition(), position);
+        QTEST(edit.CursorPosition(), "stored");
         // Neither the selection nor the view follows.
         QCOMPARE(edit.SelAnchor(), 1);
         QCOMPARE(edit.SelLength(), 0);
@@ -239,7 +244,8 @@ private slots:
                      qPrintable(labels[row]));
         // Nothing below the last row drawn.
         const int below = rowTop(edit, int(labels.size()));
-        QVERIFY(allOf(image, QRect(0, below, edit.width(), edit.height() - below), rgb(lcl::clWhite)));
+        QVERIFY(allOf(image, insideFocusFrame(edit, QRect(0, below, edit.width(), edit.height() - below)),
+                      rgb(lcl::clWhite)));
         // The last byte's cells are drawn, in both areas.
         if (length > 0) {
             QVERIFY(showsText(image, edit, hexCell(edit, length).topLeft(),
@@ -483,7 +489,7 @@ private slots:
         // Row 0's cells are as tall as the font's line, which in some fonts reaches a pixel or two into
         // row 1's band: below them nothing may be left.
         const int below = std::max(rowTop(edit, 1), rowTop(edit, 0) + metricsOf(edit).height());
-        QVERIFY(allOf(image, QRect(0, below, 600, 150 - below), white));
+        QVERIFY(allOf(image, insideFocusFrame(edit, QRect(0, below, 600, 150 - below)), white));
         QVERIFY(showsText(image, edit, hexCell(edit, 2).topLeft(), "42", edit.NumColor(), edit.Color()));
     }
 
@@ -703,7 +709,6 @@ private slots:
         // In the form designer a resize only moves the bars along.
         ostrik::setInFormDesigner(&edit);
         edit.resize(300, 150);
-        QCoreApplication::sendPostedEvents();
         QVERIFY(fixture.hBar()->isHidden());
         QCOMPARE(fixture.hBar()->width(), 300);
         // Its first paint brings them up to date.

@@ -100,7 +100,9 @@ private slots:
         LineOnHost fixture;
         THexLine &line = *fixture.line;
         QCOMPARE(line.width(), 200);
-        QCOMPARE(line.focusPolicy(), Qt::NoFocus);
+        // Not a tab stop of its own; focus given to it goes to the hexadecimal edit.
+        QCOMPARE(line.focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(line.focusProxy(), fixture.hex());
         QCOMPARE(line.HexLabel()->text(), QStringLiteral("Hex"));
         QCOMPARE(line.TextLabel()->text(), QStringLiteral("Text"));
         for (QLineEdit *edit : {fixture.hex(), fixture.text()}) {
