@@ -105,25 +105,27 @@ THexEdit::THexEdit(QWidget *parent)
 QSize THexEdit::sizeHint() const
 {
     // The width at which the horizontal bar is hidden (UpdateScrollBars): the whole row, the vertical bar
-    // beside it.
+    // beside it
     const QFontMetrics metrics(font(), this);
     const int64_t charWidth = metrics.horizontalAdvance(QStringLiteral("m"));
     const int64_t offset = metrics.horizontalAdvance(QStringLiteral("00000:EE"));
     const int64_t textLeft = ((2 * int64_t(FInColumns) + 1) * FColumns + 1) * charWidth + offset;
     const int64_t bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int64_t width = textLeft + charWidth * BytesPerRow() + bar;
+    // and the focus frame clear of the last character.
+    const int64_t width = textLeft + charWidth * BytesPerRow() + bar + FocusFrameWidth;
     return QSize(int(std::min<int64_t>(width, QWIDGETSIZE_MAX)), 150);
 }
 
 QSize THexEdit::minimumSizeHint() const
 {
     // The smallest height with one whole row (VisibleRows) above the horizontal bar, which a narrow editor
-    // shows.
+    // shows; the focus frame clear of the row and of the two bytes.
     const QFontMetrics metrics(font(), this);
     const int offset = metrics.horizontalAdvance(QStringLiteral("00000:EE"));
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const int q = FontHeight() / 4;
-    return QSize(offset + 5 * metrics.horizontalAdvance(QStringLiteral("m")) + bar, RowHeight() - q + 1 + bar);
+    return QSize(offset + 5 * metrics.horizontalAdvance(QStringLiteral("m")) + bar + FocusFrameWidth,
+                 RowHeight() - q + 1 + bar + FocusFrameWidth);
 }
 
 THexEdit::~THexEdit()

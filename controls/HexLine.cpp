@@ -77,6 +77,20 @@ public:
     std::function<void()> mouseUp;
     std::function<void()> enter;
 
+    // The edit's outer width at which it shows the text of `characters` digits whole, without scrolling
+    // (the room its layout leaves: margins, the caret, the font's overhanging bearings).
+    int WidthForCharacters(int characters) const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const QMargins margins = textMargins();
+        const int contents = metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))) + 2 * 2 +
+                             margins.left() + margins.right() + 1 + std::max(0, -metrics.minLeftBearing()) +
+                             std::max(0, -metrics.minRightBearing());
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, height()), this).width();
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -225,22 +239,8 @@ QSize THexLine::minimumSizeHint() const
 
 int THexLine::WidthForBytes(int bytes) const
 {
-    // The edit's contents as its own size hint counts them (text, text margins, the caret), made into the
-    // edit's outer size by the style; the control is 20 wider.
-    const QFontMetrics metrics = FHexEdit->fontMetrics();
-    const QMargins margins = FHexEdit->textMargins();
-    const int contents = metrics.horizontalAdvance(QString(3 * bytes, QLatin1Char('0'))) + 2 * 2 + margins.left() +
-                         margins.right() + 1;
-    QStyleOptionFrame option;
-    option.initFrom(FHexEdit);
-    option.rect = FHexEdit->rect();
-    option.lineWidth = FHexEdit->hasFrame() ? FHexEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, FHexEdit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    option.features = QStyleOptionFrame::None;
-    const QSize outer = FHexEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
-                                                            QSize(contents, FHexEdit->height()), FHexEdit);
-    return outer.width() + 20;
+    // The hexadecimal edit, three characters a byte, and the 20 pixels the control adds around it.
+    return static_cast<const HexLineEditor *>(FHexEdit)->WidthForCharacters(3 * bytes) + 20;
 }
 
 THexLine::~THexLine()
