@@ -52,7 +52,9 @@ class KARDIMO_CONTROLS_EXPORT THexEdit : public QWidget
     Q_PROPERTY(int CursorPosition READ CursorPosition WRITE setCursorPosition)
 
 public:
-    enum TEditMode {
+    // A fixed underlying type: a value written through the property system that is none of these is a
+    // valid int for the setter to refuse, not undefined.
+    enum TEditMode : int {
         EdInsertMode = 0, // typing inserts bytes
         EdOverMode = 1,   // typing replaces bytes
     };
