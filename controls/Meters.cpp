@@ -136,16 +136,51 @@ int32_t truncToInt(long double value)
     return int32_t(uint32_t(uint64_t(int64_t(t))));
 }
 
+// The largest extent of a widget, the bound of the meter's pixel sizes.
+constexpr int32_t MaxExtent = QWIDGETSIZE_MAX;
+
 } // namespace
+
+namespace meters {
+
+QString scaleNumber(double value, int digits, const QLocale &locale)
+{
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    if (std::isfinite(value) && std::fabs(value) < 1e15)
+        return grouped.toString(value, 'f', digits);
+    return grouped.toString(value, 'e', digits);
+}
+
+} // namespace meters
 
 QSize TAnalogMeter::sizeHint() const
 {
     return QSize(241, 105);
 }
 
-QSize TAnalogMeter::minimumSizeHint() const
+QSize TAnalogMeter::smallestSize() const
 {
     return QSize(2 * FBevelWidth + 20, 2 * FBevelWidth + 15);
+}
+
+QSize TAnalogMeter::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int64_t th = metrics.height();
+    const int64_t distance = std::max<int64_t>(FNumDistance, 0);
+    // The face's height for a radius of 2 TH (the first formula of the geometry), and the meter's.
+    const int64_t face = (4 * (5 + distance + 3 * th + FBigTickHeight) + 4) / 5;
+    const int64_t height = face + 2 * int64_t(FBevelWidth) + 1;
+    // Wide enough for the numbers at both ends of the scale.
+    const QLocale locale;
+    const int64_t number = std::max(metrics.horizontalAdvance(meters::scaleNumber(FMin, FDigits, locale)),
+                                    metrics.horizontalAdvance(meters::scaleNumber(FMax, FDigits, locale)));
+    const long double half = std::min<long double>((long double)FAngle / 2.0L, 90.0L) * std::numbers::pi_v<long double> / 180.0L;
+    const int64_t reach = int64_t(std::ceil((long double)(2 * th + distance) * std::sin(half)));
+    const int64_t width = std::max(height * 241 / 105, 2 * reach + number + 2 * int64_t(FBevelWidth) + 2);
+    auto extent = [](int64_t value) { return int(std::clamp<int64_t>(value, 0, MaxExtent)); };
+    return QSize(extent(width), extent(height)).expandedTo(smallestSize());
 }
 
 TAnalogMeter::TAnalogMeter(QWidget *parent)
@@ -226,23 +261,31 @@ void TAnalogMeter::placeInnerBevel()
 
 void TAnalogMeter::computeGeometry()
 {
+    // With the bounded properties every term stays far within 64 bits; the radius and the pivot are
+    // kept within 32 bits (a larger one lies far beyond any face).
+    auto narrow = [](long double value) {
+        if (!std::isfinite(value))
+            return int32_t(0);
+        return int32_t(std::clamp<long double>(std::trunc(value), -2147483647.0L, 2147483647.0L));
+    };
     const int64_t th = QFontMetrics(FCanvasFont).height();
     const int64_t top = FInnerTop;
     const int64_t bottom = FInnerBottom;
-    int64_t radius = ((bottom - top) * 5) / 4 - 5 - FNumDistance - th - FBigTickHeight;
-    FRadius = int32_t(radius);
-    FPivotY = int32_t(FNumDistance + 5 + th + int64_t(FRadius) + top);
+    const int64_t distance = FNumDistance;
+    const int64_t bigTick = FBigTickHeight;
+    FRadius = narrow((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
+    FPivotY = narrow((long double)(distance + 5 + th + int64_t(FRadius) + top));
     const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
-    const int64_t yEnd = int64_t(FPivotY) - truncToInt(std::cos(half) * (long double)FRadius);
+    const int64_t yEnd = int64_t(FPivotY) - narrow(std::cos(half) * (long double)FRadius);
     if (bottom - 5 < yEnd && FAngle != 0) {
-        FRadius = truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
-        FPivotY = int32_t(top + FRadius + FNumDistance + FBigTickHeight + truncToInt((long double)th * std::sin(half)));
+        FRadius = narrow((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
+        FPivotY = narrow((long double)(top + int64_t(FRadius) + distance + bigTick + narrow((long double)th * std::sin(half))));
     }
 }
 
 void TAnalogMeter::Resize()
 {
-    const QSize smallest = minimumSizeHint();
+    const QSize smallest = smallestSize();
     if (width() < smallest.width() || height() < smallest.height())
         resize(size().expandedTo(smallest));
     if (parentWidget()) {
@@ -291,8 +334,25 @@ QPoint TAnalogMeter::scalePoint(int64_t radius, long double radians) const
 long double TAnalogMeter::needleRadians() const
 {
     // With Min = Max the needle rests at the start of the scale.
-    const double fraction = FMax == FMin ? -0.5 : (FPosition - (FMin + FMax) * 0.5) / (FMax - FMin);
+    double fraction = -0.5;
+    if (FMax != FMin) {
+        const double span = FMax - FMin;
+        const double middle = (FMin + FMax) * 0.5;
+        if (std::isfinite(span) && std::isfinite(middle))
+            fraction = (FPosition - middle) / span;
+        else // a range wider than the largest double: the same fraction from the halved values
+            fraction = (FPosition * 0.5 - (FMin * 0.5 + FMax * 0.5) * 0.5) / (FMax * 0.5 - FMin * 0.5);
+    }
     return (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
+}
+
+double TAnalogMeter::tickValue(int64_t i, int64_t steps) const
+{
+    const double t = double(i) / double(steps);
+    const double span = FMax - FMin;
+    // A range wider than the largest double is weighted from its ends instead.
+    const double value = std::isfinite(span) ? FMin + span * t : FMin * (1.0 - t) + FMax * t;
+    return std::clamp(value, FMin, FMax);
 }
 
 void TAnalogMeter::paintEvent(QPaintEvent *)
@@ -313,8 +373,7 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
     const QFontMetrics metrics(painter.font());
     const int64_t steps = int64_t(FTicks) - 1;
     QColor pen = FColor1;
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    const QLocale locale;
 
     for (int64_t i = 0; i < FTicks; ++i) {
         const int64_t percent = (i * 100) / steps;
@@ -326,8 +385,7 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
         if (big && drawNumbers) {
-            const double value = FMin + (FMax - FMin) * (double(i) / double(steps));
-            const QString text = locale.toString(value, 'f', FDigits);
+            const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
             const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, theta);
             textOut(painter, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(), text,
                     FBackground, textColour);
@@ -364,7 +422,7 @@ void TAnalogMeter::SetBevelWidth(int32_t value)
 
 void TAnalogMeter::SetNumDistance(int32_t value)
 {
-    FNumDistance = value;
+    FNumDistance = std::clamp(value, -MaxExtent, MaxExtent);
     redraw();
 }
 
@@ -400,13 +458,13 @@ void TAnalogMeter::SetBigTicksDiv(int32_t value)
 
 void TAnalogMeter::SetTickHeight(int32_t value)
 {
-    FTickHeight = std::max(value, 0);
+    FTickHeight = std::clamp(value, 0, MaxExtent);
     redraw();
 }
 
 void TAnalogMeter::SetBigTickHeight(int32_t value)
 {
-    FBigTickHeight = std::max(value, 0);
+    FBigTickHeight = std::clamp(value, 0, MaxExtent);
     redraw();
 }
 
@@ -418,13 +476,13 @@ void TAnalogMeter::SetNeedleColor(const QColor &value)
 
 void TAnalogMeter::SetNeedleWidth(int32_t value)
 {
-    FNeedleWidth = std::max(value, 0);
+    FNeedleWidth = std::clamp(value, 0, MaxExtent);
     redraw();
 }
 
 void TAnalogMeter::SetAngle(int32_t value)
 {
-    FAngle = std::max(value, 1);
+    FAngle = std::clamp(value, 1, 360);
     computeGeometry();
     redraw();
 }
@@ -473,7 +531,7 @@ void TAnalogMeter::SetPrecision(int32_t value)
 
 void TAnalogMeter::SetDigits(int32_t value)
 {
-    FDigits = std::max(value, 0);
+    FDigits = std::clamp(value, 0, 15);
     redraw();
 }
 

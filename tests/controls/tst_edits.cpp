@@ -3,7 +3,9 @@
 #include "controls/LclColor.h"
 
 #include <QtTest>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,7 +104,7 @@ private slots:
         QVERIFY(!edit.NormalColor().isValid());
         QCOMPARE(edit.ErrColor(), lcl::toQColor(0xB9B9FF));
         QVERIFY(!edit.IsHex());
-        QCOMPARE(edit.HexDigits, 2);
+        QCOMPARE(edit.HexDigits(), 2);
         // Until the first change the edit keeps the colour it was created with.
         QVERIFY(!edit.Color().isValid());
         QCOMPARE(edit.palette().color(QPalette::Base), QApplication::palette(&edit).color(QPalette::Base));
@@ -179,7 +181,7 @@ private slots:
         QFETCH(QString, text);
         TRangeEdit edit;
         edit.SetIsHex(isHex);
-        edit.HexDigits = hexDigits;
+        edit.SetHexDigits(hexDigits);
         edit.SetValue(value);
         QCOMPARE(edit.text(), text);
         QCOMPARE(edit.Value(), value);
@@ -234,7 +236,7 @@ private slots:
         ostrik::setInFormDesigner(&integer);
         integer.SetValue(26);
         integer.SetIsHex(true);
-        integer.HexDigits = 4;
+        integer.SetHexDigits(4);
         QVERIFY(integer.text().isEmpty());
         QCOMPARE(integer.Value(), 26);
         QVERIFY(integer.IsOK());
@@ -443,7 +445,11 @@ private slots:
         edit.setText(QStringLiteral("1"));
         edit.SetDecimals(300);
         QCOMPARE(edit.text(), QStringLiteral("1.") + QString(216, QLatin1Char('0')));
-        QCOMPARE(edit.Decimals(), 300);
+        // The count itself is clamped too, at both ends.
+        QCOMPARE(edit.Decimals(), 216);
+        edit.SetDecimals(std::numeric_limits<int>::min());
+        QCOMPARE(edit.Decimals(), -216);
+        QCOMPARE(edit.text(), QStringLiteral("1.000000000000000E+0000"));
     }
 
     // A form sets the text first, then the edit's own properties in their declared order.

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QtTest>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -252,6 +254,16 @@ private slots:
         QTest::newRow("Percent1 150") << "Percent1" << QVariant(150) << QVariant(100);
         QTest::newRow("Percent2 101") << "Percent2" << QVariant(101) << QVariant(100);
         QTest::newRow("NumDistance -4") << "NumDistance" << QVariant(-4) << QVariant(-4);
+        // Pixel sizes end at the largest widget extent, the decimals at those of a double, the angle at a
+        // full turn.
+        QTest::newRow("NumDistance max") << "NumDistance" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("NumDistance min") << "NumDistance" << QVariant(INT_MIN) << QVariant(-16777215);
+        QTest::newRow("TickHeight max") << "TickHeight" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("BigTickHeight max") << "BigTickHeight" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("NeedleWidth max") << "NeedleWidth" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("Angle 361") << "Angle" << QVariant(361) << QVariant(360);
+        QTest::newRow("Digits 16") << "Digits" << QVariant(16) << QVariant(15);
+        QTest::newRow("Digits 760306183") << "Digits" << QVariant(760306183) << QVariant(15);
         QTest::newRow("Min above Position") << "Min" << QVariant(3.0) << QVariant(0.0);
         QTest::newRow("Min below") << "Min" << QVariant(-2.0) << QVariant(-2.0);
         QTest::newRow("Max below Position") << "Max" << QVariant(-2.0) << QVariant(0.0);
@@ -366,10 +378,12 @@ private slots:
         const int r = int(std::trunc((100.0L - 6 - 5 - 15 - 14 - 10) / (1.0L - std::cos(std::numbers::pi_v<long double> / 2))));
         QCOMPARE(meter.ScaleRadius(), r);
         QCOMPARE(meter.PivotY(), 6 + r + 15 + 10 + int(std::trunc(14.0L * std::sin(std::numbers::pi_v<long double> / 2))));
-        // A far negative number distance gives a huge radius; drawing it stays cheap and safe.
+        // A far negative number distance (clamped to the largest widget extent) gives a huge radius;
+        // drawing it stays cheap and safe.
         meter.SetNumDistance(-1000000000);
+        QCOMPARE(meter.NumDistance(), -16777215);
         meter.SetAngle(90);
-        QVERIFY(meter.ScaleRadius() > 100000000);
+        QVERIFY(meter.ScaleRadius() > 16000000);
         placed.image();
         meter.SetNeedleWidth(3);
         meter.SetPosition(4);

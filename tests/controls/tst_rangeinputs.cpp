@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(input.Text(), QStringLiteral("0A"));
         // HexDigits is the edit's plain field: no reformatting.
         input.SetHexDigits(4);
-        QCOMPARE(input.EmbeddedEdit()->HexDigits, 4);
+        QCOMPARE(input.EmbeddedEdit()->HexDigits(), 4);
         QCOMPARE(input.Text(), QStringLiteral("0A"));
         QCOMPARE(input.Value(), 10);
         input.SetErrColor(Qt::red);
