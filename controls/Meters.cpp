@@ -168,17 +168,22 @@ QSize TAnalogMeter::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
     const int64_t th = metrics.height();
+    const int64_t bevels = 2 * int64_t(FBevelWidth);
+    // The face's height for a radius of 2 TH by either formula of the geometry, and the meter's.
     const int64_t distance = std::max<int64_t>(FNumDistance, 0);
-    // The face's height for a radius of 2 TH (the first formula of the geometry), and the meter's.
-    const int64_t face = (4 * (5 + distance + 3 * th + FBigTickHeight) + 4) / 5;
-    const int64_t height = face + 2 * int64_t(FBevelWidth) + 1;
-    // Wide enough for the numbers at both ends of the scale.
+    const long double halfAngle = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
+    const int64_t face = std::max((4 * (5 + distance + 3 * th + FBigTickHeight) + 4) / 5,
+                                  5 + distance + th + FBigTickHeight
+                                      + int64_t(std::ceil(2.0L * th * (1.0L - std::cos(halfAngle)))));
+    const int64_t height = face + bevels + 1;
+    // Wide enough for the numbers at both ends of the scale, centred on their anchors.
+    const Geometry geometry = geometryFor(FBevelWidth + 1, FBevelWidth + 1 + face, th);
     const QLocale locale;
     const int64_t number = std::max(metrics.horizontalAdvance(meters::scaleNumber(FMin, FDigits, locale)),
                                     metrics.horizontalAdvance(meters::scaleNumber(FMax, FDigits, locale)));
     const long double half = std::min<long double>((long double)FAngle / 2.0L, 90.0L) * std::numbers::pi_v<long double> / 180.0L;
-    const int64_t reach = int64_t(std::ceil((long double)(2 * th + distance) * std::sin(half)));
-    const int64_t width = std::max(height * 241 / 105, 2 * reach + number + 2 * int64_t(FBevelWidth) + 2);
+    const int64_t reach = int64_t(std::ceil(std::fabs((long double)(int64_t(geometry.radius) + FNumDistance) * std::sin(half))));
+    const int64_t width = std::max(height * 241 / 105, 2 * reach + number + bevels + 4);
     auto extent = [](int64_t value) { return int(std::clamp<int64_t>(value, 0, MaxExtent)); };
     return QSize(extent(width), extent(height)).expandedTo(smallestSize());
 }
@@ -259,7 +264,7 @@ void TAnalogMeter::placeInnerBevel()
     FInnerBottom = FBevelWidth + FInnerBevel->height();
 }
 
-void TAnalogMeter::computeGeometry()
+TAnalogMeter::Geometry TAnalogMeter::geometryFor(int64_t top, int64_t bottom, int64_t th) const
 {
     // With the bounded properties every term stays far within 64 bits; the radius and the pivot are
     // kept within 32 bits (a larger one lies far beyond any face).
@@ -268,19 +273,26 @@ void TAnalogMeter::computeGeometry()
             return int32_t(0);
         return int32_t(std::clamp<long double>(std::trunc(value), -2147483647.0L, 2147483647.0L));
     };
-    const int64_t th = QFontMetrics(FCanvasFont).height();
-    const int64_t top = FInnerTop;
-    const int64_t bottom = FInnerBottom;
     const int64_t distance = FNumDistance;
     const int64_t bigTick = FBigTickHeight;
-    FRadius = narrow((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
-    FPivotY = narrow((long double)(distance + 5 + th + int64_t(FRadius) + top));
+    Geometry geometry;
+    geometry.radius = narrow((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
+    geometry.pivotY = narrow((long double)(distance + 5 + th + int64_t(geometry.radius) + top));
     const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
-    const int64_t yEnd = int64_t(FPivotY) - narrow(std::cos(half) * (long double)FRadius);
+    const int64_t yEnd = int64_t(geometry.pivotY) - narrow(std::cos(half) * (long double)geometry.radius);
     if (bottom - 5 < yEnd && FAngle != 0) {
-        FRadius = narrow((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
-        FPivotY = narrow((long double)(top + int64_t(FRadius) + distance + bigTick + narrow((long double)th * std::sin(half))));
+        geometry.radius = narrow((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
+        geometry.pivotY = narrow((long double)(top + int64_t(geometry.radius) + distance + bigTick
+                                               + narrow((long double)th * std::sin(half))));
     }
+    return geometry;
+}
+
+void TAnalogMeter::computeGeometry()
+{
+    const Geometry geometry = geometryFor(FInnerTop, FInnerBottom, QFontMetrics(FCanvasFont).height());
+    FRadius = geometry.radius;
+    FPivotY = geometry.pivotY;
 }
 
 void TAnalogMeter::Resize()

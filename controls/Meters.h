@@ -167,6 +167,13 @@ private:
     // The size below which Resize does not let the meter go.
     QSize smallestSize() const;
     void placeInnerBevel();
+    struct Geometry
+    {
+        int32_t radius = 0;
+        int32_t pivotY = 0;
+    };
+    // The scale radius and the pivot for a face from top to bottom and the text height th.
+    Geometry geometryFor(int64_t top, int64_t bottom, int64_t th) const;
     void computeGeometry();
     // Redraws the face now where it is shown; otherwise the next paint draws the current values.
     void redraw();

@@ -168,6 +168,10 @@ private slots:
         QTest::newRow("negative decimal") << false << 2 << -5 << "-5";
         QTest::newRow("hex two digits") << true << 2 << 10 << "0A";
         QTest::newRow("hex no padding") << true << 0 << 10 << "A";
+        // HexDigits is clamped to 0..254, the longest text that still reads back.
+        QTest::newRow("hex padding below 0") << true << -5 << 10 << "A";
+        QTest::newRow("hex padding at most 254")
+            << true << std::numeric_limits<int>::max() << 255 << QString(252, QLatin1Char('0')) + "FF";
         QTest::newRow("hex wider than the padding") << true << 2 << 0x1234 << "1234";
         QTest::newRow("hex padded to ten") << true << 10 << 255 << "00000000FF";
         QTest::newRow("hex negative") << true << 2 << -1 << "FFFFFFFF";
@@ -437,6 +441,21 @@ private slots:
         edit.SetDecimals(decimals);
         QCOMPARE(edit.text(), result);
         QCOMPARE(edit.Color(), expectedColour(edit, colour));
+    }
+
+    // A NaN bound would put every number in range: it is ignored; an infinity leaves its side open.
+    void nanRangeBoundIsIgnored()
+    {
+        TFloatRangeEdit edit;
+        edit.setText(QStringLiteral("5000"));
+        QVERIFY(!edit.IsOK());
+        edit.SetMaxRange(qQNaN());
+        edit.SetMinRange(qQNaN());
+        QCOMPARE(edit.MaxRange(), 1000.0);
+        QCOMPARE(edit.MinRange(), -1000.0);
+        QVERIFY(!edit.IsOK());
+        edit.SetMaxRange(qInf());
+        QVERIFY(edit.IsOK());
     }
 
     void decimalsAreCappedAt216()
