@@ -207,7 +207,9 @@ class KARDIMO_CONTROLS_EXPORT LabelledRangeInput : public QWidget
     Q_OBJECT
 
 public:
-    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    // Stored as an int, so that a value outside the four (a form or setProperty can write one) is no
+    // undefined value: the setter ignores it.
+    enum TLabelPosition : int { lpAbove, lpBelow, lpLeft, lpRight };
     Q_ENUM(TLabelPosition)
 
     QString Caption() const;

@@ -210,7 +210,9 @@ class KARDIMO_CONTROLS_EXPORT TLEDLabel : public TLED
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 
 public:
-    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    // Stored as an int, so that a value outside the four (a form or setProperty can write one) is no
+    // undefined value: the setter ignores it.
+    enum TLabelPosition : int { lpAbove, lpBelow, lpLeft, lpRight };
     Q_ENUM(TLabelPosition)
 
     // The write accessors under the names that compiled forms call.

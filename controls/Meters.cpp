@@ -117,9 +117,9 @@ void lineTo(QPainter &painter, QPoint a, QPoint b, const QColor &colour, int wid
 }
 
 // Text on a box of the background colour, as text is written with a solid brush.
-void textOut(QPainter &painter, int x, int y, const QString &text, const QColor &background, const QColor &colour)
+void textOut(QPainter &painter, const QFontMetrics &metrics, int x, int y, const QString &text,
+             const QColor &background, const QColor &colour)
 {
-    const QFontMetrics metrics(painter.font());
     const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
     painter.fillRect(box, background);
     painter.setPen(colour);
@@ -397,14 +397,18 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
         if (big && drawNumbers) {
-            const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
+            // A number above or below the face shows nothing; one on it is written (with up to 10000
+            // ticks most of the work of a paint).
             const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, theta);
-            textOut(painter, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(), text,
-                    FBackground, textColour);
+            if (anchor.y() <= clip.top() || anchor.y() - metrics.height() > clip.bottom())
+                continue;
+            const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
+            textOut(painter, metrics, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(),
+                    text, FBackground, textColour);
         }
     }
 
-    textOut(painter, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
+    textOut(painter, metrics, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
             FCaption, FBackground, textColour);
 
     lineTo(painter, QPoint(width() / 2, FPivotY), scalePoint(int64_t(FRadius) + FBigTickHeight, needleRadians()),

@@ -196,7 +196,8 @@ class KARDIMO_CONTROLS_EXPORT TAniSwitch : public QWidget
     Q_PROPERTY(bool TabStop READ TabStop WRITE setTabStop)
 
 public:
-    enum TUDOrientation { udHorizontal = 0, udVertical = 1 };
+    // Stored as an int, so that a value outside the two is no undefined value: the setter ignores it.
+    enum TUDOrientation : int { udHorizontal = 0, udVertical = 1 };
     Q_ENUM(TUDOrientation)
 
     // The millisecond tick count the animation measures with.

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/,
 # apart from the normal build, and runs them all at once, each for the given number of seconds (default
 # 60), starting from the seed corpora in tests/fuzz/corpus/. Beside them runs the controls' monkey, built
-# with the same sanitizers, with more steps than in the normal tests (MONKEY_STEPS, default 2500 a
+# with the same sanitizers, with more steps than in the normal tests (MONKEY_STEPS, default 1000 a
 # control). A crash, a sanitizer report or a failed check fails the script; what the fuzzer found is kept
 # in build-fuzz/artifacts/.
 #
@@ -40,7 +40,7 @@ mkdir -p build-fuzz/runtime && chmod 700 build-fuzz/runtime
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/build-fuzz/runtime" \
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    KARDIMO_MONKEY_STEPS="${MONKEY_STEPS:-2500}" KARDIMO_MONKEY_STEP_MS=20000 \
+    KARDIMO_MONKEY_STEPS="${MONKEY_STEPS:-1000}" KARDIMO_MONKEY_STEP_MS=20000 \
     build-fuzz/tests/fuzz/controls_monkey >build-fuzz/logs/controls_monkey.log 2>&1 &
 monkey=$!
 

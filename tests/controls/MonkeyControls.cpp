@@ -52,7 +52,10 @@ QString inputInStep(QWidget *control)
 {
     const Input *input = monkeyAs<Input>(control);
     const auto *edit = input->EmbeddedEdit();
-    if (input->Text() != edit->text() || input->IsOK() != edit->IsOK() || input->Value() != edit->Value())
+    const auto value = input->Value();
+    const auto editValue = edit->Value();
+    const bool sameValue = value == editValue || (std::isnan(double(value)) && std::isnan(double(editValue)));
+    if (input->Text() != edit->text() || input->IsOK() != edit->IsOK() || !sameValue)
         return QStringLiteral("the input and its edit differ");
     if (control->focusProxy() != edit)
         return QStringLiteral("the input no longer passes its focus to the edit");
