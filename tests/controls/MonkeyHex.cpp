@@ -8,9 +8,14 @@
 std::vector<MonkeyControl> monkeyHexControls()
 {
     auto text = [](QWidget *control) { return control->property("Text"); };
-    const char *heldBack = "held back until the hexadecimal controls bound their properties";
     return {
-        {"THexEdit", [](QWidget *parent) { return new THexEdit(parent); }, {}, {}, text, {}, heldBack},
-        {"THexLine", [](QWidget *parent) { return new THexLine(parent); }, {}, {}, text, {}, heldBack},
+        {"THexEdit",
+         [](QWidget *parent) { return new THexEdit(parent); },
+         {},
+         {},
+         text,
+         {},
+         "held back: a resize makes the editor allocate a drawing surface of its whole size"},
+        {"THexLine", [](QWidget *parent) { return new THexLine(parent); }, {}, {}, text, {}},
     };
 }
