@@ -15,7 +15,7 @@ std::vector<MonkeyControl> monkeyHexControls()
          {},
          text,
          {},
-         "held back: a resize makes the editor allocate a drawing surface of its whole size"},
+         "held back: a resize to the largest sizes takes up to two seconds, too near the step bound"},
         {"THexLine", [](QWidget *parent) { return new THexLine(parent); }, {}, {}, text, {}},
     };
 }
