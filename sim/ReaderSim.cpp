@@ -440,6 +440,15 @@ void ReaderSim::removeChipOn(SimLineFaults::FrameTest which)
     removeChipOn_ = std::move(which);
 }
 
+void ReaderSim::putChipOn(SimLineFaults::FrameTest which, const SimChip &chip)
+{
+    std::lock_guard lock(mutex_);
+    if (which)
+        putChipOn_.emplace(std::move(which), chip);
+    else
+        putChipOn_.reset();
+}
+
 std::optional<SimChip> ReaderSim::chip() const
 {
     std::lock_guard lock(mutex_);
@@ -731,6 +740,18 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
     if (removeChipOn_ && removeChipOn_(frame)) {
         removeChipOn_ = {};
         chip_.reset();
+    }
+    if (putChipOn_ && putChipOn_->first(frame)) {
+        // The chip arrives just before the frame is carried out: a pending command runs on it first.
+        const SimChip chip = putChipOn_->second;
+        putChipOn_.reset();
+        chip_ = chip;
+        lastChip_ = chip;
+        lastChipReport_.reset();
+        if (pendingChip_ != 0) {
+            const Frame request = pendingRequest_;
+            sendAnswers(request, runPendingChipCommand(), arrived);
+        }
     }
 
     std::vector<Frame> answers;
