@@ -443,10 +443,8 @@ void ReaderSim::removeChipOn(SimLineFaults::FrameTest which)
 void ReaderSim::putChipOn(SimLineFaults::FrameTest which, const SimChip &chip)
 {
     std::lock_guard lock(mutex_);
-    if (which)
-        putChipOn_.emplace(std::move(which), chip);
-    else
-        putChipOn_.reset();
+    putChipOn_ = std::move(which);
+    chipToPutOn_ = putChipOn_ ? std::optional<SimChip>(chip) : std::nullopt;
 }
 
 std::optional<SimChip> ReaderSim::chip() const
@@ -741,17 +739,15 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
         removeChipOn_ = {};
         chip_.reset();
     }
-    if (putChipOn_ && putChipOn_->first(frame)) {
-        // The chip arrives just before the frame is carried out: a pending command runs on it first.
-        const SimChip chip = putChipOn_->second;
-        putChipOn_.reset();
-        chip_ = chip;
-        lastChip_ = chip;
+    if (putChipOn_ && putChipOn_(frame)) {
+        putChipOn_ = {};
+        chip_ = chipToPutOn_;
+        lastChip_ = chipToPutOn_;
         lastChipReport_.reset();
-        if (pendingChip_ != 0) {
-            const Frame request = pendingRequest_;
-            sendAnswers(request, runPendingChipCommand(), arrived);
-        }
+        chipToPutOn_.reset();
+        // A command that waited for a chip runs on the one put on.
+        if (pendingChip_ != 0 && chip_)
+            sendAnswers(pendingRequest_, runPendingChipCommand(), arrived);
     }
 
     std::vector<Frame> answers;

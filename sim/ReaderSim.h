@@ -21,7 +21,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "sim/SimChip.h"
@@ -149,8 +148,9 @@ public:
     // Takes the chip off just before the next received frame that `which` accepts is carried out (a chip
     // taken away while the program works); an empty test clears it.
     void removeChipOn(SimLineFaults::FrameTest which);
-    // Puts the chip on just before the next received frame that `which` accepts is carried out (a chip
-    // put on while the program cancels); an empty test clears it.
+    // Puts another chip on in place of the one there just before the next received frame that `which`
+    // accepts is carried out (a chip swapped while the program works); it is then the last chip. An empty
+    // test clears it.
     void putChipOn(SimLineFaults::FrameTest which, const SimChip &chip);
     // The chip on the reader as the commands left it.
     std::optional<SimChip> chip() const;
@@ -258,7 +258,8 @@ private:
     uint8_t pendingChip_ = 0;
     Frame pendingRequest_; // the short command that armed it
     SimLineFaults::FrameTest removeChipOn_;
-    std::optional<std::pair<SimLineFaults::FrameTest, SimChip>> putChipOn_;
+    SimLineFaults::FrameTest putChipOn_;
+    std::optional<SimChip> chipToPutOn_;
     LastCardReport reportForm_ = LastCardReport::Confirmation;
     std::optional<LastCardReport> lastChipReport_; // the last chip's own form
 };
