@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -455,11 +456,11 @@ int32_t TKardimoPN512Form::chipAnswerTakenFor(int32_t code)
     return sends;
 }
 
-bool TKardimoPN512Form::cancelArmedChipCommand(int32_t rounds)
+bool TKardimoPN512Form::cancelArmedChipCommand()
 {
     if (PrikazKod == 0 || ChipCommandSends == 0)
         return true;
-    if (!cancelChipCommand(PrikazAdresa, PrikazKod, ChipCommandSends, rounds))
+    if (!cancelChipCommand(PrikazAdresa, PrikazKod, ChipCommandSends).confirmed)
         return false;
     ChipCommandSends = 0;
     return true;
@@ -467,11 +468,21 @@ bool TKardimoPN512Form::cancelArmedChipCommand(int32_t rounds)
 
 bool TKardimoPN512Form::stopWaitingForChip()
 {
-    const bool cancelled = cancelArmedChipCommand(3);
+    const bool cancelled = cancelArmedChipCommand();
     ChipCommandSends = 0;
     PrikazAdresa = 0;
     PrikazKod = 0;
     return cancelled;
+}
+
+QString TKardimoPN512Form::chipStopped(int32_t code, bool confirmed, const QString &checkButton)
+{
+    QStringList lines;
+    if (code != 0 && chipoutcome::changesTheChip(code))
+        lines << chipoutcome::mayHaveBeenCarriedOut(checkButton);
+    if (!confirmed)
+        lines << chipoutcome::cancelNotConfirmed();
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString TKardimoPN512Form::chipWindowOver(int32_t code, bool cancelled, const QString &checkButton)
@@ -695,12 +706,18 @@ void TKardimoPN512Form::PridatDoSeznamuCBChange()
 void TKardimoPN512Form::Timer1Timer()
 {
     Timer2->stop();
-    if (!handleChipStop(Timer1))
+    TPOLE frame{};
+    const ChipStop stop = handleChipStop(frame);
+    if (stop.stopped && !stop.answered) {
+        const QString text = chipStopped(stop.code, stop.confirmed, chipoutcome::readChipButton());
+        if (!text.isEmpty())
+            platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
         return;
+    }
     Timer1->stop();
 
-    TPOLE frame{};
-    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer) {
+    // After "Stop", the answer the cancel read is the command's outcome.
+    if (stop.answered || (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer)) {
         if (frame[7] != PrikazKod) {
             // A late answer of an earlier command is passed over while a command waits for its own.
             if (!isStaleChipAnswer(frame) || PrikazKod == 0) {
@@ -710,7 +727,7 @@ void TKardimoPN512Form::Timer1Timer()
             chipWaitGoesOn(Timer1, chipoutcome::readChipButton());
             return;
         }
-        const int32_t sends = chipAnswerTakenFor(PrikazKod);
+        const int32_t sends = stop.answered ? stop.sends : chipAnswerTakenFor(PrikazKod);
         if (frame[8] != 0) {
             WFCDONE(MsgDlgType::Error,
                     chipoutcome::afterRepeatedStart(QStringLiteral("Chyba při práci s kartou:") +
@@ -775,19 +792,29 @@ QString TKardimoPN512Form::unsolicitedAnswer(uint8_t code)
     return QStringLiteral("Nevyžádaná odpověď 0x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-bool TKardimoPN512Form::handleChipStop(QTimer *poll)
+TKardimoPN512Form::ChipStop TKardimoPN512Form::handleChipStop(TPOLE &frame)
 {
+    ChipStop stop;
     if (ProgressForm->isVisible())
-        return true;
-    // One round of tries; when the reader does not take the cancel, the next tick tries again.
-    if (!cancelArmedChipCommand(1)) {
-        ProgressForm->show();
-        poll->start();
-        return false;
+        return stop;
+    stop.stopped = true;
+    stop.code = PrikazKod;
+    stop.sends = ChipCommandSends;
+    if (PrikazKod != 0 && ChipCommandSends > 0) {
+        // The chip may have been put on just before: its answer, read by the cancel, is the outcome.
+        const TChipCancel cancel = cancelChipCommand(PrikazAdresa, PrikazKod, ChipCommandSends, &frame);
+        stop.answered = cancel.answered;
+        stop.confirmed = cancel.confirmed || cancel.answered;
     }
-    stopWaitingForChip();
-    setEnabled(true);
-    return true;
+    ChipCommandSends = 0;
+    if (!stop.answered) {
+        PrikazAdresa = 0;
+        PrikazKod = 0;
+        Timer1->stop();
+        Timer2->stop();
+        setEnabled(true);
+    }
+    return stop;
 }
 
 bool TKardimoPN512Form::chipAnswerPending(QTimer *poll, bool *cancelled)

@@ -200,24 +200,37 @@ void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
 
 void TKardimoPN512Form::Timer2Timer()
 {
-    Timer2->stop();
-    if (!handleChipStop(Timer2))
-        return;
-
     TPOLE frame{};
-    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
-        (frame[7] == PrikazKod || !isStaleChipAnswer(frame) || PrikazKod == 0)) {
+    const ChipStop stop = handleChipStop(frame);
+    if (stop.stopped && !stop.answered) {
+        simpleChipEndedWithoutAnswer(chipStopped(stop.code, stop.confirmed, chipoutcome::verifyChipButton()));
+        return;
+    }
+    Timer2->stop();
+
+    // After "Stop", the answer the cancel read is the command's outcome.
+    if (stop.answered ||
+        (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
+         (frame[7] == PrikazKod || !isStaleChipAnswer(frame) || PrikazKod == 0))) {
         // (A late answer of an earlier command is passed over while a command waits for its own.)
         if (frame[7] != PrikazKod) {
             endSimpleChip(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
             return;
         }
-        const int32_t sends = chipAnswerTakenFor(PrikazKod);
+        const int32_t sends = stop.answered ? stop.sends : chipAnswerTakenFor(PrikazKod);
         if (frame[8] != 0) {
             endSimpleChip(MsgDlgType::Error,
                           chipoutcome::afterRepeatedStart(QStringLiteral("Chyba při práci s kartou: ") +
                                                               QString::fromStdString(GETPN512ERROR(frame[8])),
                                                           PrikazKod, sends, chipoutcome::verifyChipButton()));
+            return;
+        }
+        if (stop.answered && (PrikazKod == ChipIdentify || PrikazKod == ChipChangeCardKeySimple)) {
+            // Stopped within the chain: the step's outcome is told, nothing further goes to the chip.
+            const bool keyChanged = PrikazKod == ChipChangeCardKeySimple || CardKeyAlreadyChanged;
+            CardKeyAlreadyChanged = false;
+            WFCDONE(keyChanged ? MsgDlgType::Warning : MsgDlgType::Custom,
+                    keyChanged ? cardKeyChangedSentence() : QString());
             return;
         }
         switch (PrikazKod) {
@@ -242,14 +255,19 @@ void TKardimoPN512Form::Timer2Timer()
     if (chipAnswerPending(Timer2, &cancelled))
         return;
     // The time window is over: the chip may have carried out the command without its answer reaching the
-    // program, and a chip that went away, or a stop, after the change of its card key is no longer blank.
+    // program.
+    simpleChipEndedWithoutAnswer(chipWindowOver(code, cancelled, chipoutcome::verifyChipButton()));
+}
+
+void TKardimoPN512Form::simpleChipEndedWithoutAnswer(const QString &outcome)
+{
+    // A chip that went away, or a stop, after the change of its card key is no longer blank.
     QStringList texts;
     if (CardKeyAlreadyChanged)
         texts << cardKeyChangedSentence();
     CardKeyAlreadyChanged = false;
-    const QString windowOver = chipWindowOver(code, cancelled, chipoutcome::verifyChipButton());
-    if (!windowOver.isEmpty())
-        texts << windowOver;
+    if (!outcome.isEmpty())
+        texts << outcome;
     if (!texts.isEmpty())
         platform::MessageDlg(texts.join(CrLf), MsgDlgType::Warning, platform::mbOK);
 }

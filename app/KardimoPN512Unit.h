@@ -291,9 +291,23 @@ public:
     std::vector<ChipLoad> createRecordLoads(const uint8_t *openingKey) const;
     // The command just sent is pending: the progress window asks for the chip and the timer polls.
     void beginChipWait(int32_t code, QTimer *poll);
-    // One tick's handling of "Stop" (the progress window hidden): the command is cancelled on the reader.
-    // False when the cancel was not acknowledged: the window is back, the poll goes on, the tick ends.
-    bool handleChipStop(QTimer *poll);
+    // What "Stop" (the progress window hidden) left of the pending command.
+    struct ChipStop
+    {
+        bool stopped = false;   // the user pressed "Stop"
+        bool answered = false;  // the command's answer came during the cancel (it is still pending)
+        bool confirmed = true;  // the reader took the cancel
+        int32_t code = 0;       // the command stopped
+        int32_t sends = 0;      // how often it was sent
+    };
+    // One tick's handling of "Stop": the command is cancelled on the reader within the cancel's time
+    // budget, reading what arrives meanwhile. When its answer came (into frame), the command stays
+    // pending for the tick to handle that answer as if it had come in time; otherwise it is no longer
+    // pending, the poll is off and the window enabled.
+    ChipStop handleChipStop(TPOLE &frame);
+    // The message after a Stop without the command's answer: the chip may have carried out a command that
+    // changes it, and a cancel the reader never took is said. Empty for a read whose cancel was taken.
+    static QString chipStopped(int32_t code, bool confirmed, const QString &checkButton);
     // No answer in this tick: the gauge follows the time, the poll goes on. False once the time window
     // is over: the command is cancelled on the reader (cancelled: whether the reader took the cancel)
     // and given up without a message.
@@ -308,9 +322,9 @@ public:
     bool armChip(uint32_t address, int32_t code);
     // The pending command's answer has been taken: nothing is armed any more. Its number of sends.
     int32_t chipAnswerTakenFor(int32_t code);
-    // Cancels the pending chip command on the reader while it is armed (rounds of five tries); false when
-    // the reader did not take the cancel (the command stays pending).
-    bool cancelArmedChipCommand(int32_t rounds);
+    // Cancels the pending chip command on the reader while it is armed, within the cancel's time budget;
+    // false when the reader did not take the cancel.
+    bool cancelArmedChipCommand();
     // The program stops waiting for the pending chip command: cancelled on the reader while it is armed,
     // and no longer pending. False when the reader did not take the cancel.
     bool stopWaitingForChip();
@@ -362,6 +376,9 @@ public:
     void startSimpleChipCommand(int32_t code);
     // Ends the chain with a message; once the card key was changed, the message says so.
     void endSimpleChip(platform::MsgDlgType type, const QString &text);
+    // The chain or the check ended without the command's answer (time window over, Stop): one warning
+    // with the outcome the program cannot know, and that the card key was changed when it was.
+    void simpleChipEndedWithoutAnswer(const QString &outcome);
     // Asks whether to repeat a step after the card key was changed; false when the user says no.
     bool askToRepeat(const QString &text);
     void connectSimpleChipHandlers();

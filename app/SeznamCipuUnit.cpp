@@ -3,6 +3,7 @@
 
 #include "ui_SeznamCipuUnit.h"
 
+#include "ChipOutcome.h"
 #include "KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
@@ -310,11 +311,11 @@ void TSeznamCipuForm::PridavatBtnClick()
         return;
     const TShortCommandResult armed = armChipCommand(address, ReadNameCommand);
     if (stopped()) {
-        // The reader may hold the command even when its acknowledgement was lost; a cancel it did not
-        // take is sent again when the window closes.
-        if (!LINELOST() && armed.sends > 0 && !cancelChipCommand(address, ReadNameCommand, armed.sends)) {
+        // The reader may hold the command even when its acknowledgement was lost.
+        if (!LINELOST() && armed.sends > 0) {
             PrikazAdresa = address;
             commandSends = armed.sends;
+            cancelPendingCommand();
         }
         return;
     }
@@ -348,19 +349,8 @@ void TSeznamCipuForm::Timer1Timer()
         // The command has run: a further run of a command sent more than once still owes its answer.
         chipAnswerTaken(ReadNameCommand, commandSends);
         commandSends = 0;
-        const bool nameRead = frame[8] == 0;
-        const QString name = nameRead ? nameInAnswer(frame) : QStringLiteral("?");
-        int32_t type = 0;
-        QString id;
-        if (ZISKEJIDCIPU(type, id)) {
-            if (!nameRead)
-                VYSLIBYTE(address, ReaderSignal, NameFailedSignal);
+        if (listAnsweredChip(address, frame))
             PocetCyklu = TicksAfterChip;
-            PRIDEJDOKARET(type, id, name);
-            if (ui->SchrankaCB->isChecked())
-                QGuiApplication::clipboard()->setText(id);
-            ui->SeznamSG->viewport()->update();
-        }
     }
     if (PrikazKod != ReadNameCommand)
         return;
@@ -382,6 +372,23 @@ void TSeznamCipuForm::Timer1Timer()
     Timer1->start();
 }
 
+bool TSeznamCipuForm::listAnsweredChip(int32_t address, const TPOLE &frame)
+{
+    const bool nameRead = frame[8] == 0;
+    const QString name = nameRead ? nameInAnswer(frame) : QStringLiteral("?");
+    int32_t type = 0;
+    QString id;
+    if (!ZISKEJIDCIPU(type, id))
+        return false;
+    if (!nameRead)
+        VYSLIBYTE(address, ReaderSignal, NameFailedSignal);
+    PRIDEJDOKARET(type, id, name);
+    if (ui->SchrankaCB->isChecked())
+        QGuiApplication::clipboard()->setText(id);
+    ui->SeznamSG->viewport()->update();
+    return true;
+}
+
 void TSeznamCipuForm::ZastavitBtnClick()
 {
     ++StopCount;
@@ -392,10 +399,19 @@ void TSeznamCipuForm::ZastavitBtnClick()
 
 void TSeznamCipuForm::cancelPendingCommand()
 {
-    if (PrikazAdresa != 0 && cancelChipCommand(PrikazAdresa, ReadNameCommand, commandSends)) {
-        PrikazAdresa = 0;
-        commandSends = 0;
-    }
+    if (PrikazAdresa == 0)
+        return;
+    const int32_t address = PrikazAdresa;
+    TPOLE frame{};
+    const TChipCancel cancel = cancelChipCommand(address, ReadNameCommand, commandSends, &frame);
+    PrikazAdresa = 0;
+    commandSends = 0;
+    // A chip put on just before the stop has been read: it joins the list as it would have a moment
+    // earlier. A cancel the reader never took is tried again before the next request (the link notes it).
+    if (cancel.answered)
+        listAnsweredChip(address, frame);
+    else if (!cancel.confirmed && !LINELOST())
+        platform::MessageDlg(chipoutcome::cancelNotConfirmed(), platform::MsgDlgType::Warning, platform::mbOK);
 }
 
 void TSeznamCipuForm::LineLost()
@@ -431,10 +447,7 @@ void TSeznamCipuForm::FormClose()
     ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
-    if (PrikazAdresa != 0)
-        cancelChipCommand(PrikazAdresa, ReadNameCommand, commandSends);
-    PrikazAdresa = 0;
-    commandSends = 0;
+    cancelPendingCommand();
 }
 
 void TSeznamCipuForm::done(int result)

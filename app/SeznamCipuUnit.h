@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "link/hardware.h"
+
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -93,9 +95,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Cancels the pending chip command; the address is kept when the reader did not acknowledge the
-    // cancel, so that closing the window sends it again.
+    // Cancels the pending chip command within the cancel's time budget. A chip answer that the cancel read
+    // is listed; a cancel the reader never took is said.
     void cancelPendingCommand();
+    // The chip whose name answer came is listed (its ID asked from the reader); false when the reader did
+    // not tell the chip.
+    bool listAnsweredChip(int32_t address, const TPOLE &frame);
 
     // Counts "Zastavit" and closings, so that a start still logging in learns it was stopped.
     uint32_t StopCount = 0;

@@ -134,7 +134,7 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     const TShortCommandResult start = armChipCommand(AdresaZarizeni, code);
     if (!start.acknowledged) {
         // The reader may have taken the command all the same, and carried it out on a chip already there.
-        const bool cancelled = start.sends == 0 || cancelChipCommand(AdresaZarizeni, code, start.sends);
+        const bool cancelled = start.sends == 0 || cancelChipCommand(AdresaZarizeni, code, start.sends).confirmed;
         if (code == ChangeCardKey && start.sends > 0)
             cardKeyUnknown = true;
         errorBox(start.sends == 0 ? notAcknowledged : withUnknownChip(notAcknowledged, cancelled));
@@ -150,6 +150,9 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     // Shown over the modal wizard, the progress window must take the user's "Stop" itself.
     ProgressForm->setWindowModality(Qt::ApplicationModal);
     ProgressForm->ShowChipWait(ChipWindowMs);
+    // The poll runs at its own pace from the first tick (the chip type's detection ticks slower), so
+    // that "Stop" takes effect at once.
+    Timer1->setInterval(CommandIntervalMs);
     Timer1->start();
     setEnabled(false);
 }
@@ -167,7 +170,7 @@ void TPruvodceVytvorenimKartyForm::endCommand()
 
 bool TPruvodceVytvorenimKartyForm::cancelCommand()
 {
-    const bool cancelled = cancelChipCommand(PrikazAdresa, PrikazKod, commandSends);
+    const bool cancelled = cancelChipCommand(PrikazAdresa, PrikazKod, commandSends).confirmed;
     // Whether the chip got the new card key is not known until a chip answer tells.
     if (PrikazKod == ChangeCardKey)
         cardKeyUnknown = true;
@@ -345,22 +348,29 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     }
     Timer1->setInterval(CommandIntervalMs);
 
-    // "Stop" hid the progress window: the command is cancelled on the reader and the wizard is free.
+    // "Stop" hid the progress window: the command is cancelled on the reader and the wizard is free. An
+    // answer that the cancel read is the command's outcome, as if it had come in time.
+    TPOLE frame{};
+    bool stoppedWithAnswer = false;
     if (!ProgressForm->isVisible()) {
-        const bool cancelled = cancelCommand();
-        PrikazAdresa = 0;
-        PrikazKod = 0;
-        commandSends = 0;
-        Timer1->stop();
-        setEnabled(true);
-        ProgressForm->setWindowModality(Qt::NonModal);
-        if (!cancelled)
-            errorBox(chipoutcome::cancelNotConfirmed());
+        const int32_t code = PrikazKod;
+        const TChipCancel cancel = cancelChipCommand(PrikazAdresa, code, commandSends, &frame);
+        stoppedWithAnswer = cancel.answered;
+        if (!stoppedWithAnswer) {
+            // Whether the chip got the new card key is not known until a chip answer tells.
+            if (code == ChangeCardKey)
+                cardKeyUnknown = true;
+            endCommand();
+            Timer1->start();
+            const QString text = TKardimoPN512Form::chipStopped(code, cancel.confirmed, checkButton());
+            if (!text.isEmpty())
+                errorBox(text);
+            return;
+        }
     }
 
-    TPOLE frame{};
-    if (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
-        !isStaleChipAnswer(frame)) {
+    if (stoppedWithAnswer || (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) &&
+                              frame[6] == ChipAnswer && !isStaleChipAnswer(frame))) {
         const int32_t code = PrikazKod;
         if (frame[7] != code) {
             // Nobody asked for this answer; the command asked for may still wait on the reader.
@@ -371,7 +381,9 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
             return;
         }
         const int32_t sends = commandSends;
-        chipAnswerTaken(code, sends);
+        // (The cancel has settled what a command sent more than once still owes.)
+        if (!stoppedWithAnswer)
+            chipAnswerTaken(code, sends);
         if (frame[8] != 0) {
             endCommand();
             QString text = QString::fromStdString(GETPN512ERROR(frame[8]));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 TPortHandle SERIALUSB = NO_PORT;
@@ -236,7 +237,9 @@ private:
 // what it already holds and goes on from there, so a good frame right behind noise is taken. Reads ask for
 // no more characters than the frame in hand needs, so the line keeps what follows a good frame (noise that
 // looks like the start of a long frame can make a read take characters of the frames behind it).
-int32_t READMESSAGE(TPOLE &frame)
+namespace {
+
+int32_t readMessageWithin(TPOLE &frame, int32_t timeoutMs)
 {
     constexpr int32_t HEADER_CHARS = PREFIX_LENGTH + 8; // the prefix and frame bytes 0..3
     // A read that comes up short has used up the time (or the line has gone): what it brought is still
@@ -283,7 +286,7 @@ int32_t READMESSAGE(TPOLE &frame)
                 return 5;
             text.drop(1);
         }
-        const int64_t left = MESSAGE_TIMEOUT_MS - elapsedMs(start);
+        const int64_t left = timeoutMs - elapsedMs(start);
         if (timeUsedUp || (left <= 0 && ++readsPastTheTime > READS_PAST_THE_TIME))
             return -1;
         int32_t received = 0;
@@ -291,6 +294,13 @@ int32_t READMESSAGE(TPOLE &frame)
         text.grew(received);
         timeUsedUp = received < needed;
     }
+}
+
+} // namespace
+
+int32_t READMESSAGE(TPOLE &frame)
+{
+    return readMessageWithin(frame, MESSAGE_TIMEOUT_MS);
 }
 
 bool WAITFORMESSAGE(uint32_t type, uint32_t /*address*/, uint32_t timeoutMs, TPOLE &buffer)
@@ -690,6 +700,8 @@ template <typename Done> void dropFramesUntil(int64_t timeoutMs, Done done)
         nullptr);
 }
 
+void retryPendingCancel();
+
 // Before a request: whatever is still on the line would be taken for the request's answer.
 void discardStaleInput()
 {
@@ -725,6 +737,7 @@ TShortCommandResult sendShortCommand(int32_t address, int32_t b1, int32_t b2)
     CLEARFTERROR();
     if (!FTREADY())
         return result;
+    retryPendingCancel();
     const TPOLE packet = shortCommandPacket(address, b1, b2);
     const ReplyContent ack = acknowledgementOf(packet);
     discardStaleInput();
@@ -770,14 +783,121 @@ TShortCommandResult armChipCommand(int32_t address, int32_t code)
     return sendShortCommandOnceSettled(address, START_CHIP_COMMAND, code, &answer);
 }
 
-bool cancelChipCommand(int32_t address, int32_t code, int32_t sends, int32_t rounds)
+namespace {
+
+// A cancel the reader never acknowledged: the command it cancels may still be armed on the reader.
+std::optional<int32_t> pendingCancel; // the reader's address
+bool cancelRunning = false;
+
+// Frames read within the time left, each handed to seen(), until seen() returns true or the time is up.
+// The GUI is not served meanwhile: the cancel is short and bounded, and nothing may start inside it.
+template <typename Seen> bool readFramesUntil(const Clock::time_point &deadline, Seen seen)
 {
-    bool cancelled = false;
-    for (int32_t round = 0; round < rounds && !cancelled; ++round)
-        cancelled = sendShortCommandOnceSettled(address, CANCEL_CHIP_COMMAND, 0).acknowledged;
-    // The command may have run just before the cancel: its answer may still be on its way.
-    owe(chipAnswerContent(code), std::max(0, sends));
-    return cancelled;
+    TPOLE frame{};
+    while (!LINELOST()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        frame.fill(0);
+        if (readMessageWithin(frame, int32_t(std::min<int64_t>(left, MESSAGE_TIMEOUT_MS))) == 5 && seen(frame))
+            return true;
+    }
+    return false;
+}
+
+TChipCancel cancelWithin(int32_t address, int32_t code, int32_t sends, TPOLE *answer, int32_t budgetMs)
+{
+    TChipCancel result;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, budgetMs));
+    const TPOLE packet = shortCommandPacket(address, CANCEL_CHIP_COMMAND, 0);
+    const ReplyContent ack = acknowledgementOf(packet);
+    const ReplyContent commandAnswer = chipAnswerContent(code);
+
+    // Every frame on the line is read, never discarded: the cancelled command's answer may be among them
+    // (the chip was put on just before the cancel), and then it is the command's outcome.
+    const auto take = [&](const TPOLE &frame) {
+        if (sends > 0 && !result.answered && contentOf(frame) == commandAnswer) {
+            result.answered = true;
+            if (answer)
+                std::memcpy(answer->data(), frame.data(), frame[3]);
+            return;
+        }
+        settleOwed(frame);
+    };
+
+    CLEARFTERROR();
+    // An acknowledgement of an earlier cancel may still come, and looks like this one's: the cancel goes
+    // again until more acknowledgements have come than were owed (the reader acknowledges every cancel).
+    const int32_t owedBefore = owedCount(ack);
+    int32_t cancelSends = 0;
+    int32_t matching = 0;
+    // Once the command has answered it is no longer armed, unless it went more than once (a later start may
+    // have armed it again).
+    const auto done = [&] { return result.confirmed || (result.answered && sends <= 1); };
+    while (FTREADY() && !LINELOST() && !done() && Clock::now() < deadline) {
+        ZAPISFTPOLE(packet);
+        ++cancelSends;
+        bool acknowledged = false;
+        auto ackWaitEnd = std::min(deadline, Clock::now() + std::chrono::milliseconds(ACK_MS));
+        readFramesUntil(ackWaitEnd, [&](const TPOLE &frame) {
+            if (contentOf(frame) == ack)
+                acknowledged = true;
+            else if (frame[0] == BUSY_TYPE) // the reader asks for more time, which the budget may give
+                ackWaitEnd = std::min(deadline, std::max(ackWaitEnd, Clock::now() + std::chrono::milliseconds(frame[5])));
+            else
+                take(frame);
+            return acknowledged || done();
+        });
+        if (acknowledged && ++matching > owedBefore)
+            result.confirmed = true;
+    }
+    settleAfterRequest(ack, cancelSends, matching);
+
+    // A chip that was put on just before the cancel may have its answer still on the way.
+    if (result.confirmed && sends > 0 && !result.answered) {
+        const auto graceEnd = std::min(deadline, Clock::now() + std::chrono::milliseconds(CHIP_CANCEL_GRACE_MS));
+        readFramesUntil(graceEnd, [&](const TPOLE &frame) {
+            take(frame);
+            return result.answered;
+        });
+    }
+    // The other runs of a command sent more than once may still answer, as may the command itself when
+    // its answer did not come.
+    if (code != 0)
+        owe(commandAnswer, std::max(0, sends - (result.answered ? 1 : 0)));
+    return result;
+}
+
+// Before the next request after a cancel that the reader did not acknowledge, the cancel goes again.
+void retryPendingCancel()
+{
+    if (!pendingCancel || cancelRunning)
+        return;
+    cancelRunning = true;
+    // Whatever the cancelled command still answers is owed already and passed over.
+    const TChipCancel retried = cancelWithin(*pendingCancel, 0, 0, nullptr, PENDING_CANCEL_RETRY_MS);
+    if (retried.confirmed)
+        pendingCancel.reset();
+    cancelRunning = false;
+}
+
+} // namespace
+
+TChipCancel cancelChipCommand(int32_t address, int32_t code, int32_t sends, TPOLE *answer, int32_t budgetMs)
+{
+    cancelRunning = true;
+    TChipCancel result = cancelWithin(address, code, sends, answer, budgetMs);
+    cancelRunning = false;
+    if (result.confirmed)
+        pendingCancel.reset();
+    else if (FTASSIGNED() && !LINELOST() && !(result.answered && sends <= 1))
+        pendingCancel = address;
+    return result;
+}
+
+bool cancelPending()
+{
+    return pendingCancel.has_value();
 }
 
 void chipAnswerTaken(int32_t code, int32_t sends)
@@ -793,10 +913,12 @@ bool isStaleChipAnswer(const TPOLE &frame)
 void forgetOwedReplies()
 {
     owedReplies.clear();
+    pendingCancel.reset();
 }
 
 TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum, uint32_t waitMs, TPOLE &answer)
 {
+    retryPendingCancel();
     const ReplyContent ack{3, command, expectedSum};
     const int32_t owedBefore = owedCount(ack);
     int32_t sends = 0;

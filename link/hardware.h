@@ -171,17 +171,34 @@ TShortCommandResult sendShortCommand(int32_t address, int32_t b1, int32_t b2);
 // First waits until no answer with the same code is owed.
 TShortCommandResult armChipCommand(int32_t address, int32_t code);
 // Short command 46: disarms the chip command code that the program stops waiting for (time window over,
-// Stop, window closed, an error, a new command) and makes sure the reader took it: up to `rounds` rounds of
-// VYSLIBYTE's five tries. The answer the command may still send (sends: how often it was armed, 0 when its
-// answer was taken) is owed from then on. False when the reader never acknowledged the cancel.
-bool cancelChipCommand(int32_t address, int32_t code, int32_t sends, int32_t rounds = 3);
+// Stop, window closed, an error, a new command) and makes sure the reader took it, within budgetMs
+// whatever the reader does. It reads everything that arrives meanwhile and discards nothing: an answer of
+// the command itself (the chip was put on just before) is its outcome, copied into answer when given;
+// after the reader has acknowledged the cancel, such an answer is still awaited CHIP_CANCEL_GRACE_MS
+// (within the budget). The answers still to come (sends: how often the command was armed, 0 when its
+// answer was taken) are owed from then on. A cancel the reader never acknowledged is noted: the next short
+// command or data load first sends the cancel again (until the reader takes it, or owed replies are
+// forgotten).
+constexpr int32_t CHIP_CANCEL_BUDGET_MS = 1200;
+constexpr int32_t CHIP_CANCEL_GRACE_MS = 400;
+// How long the cancel that goes again before the next request may take.
+constexpr int32_t PENDING_CANCEL_RETRY_MS = 500;
+struct TChipCancel
+{
+    bool confirmed = false; // the reader acknowledged the cancel
+    bool answered = false;  // the command's answer arrived meanwhile
+};
+TChipCancel cancelChipCommand(int32_t address, int32_t code, int32_t sends, TPOLE *answer = nullptr,
+                              int32_t budgetMs = CHIP_CANCEL_BUDGET_MS);
+// A cancel the reader has not acknowledged yet is noted, to go again before the next request.
+bool cancelPending();
 // The answer to chip command code has been taken after the command was sent sends times: the answers of
 // the other runs are owed.
 void chipAnswerTaken(int32_t code, int32_t sends);
 // Whether frame is a chip answer ([4, ..., 44, code, ...]) that is owed; such an answer is stale: it is
 // no longer owed once seen, and the caller drops it.
 bool isStaleChipAnswer(const TPOLE &frame);
-// Forgets every owed reply (a new port, a test that starts afresh).
+// Forgets every owed reply and a noted cancel (a test that starts afresh).
 void forgetOwedReplies();
 
 // A data frame that the reader acknowledges with a type-3 frame [3, .., 45, sum]: discards stale input,

@@ -194,36 +194,35 @@ private slots:
         QTRY_VERIFY(form()->isEnabled());
         QCOMPARE(form()->PrikazKod, 0);
         QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
-        // The poll goes on: an answer that still comes is unsolicited now.
-        QVERIFY(form()->Timer1->isActive());
+        // The poll ends with the wait; an answer that comes after that is passed over without a word, and
+        // a read stopped says nothing.
+        QVERIFY(idle());
         f->sim->sendFrame(chipAnswer(187, 0, Bytes(49, 0)));
-        QTRY_VERIFY(!f->boxes().isEmpty());
-        QCOMPARE(lastBoxText(), QStringLiteral("Nevyžádaná odpověď 0xBB"));
+        QTest::qWait(500);
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
         QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
         QVERIFY(idle());
     }
 
-    void cancelNotAcknowledgedIsRepeated()
+    void cancelNotAcknowledgedGoesAgainWithinItsTime()
     {
         int cancels = 0;
         f->sim->setResponder([&cancels](const Frame &frame) -> std::optional<std::vector<Frame>> {
             if (isChipCommand(frame))
                 return std::vector<Frame>{acknowledgement(frame)};
-            // The first cancel's five tries go unanswered.
+            // The first five cancels go unanswered.
             if (frame.size() == 8 && frame[0] == 3 && frame[4] == 46 && ++cancels <= 5)
                 return std::vector<Frame>{};
             return std::nullopt;
         });
         clickRead();
         ProgressForm->ui->BitBtn1->click();
-        QTRY_VERIFY_WITH_TIMEOUT(cancels == 5, 5000);
-        QTRY_VERIFY(ProgressForm->isVisible());
-        QCOMPARE(form()->PrikazKod, 187);
-        ProgressForm->ui->BitBtn1->click();
-        // The cancel goes once the acknowledgements of the earlier ones can no longer come.
-        QTRY_VERIFY_WITH_TIMEOUT(form()->isEnabled(), 3000 + LATE_REPLY_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isEnabled(), CHIP_CANCEL_BUDGET_MS + 1000);
         QCOMPARE(cancels, 6);
         QCOMPARE(form()->PrikazKod, 0);
+        QVERIFY(!ProgressForm->isVisible());
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QVERIFY(!cancelPending());
     }
 
     void noChipEndsSilentlyAfterTheWindow()

@@ -254,7 +254,8 @@ private slots:
     }
 
     // "Zastavit" while a tick waits for the reader: that tick adds nothing and sends nothing again, and
-    // the timer stays off.
+    // the timer stays off. The name answer that comes just after the cancel is the chip read: the list
+    // asks the reader which chip it was (this reader knows of none, so nothing is listed).
     void stopWhileATickWaits()
     {
         startListing(MifareItem, true);
@@ -273,7 +274,7 @@ private slots:
         QCOMPARE(grid()->RowCount(), 1);
         QCOMPARE(countListCommands(*f->sim), sent);
         QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
-        QCOMPARE(countShortCommand(*f->sim, 14), size_t(0));
+        QCOMPARE(countShortCommand(*f->sim, 14), size_t(1));
         QCOMPARE(list()->PrikazKod, 0);
         QCOMPARE(list()->PrikazAdresa, 0);
     }
@@ -350,29 +351,35 @@ private slots:
         QCOMPARE(grid()->RowCount(), 1);
     }
 
-    // A cancel that the reader never acknowledges: "Zastavit" keeps the address, so that closing the
-    // window cancels again; closing clears it even when that cancel is not acknowledged either.
+    // A cancel that the reader never acknowledges: "Zastavit" gives up within the cancel's time and says
+    // so once; closing the window sends nothing more, and the next start sends the cancel first.
     void cancelsThatAreNotAcknowledged()
     {
-        constexpr size_t CancelSends = 15;
         startListing(MifareItem, false);
-        f->sim->dropAnswers(int(CancelSends));
+        f->sim->dropAnswers(1000);
         list()->ui->ZastavitBtn->click();
-        QCOMPARE(countShortCommand(*f->sim, 46), CancelSends);
-        QCOMPARE(list()->PrikazAdresa, 1);
+        const size_t sent = countShortCommand(*f->sim, 46);
+        QVERIFY(sent > 1);
+        QCOMPARE(list()->PrikazAdresa, 0);
         QCOMPARE(list()->PrikazKod, 0);
         QVERIFY(!list()->Timer1->isActive());
-
-        f->sim->dropAnswers(int(CancelSends));
+        QCOMPARE(f->boxes().size(), 1);
+        QVERIFY(cancelPending());
         list()->close();
         QVERIFY(!list()->isVisible());
-        QCOMPARE(countShortCommand(*f->sim, 46), 2 * CancelSends);
-        QCOMPARE(list()->PrikazAdresa, 0);
+        QCOMPARE(countShortCommand(*f->sim, 46), sent);
+        QCOMPARE(f->boxes().size(), 1);
 
-        // Closed during listing: the cancel goes out.
+        // Listing again: the cancel goes before the login, and is taken.
+        f->sim->dropAnswers(0);
+        f->sim->clearReceived();
         startListing(MifareItem, false);
+        QCOMPARE(int(receivedShortCommands(*f->sim).front().first), 46);
+        QVERIFY(!cancelPending());
+        // Closed during listing: the cancel goes out.
+        f->sim->clearReceived();
         list()->ui->KonecBtn->click();
-        QCOMPARE(countShortCommand(*f->sim, 46), 2 * CancelSends + 1);
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
         QCOMPARE(list()->PrikazAdresa, 0);
         QCOMPARE(list()->PrikazKod, 0);
         QVERIFY(!list()->Timer1->isActive());
@@ -380,7 +387,8 @@ private slots:
         // Closed when nothing is pending: nothing is sent.
         list()->show();
         list()->close();
-        QCOMPARE(countShortCommand(*f->sim, 46), 2 * CancelSends + 1);
+        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(f->boxes().size(), 1);
     }
 
     // "Zastavit" while "Přidávat" still waits for the reader (its answers come slowly): during the login

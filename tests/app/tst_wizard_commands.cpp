@@ -547,8 +547,8 @@ private slots:
     }
 
     // "Stop" frees the wizard at once and cancels the command on the reader: a chip put on afterwards is
-    // left alone. A chip that came at the moment of "Stop" may have been written; its answer belongs to a
-    // cancelled command and nothing is claimed.
+    // left alone, and the user is told that a chip put on before may hold what the command does. A chip
+    // that came at the moment of "Stop" has its answer read by the cancel: that is the command's outcome.
     void stop_data()
     {
         QTest::addColumn<QString>("button");
@@ -585,11 +585,16 @@ private slots:
             f->sim->putChip(SimChip::desfire(DesfireId));
         }
         QTest::qWait(600);
-        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
-        QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
-        QVERIFY(wui()->KlicZmenenLabel->isHidden());
         const auto chip = f->sim->chip();
-        if (!chipAtOnce) {
+        if (chipAtOnce) {
+            QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+            QVERIFY(wui()->ZaznamVytvorenLabel->isVisible());
+            QVERIFY(chip->applications.count(1));
+        } else {
+            QCOMPARE(f->boxes().size(), 1);
+            QCOMPARE(lastBoxText(), MayHaveBeenCarriedOut);
+            QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
+            QVERIFY(wui()->KlicZmenenLabel->isHidden());
             QVERIFY(chip->applications.empty());
             QCOMPARE(chip->cardKey, SimChip::Key{});
         }
@@ -651,7 +656,8 @@ private slots:
         ProgressForm->ui->BitBtn1->click();
         QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 3000);
         QVERIFY(wui()->ZaznamVytvorenLabel->isHidden());
-        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(lastBoxText(), MayHaveBeenCarriedOut);
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }
 
