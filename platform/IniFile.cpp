@@ -53,11 +53,11 @@ QString unquoted(const QString &value)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName)
+TIniFile::TIniFile(const QString &fileName, qint64 maxBytes)
     : fileName(fileName)
 {
     if (QFile::exists(fileName))
-        parse(ReadWholeFile(fileName));
+        parse(ReadWholeFile(fileName, maxBytes));
 }
 
 void TIniFile::parse(const QByteArray &raw)

@@ -19,8 +19,12 @@
 class TIniFile
 {
 public:
-    // Reads the file when it exists. Throws EFileError when it exists but cannot be read.
-    explicit TIniFile(const QString &fileName);
+    // What a file may hold unless the caller gives its own bound: far more than any configuration.
+    static constexpr qint64 DefaultMaxBytes = qint64(1) << 20;
+
+    // Reads the file when it exists. Throws EFileError when it exists but cannot be read, EFileTooLarge when
+    // it holds more than maxBytes bytes (then only maxBytes + 1 of them are read).
+    explicit TIniFile(const QString &fileName, qint64 maxBytes = DefaultMaxBytes);
 
     const QString &FileName() const { return fileName; }
     // The file was not valid UTF-8: what could not be read stands as U+FFFD (and is saved so).
