@@ -43,9 +43,9 @@ const QString CodeTableSection = QStringLiteral("Kardimo");
 const QString CodeTableKey = QStringLiteral("CodeTable");
 constexpr int CodeTableDigits = 512;
 
-// The largest configuration file that is opened: a file saved by the program takes some kilobytes, with
-// every permission name at its longest some hundred.
-constexpr qint64 ConfigurationFileLimit = qint64(1) << 20;
+// The largest configuration file that is opened or saved over: a file saved by the program takes some
+// kilobytes, about 100 KiB with every permission name at its longest.
+constexpr qint64 ConfigurationFileLimit = qint64(256) << 10;
 // Permission names longer than this are cut: the grids show a name on one line of their name column.
 constexpr int PermissionNameLimit = 255;
 // A permission-name file is read as far as its 120th line; lines that take more than this are refused.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -59,8 +60,13 @@ private:
     {
         QString name;
         std::vector<Line> lines;
+        QHash<QString, size_t> keys; // the first line of each key, by its name folded to upper case
+
+        void addLine(Line line);
+        void reindex();
     };
 
+    Section &addSection(const QString &name);
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     static const Line *findKey(const Section &section, const QString &key);
@@ -72,4 +78,5 @@ private:
     bool charactersReplaced = false;
     std::vector<QString> preamble; // lines before the first section
     std::vector<Section> sections;
+    QHash<QString, size_t> sectionIndex; // the first section of each name, folded to upper case
 };

@@ -468,20 +468,18 @@ QString TextOfBytes(const QByteArray &data, bool *replaced)
 QStringList TextLines(const QString &text)
 {
     QStringList lines;
-    QString line;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines << line;
-            line.clear();
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            line += c;
-        }
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
     }
-    if (!line.isEmpty())
-        lines << line;
+    if (start < text.size())
+        lines << text.mid(start);
     return lines;
 }
 

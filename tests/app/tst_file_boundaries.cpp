@@ -116,6 +116,11 @@ private slots:
         for (int n = 1; n <= 1000000; ++n)
             million += "Jméno " + QByteArray::number(n) + '\n';
         writeFile(dir.filePath(QStringLiteral("million lines")), million);
+        // The largest configuration that is opened: one section of short keys up to the limit.
+        QByteArray keys("[Porovn\xC3\xA1v\xC3\xA1n\xC3\xAD]\nO_CisloEdit=9\n");
+        for (int n = 0; keys.size() < (256 << 10) - 16; ++n)
+            keys += "k" + QByteArray::number(n, 36) + "=\n";
+        writeFile(dir.filePath(QStringLiteral("many keys")), keys);
     }
 
     void init()
@@ -200,7 +205,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("outcome"); // the one box, empty for none; %1 the file, %2 its size
         const QString none;
-        const QString tooLarge = QStringLiteral("Soubor nelze otevřít: %1\nSoubor je příliš velký (%2 bajtů, nejvýše 1048576 bajtů)");
+        const QString tooLarge = QStringLiteral("Soubor nelze otevřít: %1\nSoubor je příliš velký (%2 bajtů, nejvýše 262144 bajtů)");
         const QString noConfiguration = QStringLiteral("Soubor nelze otevřít: %1\nSoubor neobsahuje žádnou položku konfigurace čtečky");
         const QString replaced = QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny");
         const QString cut = QStringLiteral("Jména povolení v souboru %1 delší než 255 znaků byla zkrácena");
@@ -209,6 +214,7 @@ private slots:
         QTest::newRow("configuration, 100 MB of short lines") << int(Configuration) << "short lines" << tooLarge;
         QTest::newRow("configuration, 100 MB of long lines") << int(Configuration) << "long lines" << tooLarge;
         QTest::newRow("configuration, 1000000 lines") << int(Configuration) << "million lines" << tooLarge;
+        QTest::newRow("configuration, 256 KiB of keys") << int(Configuration) << "many keys" << none;
         QTest::newRow("code table, empty") << int(CodeTable) << "empty"
                                            << "Soubor nelze otevřít: %1\nSoubor je kratší než 256 bajtů (má jich 0)";
         QTest::newRow("code table, binary") << int(CodeTable) << "binary" << none;
