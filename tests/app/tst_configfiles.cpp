@@ -638,7 +638,7 @@ private slots:
     void longPermissionNamesAreCut()
     {
         const QString file = fileWith("[Porovnávání]\nJmenoPovoleni1=" + QByteArray(300, 'a') + "\nJmenoPovoleni2=" +
-                                      QByteArray(255, 'b') + "\nJmenoPovoleni3=" + QByteArray(1 << 19, 'c') + "\n");
+                                      QByteArray(255, 'b') + "\nJmenoPovoleni3=" + QByteArray(100000, 'c') + "\n");
         open(file);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
