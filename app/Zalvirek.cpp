@@ -94,6 +94,7 @@ TPruvodceVytvorenimKartyForm::TPruvodceVytvorenimKartyForm(QWidget *parent)
     });
     connect(ui->HelpBtn, &QPushButton::clicked, this, &TPruvodceVytvorenimKartyForm::HelpBtnClick);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] {
+        enableDalsiBtn();
         if (!settingPage)
             PageControl1Change();
     });
@@ -307,8 +308,13 @@ void TPruvodceVytvorenimKartyForm::PageControl1Change()
 
 void TPruvodceVytvorenimKartyForm::TypDesfireRBChange()
 {
-    ui->DalsiBtn->setEnabled(isMifare() || isDesfire());
+    enableDalsiBtn();
     judgeChipKeys();
+}
+
+void TPruvodceVytvorenimKartyForm::enableDalsiBtn()
+{
+    ui->DalsiBtn->setEnabled((isMifare() || isDesfire()) && ui->PageControl1->currentWidget() != ui->VytvoreniSheet);
 }
 
 void TPruvodceVytvorenimKartyForm::judgeChipKeys()
