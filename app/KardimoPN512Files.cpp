@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -41,11 +43,30 @@ const QString CodeTableSection = QStringLiteral("Kardimo");
 const QString CodeTableKey = QStringLiteral("CodeTable");
 constexpr int CodeTableDigits = 512;
 
-// The error report of an operation that failed: a box with the failure's text.
-void reportError(const std::exception &error)
+// The largest configuration file that is opened or saved over: a file saved by the program takes some
+// kilobytes, about 100 KiB with every permission name at its longest.
+constexpr qint64 ConfigurationFileLimit = qint64(256) << 10;
+// Permission names longer than this are cut: the grids show a name on one line of their name column.
+constexpr int PermissionNameLimit = 255;
+// A permission-name file is read as far as its 120th line; lines that take more than this are refused.
+constexpr qint64 PermissionFileLimit = qint64(16) << 20;
+
+const QString CannotOpen = QStringLiteral("Soubor nelze otevřít");
+const QString CannotSave = QStringLiteral("Soubor nelze uložit");
+
+// What could not be done, the file and the reason, in one error box.
+void reportFileError(const QString &what, const QString &fileName, const QString &reason)
 {
-    platform::MessageDlg(QString::fromUtf8(error.what()), platform::MsgDlgType::Error, platform::mbOK);
+    platform::MessageDlg(what + QStringLiteral(": ") + QDir::toNativeSeparators(fileName) + QLatin1Char('\n') + reason,
+                         platform::MsgDlgType::Error, platform::mbOK);
 }
+
+void reportFileError(const QString &what, const EFileError &error)
+{
+    reportFileError(what, error.fileName(), error.reason());
+}
+
+const QString OutOfMemory = QStringLiteral("Pro soubor není dost paměti");
 
 void programmerWarning(const QString &text, const QObject *component)
 {
@@ -127,6 +148,25 @@ void setCodeTableFromText(QString text)
         const int low = hexDigit(text.at(2 * k + 1));
         CODETABLE[size_t(k)] = high < 0 || low < 0 ? 0 : uint8_t(high * 16 + low);
     }
+}
+
+// Cuts a permission name to what the grids show; tells whether it was longer.
+bool cutPermissionName(QString &name)
+{
+    if (name.size() <= PermissionNameLimit)
+        return false;
+    name.truncate(PermissionNameLimit);
+    if (name.back().isHighSurrogate())
+        name.chop(1);
+    return true;
+}
+
+void warnOfCutNames(const QString &fileName)
+{
+    platform::MessageDlg(QStringLiteral("Jména povolení v souboru %1 delší než %2 znaků byla zkrácena")
+                             .arg(QDir::toNativeSeparators(fileName))
+                             .arg(PermissionNameLimit),
+                         platform::MsgDlgType::Warning, platform::mbOK);
 }
 
 // A file that was not valid UTF-8 is read with what could not be read replaced; saving it again keeps the
@@ -236,7 +276,7 @@ void TKardimoPN512Form::SaveButtonClick()
     if (!SaveDialog1->Execute(this))
         return;
     try {
-        TIniFile file(SaveDialog1->FileName);
+        TIniFile file(SaveDialog1->FileName, ConfigurationFileLimit);
         // The file holds the reader's password and code table.
         file.SetOwnerOnly(true);
         forEachPageControl(ui->PageControl1, [&](QObject *component, const QString &section) {
@@ -250,43 +290,110 @@ void TKardimoPN512Form::SaveButtonClick()
         }
         file.WriteString(CodeTableSection, CodeTableKey, codeTableText());
         file.UpdateFile();
-    } catch (const std::exception &error) {
-        reportError(error);
+    } catch (const EFileError &error) {
+        reportFileError(CannotSave, error);
+    } catch (const std::bad_alloc &) {
+        reportFileError(CannotSave, SaveDialog1->FileName, OutOfMemory);
     }
 }
+
+namespace {
+
+// The caption under which the user sees a Text/Hex group: the label of the key memo beside it.
+QString groupCaption(const Ui::TKardimoPN512Form *ui, const RadioGroup *group)
+{
+    const std::pair<const RadioGroup *, const QLabel *> captions[] = {
+        {ui->CardKeyType, ui->Label49},  {ui->PevnaCastType, ui->Label50}, {ui->PevnaCipGroup, ui->Label54},
+        {ui->CipKlicGroup, ui->Label65}, {ui->AppKlicGroup, ui->Label66},  {ui->NovyKlicGroup, ui->Label67}};
+    for (const auto &[known, label] : captions)
+        if (known == group)
+            return label->text();
+    return group->title().isEmpty() ? group->objectName() : group->title();
+}
+
+// Whether the component is a control that a configuration file stores.
+bool isStored(const QObject *component)
+{
+    return (qobject_cast<const QLineEdit *>(component) || qobject_cast<const QComboBox *>(component)
+            || qobject_cast<const QCheckBox *>(component) || qobject_cast<const QPlainTextEdit *>(component)
+            || qobject_cast<const RadioGroup *>(component))
+        && !isSkipped(component);
+}
+
+} // namespace
 
 void TKardimoPN512Form::OpenButtonClick()
 {
     if (!OpenDialog1->Execute(this))
         return;
-    bool loading = false;
+    const QString fileName = OpenDialog1->FileName;
     try {
-        TIniFile file(OpenDialog1->FileName);
-        if (file.CharactersReplaced())
-            warnOfReplacedCharacters(OpenDialog1->FileName);
-        loading = true;
+        TIniFile file(fileName, ConfigurationFileLimit);
+        StringGrid *permissions = ui->PovoleniSG;
+        StringGrid *mask = ui->MaskaSG;
+        const QString permissionSection = ui->PageControl1->tabText(ui->PageControl1->indexOf(ui->PorovnavaniSheet));
+
+        // The file is checked before anything is taken from it: it is opened whole or not at all. A file
+        // that holds no key of the window is no configuration (an empty, a binary or another program's file).
+        bool holdsConfiguration = file.ValueExists(CodeTableSection, CodeTableKey);
+        for (int n = 1; n < permissions->RowCount() && !holdsConfiguration; ++n)
+            holdsConfiguration = file.ValueExists(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n))
+                || file.ValueExists(permissionSection, QStringLiteral("BitPovoleni%1").arg(n));
+        QString refused;
         forEachPageControl(ui->PageControl1, [&](QObject *component, const QString &section) {
-            // A file saved while no port was open names none: the port in use stays open.
-            if (component == ui->DeviceSelect && file.ReadString(section, component->objectName(), QString()).isEmpty())
+            if (!isStored(component) || !file.ValueExists(section, component->objectName()))
                 return;
+            holdsConfiguration = true;
+            // The only values a control refuses are radio-group indexes outside its items.
+            auto *group = qobject_cast<RadioGroup *>(component);
+            int32_t index = 0;
+            if (!group || !refused.isEmpty()
+                || !numtext::ReadInteger(file.ReadString(section, group->objectName(), QString()), index)
+                || (index >= -1 && index < group->items().size()))
+                return;
+            refused = QStringLiteral("Pole „%1“ na stránce „%2“ má volbu %3, platné jsou -1 až %4; ze souboru nebylo "
+                                     "načteno nic")
+                          .arg(groupCaption(ui, group), section)
+                          .arg(index)
+                          .arg(group->items().size() - 1);
+        });
+        if (!holdsConfiguration)
+            refused = QStringLiteral("Soubor neobsahuje žádnou položku konfigurace čtečky");
+        if (!refused.isEmpty()) {
+            reportFileError(CannotOpen, fileName, refused);
+            return;
+        }
+        if (file.CharactersReplaced())
+            warnOfReplacedCharacters(fileName);
+
+        forEachPageControl(ui->PageControl1, [&](QObject *component, const QString &section) {
+            // A file saved while no port was open names none, and one saved on another machine may name a
+            // port that is not here: the port in use stays open. A port of this machine is chosen.
+            if (component == ui->DeviceSelect) {
+                const QString port = file.ReadString(section, component->objectName(), QString());
+                if (port.isEmpty() || ui->DeviceSelect->findText(port, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+                    return;
+            }
             // A radio group takes its saved index without converting the memo beside it. A key memo is
             // judged once the whole file is in, in the mode the file gives (its group may come after it).
             const QSignalBlocker groupBlocker(qobject_cast<RadioGroup *>(component));
             const QSignalBlocker memoBlocker(qobject_cast<QPlainTextEdit *>(component));
             LOADCOMPONENT(component, file, section);
         });
-        StringGrid *permissions = ui->PovoleniSG;
-        StringGrid *mask = ui->MaskaSG;
-        const QString section = ui->PageControl1->tabText(ui->PageControl1->indexOf(ui->PorovnavaniSheet));
+        bool cut = false;
+        const auto nameOf = [&](int n, const QString &present) {
+            QString name = file.ReadString(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n), present);
+            cut = cutPermissionName(name) || cut;
+            return name;
+        };
         for (int n = 1; n < permissions->RowCount(); ++n) {
-            permissions->SetCells(0, n, file.ReadString(section, QStringLiteral("JmenoPovoleni%1").arg(n), permissions->Cells(0, n)));
-            permissions->SetCells(1, n, file.ReadString(section, QStringLiteral("BitPovoleni%1").arg(n), permissions->Cells(1, n)));
+            permissions->SetCells(0, n, nameOf(n, permissions->Cells(0, n)));
+            permissions->SetCells(1, n, file.ReadString(permissionSection, QStringLiteral("BitPovoleni%1").arg(n), permissions->Cells(1, n)));
         }
         for (int n = 1; n < mask->RowCount(); ++n) {
             const bool inPermissions = n < permissions->RowCount();
-            mask->SetCells(0, n, file.ReadString(section, QStringLiteral("JmenoPovoleni%1").arg(n),
-                                                 inPermissions ? permissions->Cells(0, n) : mask->Cells(0, n)));
-            mask->SetCells(1, n, file.ReadString(section, QStringLiteral("BitPovoleni%1").arg(n),
+            mask->SetCells(0, n, nameOf(n, inPermissions ? permissions->Cells(0, n) : mask->Cells(0, n)));
+            mask->SetCells(1, n, file.ReadString(permissionSection, QStringLiteral("BitPovoleni%1").arg(n),
                                                  inPermissions ? permissions->Cells(1, n) : mask->Cells(1, n)));
         }
         const QString table = file.ReadString(CodeTableSection, CodeTableKey, QString());
@@ -294,18 +401,26 @@ void TKardimoPN512Form::OpenButtonClick()
             setCodeTableFromText(table);
             Konfigurace.CodeTable = CODETABLE;
         }
-    } catch (const std::exception &error) {
-        reportError(error);
-    }
-    // Also after an opening that ended midway: the memos it has set are judged as they now stand.
-    if (!loading)
+        if (cut)
+            warnOfCutNames(fileName);
+    } catch (const EFileError &error) {
+        reportFileError(CannotOpen, error);
         return;
+    } catch (const std::bad_alloc &) {
+        reportFileError(CannotOpen, fileName, OutOfMemory);
+        return;
+    }
+    // The memos are judged in the mode they now have. A text fixed part's handler shows the text's length
+    // in "Délka dat"; the field keeps the value that the file gave it all the same, as a reading of the
+    // reader keeps the record's.
+    const QString dataLength = ui->DelkaDatEdit->text();
     CardKeyMemoChange();
     PevnaCastMemoChange();
     PevnaCipMemoChange();
     CipKlicMemoChange();
     AppKlicMemoChange();
     NovyKlicMemoChange();
+    ui->DelkaDatEdit->setText(dataLength);
 }
 
 // ---- Code table and permission names ----------------------------------------------------------------------
@@ -318,17 +433,18 @@ void TKardimoPN512Form::LoadSTBtnClick()
     if (!QFileInfo::exists(fileName))
         return;
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFileError(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
-        const QByteArray data = file.read(qint64(CODETABLE.size()));
+        // Only the table is read, however long the file.
+        const QByteArray data = ReadFileStart(fileName, qint64(CODETABLE.size()));
         // A short file is refused whole: the loaded table stays as it was.
-        if (data.size() < qsizetype(CODETABLE.size()))
-            throw EFileError(QStringLiteral("%1: soubor je kratší než %2 bajtů").arg(fileName).arg(CODETABLE.size()).toStdString());
+        if (data.size() < qsizetype(CODETABLE.size())) {
+            reportFileError(CannotOpen, fileName,
+                            QStringLiteral("Soubor je kratší než %1 bajtů (má jich %2)").arg(CODETABLE.size()).arg(data.size()));
+            return;
+        }
         std::copy_n(reinterpret_cast<const uint8_t *>(data.constData()), CODETABLE.size(), CODETABLE.begin());
         Konfigurace.CodeTable = CODETABLE;
-    } catch (const std::exception &error) {
-        reportError(error);
+    } catch (const EFileError &error) {
+        reportFileError(CannotOpen, error);
     }
 }
 
@@ -339,8 +455,8 @@ void TKardimoPN512Form::SaveSTBtnClick()
     try {
         WriteFileReplacing(SaveDialog2->FileName,
                            QByteArray(reinterpret_cast<const char *>(CODETABLE.data()), qsizetype(CODETABLE.size())), true);
-    } catch (const EFileError &) {
-        platform::MessageDlg(QStringLiteral("Chyba při ukládání"), platform::MsgDlgType::Error, platform::mbOK);
+    } catch (const EFileError &error) {
+        reportFileError(QStringLiteral("Chyba při ukládání"), error);
     }
 }
 
@@ -348,19 +464,23 @@ void TKardimoPN512Form::NacitstPovoleniBtnClick()
 {
     if (!OpenDialog3->Execute(this))
         return;
+    const QString fileName = OpenDialog3->FileName;
     try {
-        bool replaced = false;
-        const QStringList lines = TextLines(TextOfBytes(ReadWholeFile(OpenDialog3->FileName), &replaced));
-        if (replaced)
-            warnOfReplacedCharacters(OpenDialog3->FileName);
+        // Only the names of the rows are read: the file's first lines, each as far as a name goes.
+        const TextFileLines names =
+            ReadTextFileLines(fileName, ui->PovoleniSG->RowCount() - 1, PermissionNameLimit, PermissionFileLimit);
+        if (names.replaced)
+            warnOfReplacedCharacters(fileName);
         for (int n = 1; n < ui->PovoleniSG->RowCount(); ++n) {
-            const QString name = n <= lines.size() ? lines[n - 1] : QString();
+            const QString name = n <= names.lines.size() ? names.lines[n - 1] : QString();
             ui->PovoleniSG->SetCells(0, n, name);
             if (n < ui->MaskaSG->RowCount())
                 ui->MaskaSG->SetCells(0, n, name);
         }
-    } catch (const std::exception &error) {
-        reportError(error);
+        if (names.cut)
+            warnOfCutNames(fileName);
+    } catch (const EFileError &error) {
+        reportFileError(CannotOpen, error);
     }
 }
 
@@ -378,8 +498,8 @@ void TKardimoPN512Form::UlozitPovoleniBtnClick()
         data += ui->PovoleniSG->Cells(0, n).toUtf8() + lineEnd;
     try {
         WriteFileReplacing(SaveDialog3->FileName, data, false);
-    } catch (const std::exception &error) {
-        reportError(error);
+    } catch (const EFileError &error) {
+        reportFileError(CannotSave, error);
     }
 }
 

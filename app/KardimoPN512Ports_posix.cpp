@@ -122,6 +122,8 @@ void TKardimoPN512Form::DeviceSelectChange()
 {
     if (FTASSIGNED())
         CLOSEFTDI();
+    // No port is open from here until the new one is: the line says so also when the opening fails.
+    ui->InfoLabel->setText(QStringLiteral("Hardware: nepřipojen"));
 
     const int index = platform::comboItemIndex(ui->DeviceSelect);
     // Without a chosen item there is no port to open.

@@ -103,6 +103,8 @@ void TKardimoPN512Form::DeviceSelectChange()
 {
     if (FTASSIGNED())
         CLOSEFTDI();
+    // No port is open from here until the new one is: the line says so also when the opening fails.
+    ui->InfoLabel->setText(QStringLiteral("Hardware: nepřipojen"));
 
     // The port is the text up to its first blank: "COM3 (\Device\Serial0)" opens \\.\COM3.
     const QString text = ui->DeviceSelect->currentText();

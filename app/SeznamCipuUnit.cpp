@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -281,7 +282,9 @@ void TSeznamCipuForm::SaveBtnClick()
         // The list names people: the file is its owner's only.
         WriteFileReplacing(SaveDialog1->FileName, data, true);
     } catch (const EFileError &error) {
-        platform::MessageDlg(QString::fromUtf8(error.what()), platform::MsgDlgType::Error, platform::mbOK);
+        platform::MessageDlg(QStringLiteral("Soubor nelze uložit: ") + QDir::toNativeSeparators(error.fileName()) +
+                                 QLatin1Char('\n') + error.reason(),
+                             platform::MsgDlgType::Error, platform::mbOK);
     }
 }
 

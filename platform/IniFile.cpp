@@ -24,21 +24,14 @@ QString trimmed(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-bool sameName(const QString &a, const QString &b)
+// Names match without regard to the case of ASCII letters: the name as it is looked up.
+QString folded(const QString &name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'a' && x <= u'z')
-            x = char16_t(x - u'a' + u'A');
-        if (y >= u'a' && y <= u'z')
-            y = char16_t(y - u'a' + u'A');
-        if (x != y)
-            return false;
-    }
-    return true;
+    QString key = name;
+    for (QChar &c : key)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(char16_t(c.unicode() - u'a' + u'A'));
+    return key;
 }
 
 QString unquoted(const QString &value)
@@ -53,11 +46,11 @@ QString unquoted(const QString &value)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName)
+TIniFile::TIniFile(const QString &fileName, qint64 maxBytes)
     : fileName(fileName)
 {
     if (QFile::exists(fileName))
-        parse(ReadWholeFile(fileName));
+        parse(ReadWholeFile(fileName, maxBytes));
 }
 
 void TIniFile::parse(const QByteArray &raw)
@@ -74,8 +67,7 @@ void TIniFile::parse(const QByteArray &raw)
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            sections.push_back(Section{trimmed(line.mid(1, line.size() - 2)), {}});
-            current = &sections.back();
+            current = &addSection(trimmed(line.mid(1, line.size() - 2)));
             continue;
         }
         if (!current) {
@@ -84,18 +76,42 @@ void TIniFile::parse(const QByteArray &raw)
         }
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
-            current->lines.push_back(Line{QString(), line, false});
+            current->addLine(Line{QString(), line, false});
         else
-            current->lines.push_back(Line{trimmed(line.left(equals)), trimmed(line.mid(equals + 1)), true});
+            current->addLine(Line{trimmed(line.left(equals)), trimmed(line.mid(equals + 1)), true});
     }
+}
+
+void TIniFile::Section::addLine(Line line)
+{
+    if (line.hasKey) {
+        const QString name = folded(line.key);
+        if (!keys.contains(name))
+            keys.insert(name, lines.size());
+    }
+    lines.push_back(std::move(line));
+}
+
+void TIniFile::Section::reindex()
+{
+    keys.clear();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].hasKey && !keys.contains(folded(lines[i].key)))
+            keys.insert(folded(lines[i].key), i);
+}
+
+TIniFile::Section &TIniFile::addSection(const QString &name)
+{
+    if (!sectionIndex.contains(folded(name)))
+        sectionIndex.insert(folded(name), sections.size());
+    sections.push_back(Section{name, {}, {}});
+    return sections.back();
 }
 
 TIniFile::Section *TIniFile::findSection(const QString &name)
 {
-    for (Section &section : sections)
-        if (sameName(section.name, name))
-            return &section;
-    return nullptr;
+    const auto found = sectionIndex.constFind(folded(name));
+    return found == sectionIndex.cend() ? nullptr : &sections[*found];
 }
 
 const TIniFile::Section *TIniFile::findSection(const QString &name) const
@@ -105,10 +121,8 @@ const TIniFile::Section *TIniFile::findSection(const QString &name) const
 
 const TIniFile::Line *TIniFile::findKey(const Section &section, const QString &key)
 {
-    for (const Line &line : section.lines)
-        if (line.hasKey && sameName(line.key, key))
-            return &line;
-    return nullptr;
+    const auto found = section.keys.constFind(folded(key));
+    return found == section.keys.cend() ? nullptr : &section.lines[*found];
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -123,20 +137,21 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     Section *found = findSection(section);
-    if (!found) {
-        sections.push_back(Section{section, {}});
-        found = &sections.back();
-    }
+    if (!found)
+        found = &addSection(section);
     if (Line *line = const_cast<Line *>(findKey(*found, key)))
         line->value = value;
     else
-        found->lines.push_back(Line{key, value, true});
+        found->addLine(Line{key, value, true});
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    if (Section *found = findSection(section))
-        std::erase_if(found->lines, [&key](const Line &line) { return line.hasKey && sameName(line.key, key); });
+    if (Section *found = findSection(section)) {
+        const QString name = folded(key);
+        std::erase_if(found->lines, [&name](const Line &line) { return line.hasKey && folded(line.key) == name; });
+        found->reindex();
+    }
 }
 
 bool TIniFile::SectionExists(const QString &section) const

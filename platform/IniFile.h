@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +20,12 @@
 class TIniFile
 {
 public:
-    // Reads the file when it exists. Throws EFileError when it exists but cannot be read.
-    explicit TIniFile(const QString &fileName);
+    // What a file may hold unless the caller gives its own bound: far more than any configuration.
+    static constexpr qint64 DefaultMaxBytes = qint64(1) << 20;
+
+    // Reads the file when it exists. Throws EFileError when it exists but cannot be read, EFileTooLarge when
+    // it holds more than maxBytes bytes (then only maxBytes + 1 of them are read).
+    explicit TIniFile(const QString &fileName, qint64 maxBytes = DefaultMaxBytes);
 
     const QString &FileName() const { return fileName; }
     // The file was not valid UTF-8: what could not be read stands as U+FFFD (and is saved so).
@@ -55,8 +60,13 @@ private:
     {
         QString name;
         std::vector<Line> lines;
+        QHash<QString, size_t> keys; // the first line of each key, by its name folded to upper case
+
+        void addLine(Line line);
+        void reindex();
     };
 
+    Section &addSection(const QString &name);
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     static const Line *findKey(const Section &section, const QString &key);
@@ -68,4 +78,5 @@ private:
     bool charactersReplaced = false;
     std::vector<QString> preamble; // lines before the first section
     std::vector<Section> sections;
+    QHash<QString, size_t> sectionIndex; // the first section of each name, folded to upper case
 };

@@ -1,10 +1,13 @@
 #include "platform/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #ifdef _WIN32
-#include <QDir>
 #include <QSaveFile>
 
 #include <string>
@@ -14,8 +17,6 @@
 
 #include <aclapi.h>
 #else
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -30,16 +31,49 @@
 // Windows saves through QSaveFile and keeps secrets in a file's access list; Linux saves through a
 // temporary file of its own, which it locks from its creation until it has replaced the target, so that the
 // next save (of this program or another) can tell one left behind by a killed program from one still being
-// written.
+// written. Both follow a symbolic link to the file it leads to before they save.
+
+EFileError::EFileError(const QString &fileName, const QString &reason)
+    : std::runtime_error(QStringLiteral("%1: %2").arg(fileName, reason).toStdString())
+    , FFileName(fileName)
+    , FReason(reason)
+{
+}
+
+namespace {
+
+QString sizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 %2").arg(bytes).arg(bytes == 1 ? QStringLiteral("bajt")
+                                                  : bytes >= 2 && bytes <= 4 ? QStringLiteral("bajty")
+                                                                             : QStringLiteral("bajtů"));
+}
+
+} // namespace
+
+EFileTooLarge::EFileTooLarge(const QString &fileName, qint64 size, qint64 limit)
+    : EFileError(fileName, size >= 0 ? QStringLiteral("Soubor je příliš velký (%1, nejvýše %2)").arg(sizeText(size), sizeText(limit))
+                                     : QStringLiteral("Soubor je příliš velký (více než %1)").arg(sizeText(limit)))
+    , FSize(size)
+    , FLimit(limit)
+{
+}
 
 namespace {
 
 [[noreturn]] void fail(const QString &fileName, const QString &reason)
 {
-    throw EFileError(QString::fromUtf8("%1: %2").arg(fileName, reason).toStdString());
+    throw EFileError(fileName, reason);
 }
 
 #ifdef _WIN32
+// The reason of a failed file operation: the system's last error when it left one, else Qt's text.
+QString lastErrorText(const QFileDevice &file)
+{
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? SystemErrorText(int(error)) : file.errorString();
+}
+
 // Windows keeps who may open a file in its access list: the file gets a list of its own, not inherited
 // from the folder, with one entry that gives the user running the program full access. 0 or the
 // system's error code.
@@ -78,7 +112,7 @@ DWORD restrictToOwner(const QString &fileName)
 #else
 [[noreturn]] void failWithError(const QString &fileName, int error)
 {
-    fail(fileName, QString::fromLocal8Bit(std::strerror(error)));
+    fail(fileName, SystemErrorText(error));
 }
 
 mode_t currentUmask()
@@ -151,32 +185,36 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
     // gets the usual permissions, an existing one keeps its own.
     // Unbuffered, so that every write reports what really reached the file: a buffered write that comes
     // up short at the commit still counts as written and would leave a truncated file in place.
-    QSaveFile file(fileName);
+    const QString target = SaveTarget(fileName);
+    QSaveFile file(target);
+    SetLastError(ERROR_SUCCESS);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(fileName, file.errorString());
+        fail(fileName, lastErrorText(file));
     for (qsizetype done = 0; done < data.size();) {
         const qint64 written = file.write(data.constData() + done, data.size() - done);
         if (written <= 0) {
-            const QString reason = file.errorString();
+            const QString reason = lastErrorText(file);
             file.cancelWriting();
             fail(fileName, reason);
         }
         done += qsizetype(written);
     }
+    SetLastError(ERROR_SUCCESS);
     if (!file.commit())
-        fail(fileName, file.errorString());
+        fail(fileName, lastErrorText(file));
     if (ownerOnly) {
-        const DWORD error = restrictToOwner(fileName);
+        const DWORD error = restrictToOwner(target);
         if (error != ERROR_SUCCESS)
-            fail(fileName, qt_error_string(int(error)));
+            fail(fileName, SystemErrorText(int(error)));
     }
 }
 
 #else
 void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly)
 {
-    const QByteArray target = QFile::encodeName(fileName);
-    const QFileInfo info(fileName);
+    const QString targetName = SaveTarget(fileName);
+    const QByteArray target = QFile::encodeName(targetName);
+    const QFileInfo info(targetName);
     QByteArray pattern =
         QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
 
@@ -219,15 +257,203 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
 
 #endif
 
-QByteArray ReadWholeFile(const QString &fileName)
+QString SaveTarget(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(fileName, file.errorString());
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(fileName, file.errorString());
+    QFileInfo info(fileName);
+    if (!info.isSymbolicLink())
+        return fileName;
+    // Every link on the way is followed, as the system follows a chain of links (within its limit).
+    for (int hops = 0; hops < 40 && info.isSymbolicLink(); ++hops)
+        info.setFile(info.symLinkTarget());
+    if (info.isSymbolicLink())
+        fail(fileName, QStringLiteral("Příliš mnoho úrovní symbolických odkazů"));
+    const QString target = QDir::toNativeSeparators(info.filePath());
+    if (!info.exists()) {
+        if (!info.absoluteDir().exists())
+            fail(fileName, QStringLiteral("Odkaz vede do složky, která neexistuje (%1)").arg(target));
+        fail(fileName, QStringLiteral("Odkaz vede na soubor, který neexistuje (%1)").arg(target));
+    }
+    return info.filePath();
+}
+
+namespace {
+
+// A file open for reading in pieces; the system's errors become EFileError.
+class FileReader
+{
+public:
+    explicit FileReader(const QString &fileName);
+    ~FileReader();
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    // The file's size, -1 when it is no plain file (a device, a pipe).
+    qint64 size() const { return FSize; }
+    // Reads up to count bytes; 0 at the end of the file.
+    qint64 read(char *buffer, qint64 count);
+
+private:
+    QString FFileName;
+    qint64 FSize = -1;
+#ifdef _WIN32
+    QFile FFile;
+#else
+    int FFd = -1;
+#endif
+};
+
+#ifdef _WIN32
+FileReader::FileReader(const QString &fileName)
+    : FFileName(fileName)
+    , FFile(fileName)
+{
+    SetLastError(ERROR_SUCCESS);
+    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        fail(fileName, lastErrorText(FFile));
+    if (!FFile.isSequential())
+        FSize = FFile.size();
+}
+
+FileReader::~FileReader() = default;
+
+qint64 FileReader::read(char *buffer, qint64 count)
+{
+    SetLastError(ERROR_SUCCESS);
+    const qint64 got = FFile.read(buffer, count);
+    if (got < 0)
+        fail(FFileName, lastErrorText(FFile));
+    return got;
+}
+#else
+FileReader::FileReader(const QString &fileName)
+    : FFileName(fileName)
+{
+    // Not blocking on the opening itself (a pipe without a writer); reads block again.
+    FFd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (FFd < 0)
+        failWithError(fileName, errno);
+    struct stat info;
+    if (::fstat(FFd, &info) != 0) {
+        const int error = errno;
+        ::close(FFd);
+        failWithError(fileName, error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(FFd);
+        failWithError(fileName, EISDIR);
+    }
+    ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
+    if (S_ISREG(info.st_mode))
+        FSize = qint64(info.st_size);
+}
+
+FileReader::~FileReader()
+{
+    ::close(FFd);
+}
+
+qint64 FileReader::read(char *buffer, qint64 count)
+{
+    for (;;) {
+        const ssize_t got = ::read(FFd, buffer, size_t(count));
+        if (got >= 0)
+            return qint64(got);
+        if (errno != EINTR)
+            failWithError(FFileName, errno);
+    }
+}
+#endif
+
+// Reads up to count bytes, fewer only at the end of the file.
+QByteArray readUpTo(FileReader &file, qint64 count)
+{
+    QByteArray data;
+    constexpr qint64 piece = 64 << 10;
+    while (data.size() < count) {
+        const qint64 want = std::min(piece, count - qint64(data.size()));
+        const qsizetype at = data.size();
+        data.resize(at + qsizetype(want));
+        const qint64 got = file.read(data.data() + at, want);
+        data.resize(at + qsizetype(got));
+        if (got == 0)
+            break;
+    }
     return data;
+}
+
+} // namespace
+
+QByteArray ReadWholeFile(const QString &fileName, qint64 maxBytes)
+{
+    FileReader file(fileName);
+    if (file.size() > maxBytes)
+        throw EFileTooLarge(fileName, file.size(), maxBytes);
+    QByteArray data = readUpTo(file, maxBytes + 1);
+    if (data.size() > maxBytes)
+        throw EFileTooLarge(fileName, file.size() > maxBytes ? file.size() : -1, maxBytes);
+    return data;
+}
+
+QByteArray ReadFileStart(const QString &fileName, qint64 count)
+{
+    FileReader file(fileName);
+    return readUpTo(file, count);
+}
+
+TextFileLines ReadTextFileLines(const QString &fileName, int maxLines, int maxLineLength, qint64 maxBytes)
+{
+    FileReader file(fileName);
+    TextFileLines result;
+    // A character takes at most four bytes: what a line keeps of its bytes gives at least maxLineLength
+    // characters.
+    const qsizetype keptBytes = qsizetype(maxLineLength) * 4;
+    QByteArray line;
+    bool lineCut = false;
+    bool afterCr = false; // the last byte was a CR: an LF right after it belongs to the same line end
+    qint64 consumed = 0;
+    const auto endLine = [&] {
+        bool replaced = false;
+        QString text = TextOfBytes(line, &replaced);
+        if (text.size() > maxLineLength) {
+            text.truncate(maxLineLength);
+            // No half of a surrogate pair at the cut.
+            if (!text.isEmpty() && text.back().isHighSurrogate())
+                text.chop(1);
+            lineCut = true;
+        }
+        result.lines << text;
+        result.cut = result.cut || lineCut;
+        result.replaced = result.replaced || replaced;
+        line.clear();
+        lineCut = false;
+    };
+    QByteArray buffer(64 << 10, Qt::Uninitialized);
+    while (result.lines.size() < maxLines) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        qsizetype i = 0;
+        for (; i < got && result.lines.size() < maxLines; ++i) {
+            const char c = buffer.at(i);
+            if (c == '\n' && afterCr) {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (c == '\r' || c == '\n')
+                endLine();
+            else if (line.size() < keptBytes)
+                line += c;
+            else
+                lineCut = true;
+        }
+        consumed += i;
+        if (consumed > maxBytes && result.lines.size() < maxLines)
+            throw EFileTooLarge(fileName, file.size(), maxBytes);
+    }
+    if (result.lines.size() < maxLines && (!line.isEmpty() || lineCut))
+        endLine();
+    return result;
 }
 
 QString TextOfBytes(const QByteArray &data, bool *replaced)
@@ -242,19 +468,70 @@ QString TextOfBytes(const QByteArray &data, bool *replaced)
 QStringList TextLines(const QString &text)
 {
     QStringList lines;
-    QString line;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines << line;
-            line.clear();
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            line += c;
-        }
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
     }
-    if (!line.isEmpty())
-        lines << line;
+    if (start < text.size())
+        lines << text.mid(start);
     return lines;
 }
+
+#ifdef _WIN32
+QString SystemErrorText(int error)
+{
+    switch (DWORD(error)) {
+    case ERROR_FILE_NOT_FOUND: return QStringLiteral("Soubor neexistuje");
+    case ERROR_PATH_NOT_FOUND: return QStringLiteral("Složka neexistuje");
+    case ERROR_ACCESS_DENIED: return QStringLiteral("Přístup byl odepřen");
+    case ERROR_SHARING_VIOLATION: return QStringLiteral("Soubor používá jiný program");
+    case ERROR_LOCK_VIOLATION: return QStringLiteral("Část souboru zamkl jiný program");
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: return QStringLiteral("Na disku není volné místo");
+    case ERROR_WRITE_PROTECT: return QStringLiteral("Disk je chráněn proti zápisu");
+    case ERROR_NOT_READY: return QStringLiteral("Zařízení není připraveno");
+    case ERROR_INVALID_NAME: return QStringLiteral("Název souboru není platný");
+    case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("Název souboru je příliš dlouhý");
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return QStringLiteral("Soubor již existuje");
+    case ERROR_DIRECTORY: return QStringLiteral("Název složky není platný");
+    case ERROR_CANT_RESOLVE_FILENAME: return QStringLiteral("Příliš mnoho úrovní symbolických odkazů");
+    case ERROR_TOO_MANY_OPEN_FILES: return QStringLiteral("Příliš mnoho otevřených souborů");
+    default: return qt_error_string(error);
+    }
+}
+#else
+QString SystemErrorText(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("Soubor nebo složka neexistuje");
+    case EACCES: return QStringLiteral("Přístup byl odepřen");
+    case EPERM: return QStringLiteral("Operace není povolena");
+    case ENOSPC: return QStringLiteral("Na zařízení není volné místo");
+    case EDQUOT: return QStringLiteral("Byla překročena disková kvóta");
+    case EROFS: return QStringLiteral("Systém souborů je jen pro čtení");
+    case EISDIR: return QStringLiteral("Je to složka");
+    case ENOTDIR: return QStringLiteral("Část cesty není složka");
+    case EEXIST: return QStringLiteral("Soubor již existuje");
+    case EIO: return QStringLiteral("Chyba vstupu nebo výstupu");
+    case ENAMETOOLONG: return QStringLiteral("Název souboru je příliš dlouhý");
+    case ELOOP: return QStringLiteral("Příliš mnoho úrovní symbolických odkazů");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("Příliš mnoho otevřených souborů");
+    case EBUSY: return QStringLiteral("Zařízení nebo prostředek je zaneprázdněn");
+    case ETXTBSY: return QStringLiteral("Soubor je používán");
+    case EFBIG: return QStringLiteral("Soubor je příliš velký");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("Zařízení neexistuje");
+    case EXDEV: return QStringLiteral("Soubor nelze přesunout na jiný systém souborů");
+    case EINVAL: return QStringLiteral("Neplatný argument");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+#endif

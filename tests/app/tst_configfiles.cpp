@@ -1,13 +1,17 @@
 // "Uložit" and "Otevřít": configuration files of the main window's tab pages.
 #include "AppFixture.h"
+#include "ValidConfig.h"
 #include "KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
+#include "link/hardware.h"
 #include "platform/FileDialogs.h"
 #include "platform/IniFile.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
+#include "sim/ReaderSim.h"
+#include "sim/SimPort.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,7 +134,9 @@ private slots:
                 checks[box->objectName()] = box->isChecked();
             }
             for (QComboBox *combo : sheet->findChildren<QComboBox *>(Qt::FindDirectChildrenOnly)) {
-                const QSignalBlocker blocker(combo == ui()->DeviceSelect ? combo : nullptr); // would open a port
+                // The port box takes only a port of this machine (a case of its own in the port tests).
+                if (combo == ui()->DeviceSelect)
+                    continue;
                 if (combo->isEditable())
                     combo->setEditText(QStringLiteral("volba %1").arg(++n));
                 else
@@ -150,7 +156,7 @@ private slots:
                 memo->setPlainText(texts[memo->objectName()] = hex);
             }
         }
-        QCOMPARE(texts.size(), 47 + 21 + 6); // edits, combo boxes, memos
+        QCOMPARE(texts.size(), 47 + 20 + 6); // edits, combo boxes but the port box, memos
         QCOMPARE(checks.size(), 11);
         QCOMPARE(groups.size(), 6);
         ui()->PovoleniSG->SetCells(0, 3, QStringLiteral("Sklad"));
@@ -436,8 +442,8 @@ private slots:
         QCOMPARE(ui()->CardKeyMemo->toPlainText(), QStringLiteral("41 42 43"));
     }
 
-    // After opening, a text fixed part gives "Délka dat" its byte length; a hexadecimal one keeps the file's
-    // value, whatever mode the memo was in before. The memos are judged in the file's mode.
+    // After opening, "Délka dat" holds the file's value in either mode of the fixed part, whatever mode the
+    // memo was in before. The memos are judged in the file's mode.
     void dataLengthAfterOpening_data()
     {
         QTest::addColumn<int>("modeBefore");
@@ -445,13 +451,14 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("length");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("text, was text") << 0 << QByteArray("čtyři") << 0 << "7" << true;
-        QTest::newRow("text, was hex") << 1 << QByteArray("čtyři") << 0 << "7" << true;
+        QTest::newRow("text, was text") << 0 << QByteArray("čtyři") << 0 << "16" << true;
+        QTest::newRow("text, was hex") << 1 << QByteArray("čtyři") << 0 << "16" << true;
         QTest::newRow("hex, was text") << 0 << QByteArray("01 02 03") << 1 << "16" << true;
         QTest::newRow("hex, was hex") << 1 << QByteArray("01 02 03") << 1 << "16" << true;
         // 60 characters: too long as text, 20 bytes as hexadecimal.
         QTest::newRow("20 hex bytes") << 0 << QByteArray("01 ").repeated(20) << 1 << "16" << true;
         QTest::newRow("25 hex bytes") << 0 << QByteArray("01 ").repeated(25) << 1 << "16" << false;
+        QTest::newRow("too long as text") << 1 << QByteArray("01 ").repeated(20) << 0 << "16" << false;
     }
 
     void dataLengthAfterOpening()
@@ -470,6 +477,46 @@ private slots:
         QCOMPARE(ui()->PevnaCastMemo->toPlainText(), QString::fromUtf8(memo));
         QCOMPARE(ui()->DelkaDatEdit->text(), length);
         QCOMPARE(ui()->PevnaCastMemo->palette().color(QPalette::Base) == QPalette().color(QPalette::Base), valid);
+    }
+
+    // What the reader holds comes back to it unchanged through a file: read, save, open, write, with the
+    // fixed part as text and as bytes.
+    void readSaveOpenWriteKeepsTheFlash_data()
+    {
+        QTest::addColumn<QByteArray>("fixedPart");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("text") << QByteArray("Brána 2") << 0;
+        QTest::newRow("hex") << QByteArray("\x01\x02\xFE\x00\x7F", 5) << 1;
+    }
+
+    void readSaveOpenWriteKeepsTheFlash()
+    {
+        QFETCH(QByteArray, fixedPart);
+        QFETCH(int, mode);
+        ReaderSim sim;
+        QVERIFY(sim.start());
+        QVERIFY(openSimulatorPort(sim) >= 0);
+        fillValidConfiguration();
+        ui()->WriteButton->click();
+        QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxes.value(0).text));
+        ReaderSim::Flash image = sim.flash();
+        std::fill(image.begin() + 350, image.begin() + 374, uint8_t(0));
+        std::copy(fixedPart.begin(), fixedPart.end(), image.begin() + 350);
+        image[325] = 16; // the data length, not the fixed part's
+        sim.setFlash(image);
+
+        ui()->ReadButton->click();
+        QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxes.value(0).text));
+        QCOMPARE(ui()->PevnaCastType->itemIndex(), mode);
+        const QString file = path("flash.Kardimo");
+        save(file);
+        ui()->DelkaDatEdit->setText(QStringLiteral("99"));
+        open(file);
+        QCOMPARE(ui()->DelkaDatEdit->text(), QStringLiteral("16"));
+        ui()->WriteButton->click();
+        QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxes.value(0).text));
+        QCOMPARE(sim.flash(), image);
+        CLOSEFTDI();
     }
 
     void simpleChipHandlerRunsWhenTheBoxTurnsChecked()
@@ -517,16 +564,54 @@ private slots:
         QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("dál"));
     }
 
-    void radioIndexOutsideTheItemsEndsTheOpening()
+    // A file with a value that a control refuses is refused whole before anything is taken from it; the
+    // message names the field as the page shows it.
+    void valueOutOfRangeRefusesTheWholeFile()
     {
-        open(fileWith("[Porovnávání]\nCardAddressEdit=12\nCardKeyType=5\nO_CisloEdit=77\n"));
+        ui()->CardAddressEdit->setText(QStringLiteral("3"));
+        const QString file = fileWith("[Konfigurace]\nPopisEdit=nový\n\n[Porovnávání]\nCardAddressEdit=12\nCardKeyType=7\n"
+                                      "O_CisloEdit=77\nPevnaCastType=9\n\n[Kardimo]\nCodeTable=FF\n");
+        CODETABLE.fill(0x11);
+        open(file);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Skupina CardKeyType: index položky 5 je mimo rozsah -1 až 1"));
-        QCOMPARE(ui()->CardAddressEdit->text(), QStringLiteral("12")); // set before the failure
-        QCOMPARE(ui()->O_CisloEdit->text(), QString());              // never reached
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor nelze otevřít: %1\nPole „Přístupový klíč“ na stránce „Porovnávání“ má "
+                                                    "volbu 7, platné jsou -1 až 1; ze souboru nebylo načteno nic")
+                                         .arg(file));
+        QCOMPARE(ui()->PopisEdit->text(), QString());
+        QCOMPARE(ui()->CardAddressEdit->text(), QStringLiteral("3"));
+        QCOMPARE(ui()->O_CisloEdit->text(), QString());
+        QCOMPARE(CODETABLE[0], uint8_t(0x11));
+        // -1 (no item) is a value of the group.
+        open(fileWith("[Porovnávání]\nCardKeyType=-1\nO_CisloEdit=77\n"));
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(ui()->CardKeyType->itemIndex(), -1);
+        QCOMPARE(ui()->O_CisloEdit->text(), QStringLiteral("77"));
     }
 
+    // A file that holds no key of the configuration is no configuration: it is refused and changes nothing.
+    void fileWithoutConfigurationIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("foreign keys only") << QByteArray("[Konfigurace]\nJinyKlic=1\n[Cizí]\nPopisEdit=x\n");
+        QTest::newRow("binary") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10).repeated(40);
+    }
+
+    void fileWithoutConfigurationIsRefused()
+    {
+        QFETCH(QByteArray, text);
+        ui()->PopisEdit->setText(QStringLiteral("beze změny"));
+        const QString file = fileWith(text);
+        open(file);
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(app->boxes[0].text,
+                 QStringLiteral("Soubor nelze otevřít: %1\nSoubor neobsahuje žádnou položku konfigurace čtečky").arg(file));
+        QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("beze změny"));
+    }
+
+    // What could not be done, the file and the system's reason in Czech.
     void fileErrorsAreReported()
     {
         // A file in a folder that does not exist cannot be saved; nothing is left behind.
@@ -534,7 +619,7 @@ private slots:
         save(missing);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
-        QVERIFY(app->boxes[0].text.contains(QStringLiteral("x.Kardimo")));
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor nelze uložit: %1\nSoubor nebo složka neexistuje").arg(missing));
         QVERIFY(!QFile::exists(missing));
 
         // A file that cannot be read (a folder of that name).
@@ -545,7 +630,24 @@ private slots:
         open(folder);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor nelze otevřít: %1\nJe to složka").arg(folder));
         QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("beze změny"));
+    }
+
+    // Names longer than the grids show are cut, with one warning for the file.
+    void longPermissionNamesAreCut()
+    {
+        const QString file = fileWith("[Porovnávání]\nJmenoPovoleni1=" + QByteArray(300, 'a') + "\nJmenoPovoleni2=" +
+                                      QByteArray(255, 'b') + "\nJmenoPovoleni3=" + QByteArray(100000, 'c') + "\n");
+        open(file);
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Jména povolení v souboru %1 delší než 255 znaků byla zkrácena").arg(file));
+        for (StringGrid *grid : {ui()->PovoleniSG, ui()->MaskaSG}) {
+            QCOMPARE(grid->Cells(0, 1), QString(255, QLatin1Char('a')));
+            QCOMPARE(grid->Cells(0, 2), QString(255, QLatin1Char('b')));
+            QCOMPARE(grid->Cells(0, 3), QString(255, QLatin1Char('c')));
+        }
     }
 };
 

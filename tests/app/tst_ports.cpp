@@ -53,8 +53,9 @@ private slots:
         sim = nullptr;
     }
 
-    // A configuration file saved while no port was open names none: opening it keeps the port in use, and
-    // "Zapsat" still reaches the reader. A file naming a port chooses it.
+    // A configuration file saved while no port was open names none, and one saved on another machine names
+    // a port that is not here: opening either keeps the port in use and the port box as they are. A file
+    // naming a port of this machine chooses it.
     void openingAFileWithoutAPortKeepsThePort()
     {
         AppFixture app;
@@ -79,12 +80,34 @@ private slots:
         QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("FT232R USB UART (ttyUSB0)"));
         QVERIFY(app.boxes.isEmpty());
 
+        for (const QByteArray named : {QByteArray("USB Serial (ttyUSB0)"), QByteArray("COM5 (\\Device\\Serial4)"),
+                                       QByteArray("ttyUSB7"), QByteArray("FT232R USB UART (ttyUSB0)")}) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=" + named + "\n\n[Konfigurace]\nIDEdit=6\n");
+            file.close();
+            sim->clearReceived();
+            form.ui->IDEdit->clear();
+            form.ui->OpenButton->click();
+            QCOMPARE(form.ui->IDEdit->text(), QStringLiteral("6"));
+            QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("FT232R USB UART (ttyUSB0)"));
+            QCOMPARE(SERIALUSB, port);
+            QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
+            QCOMPARE(sim->receivedCount(), size_t(0));
+            QVERIFY(app.boxes.isEmpty());
+        }
+
+        // A port of this machine that is not the open one is chosen and opened.
+        tree.addAdapter(QStringLiteral("ttyUSB1"), sim0Path(*sim), "CP2102 USB to UART");
+        form.DeviceListTimerTimer();
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=ttyUSB7\n");
+        file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=CP2102 USB to UART (ttyUSB1)\n");
         file.close();
+        sim->clearReceived();
         form.ui->OpenButton->click();
-        QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("ttyUSB7"));
-        QVERIFY(!FTASSIGNED());
+        QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("CP2102 USB to UART (ttyUSB1)"));
+        QVERIFY(FTASSIGNED());
+        QCOMPARE(sim->receivedCount(), size_t(2)); // the type and the version asked again
+        QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
         platform::setFileDialogHandler(previous);
     }
 
@@ -207,6 +230,30 @@ private slots:
         QCOMPARE(sim->receivedCount(), size_t(0));
         QVERIFY(form.DeviceListTimer->isActive());
         QVERIFY(form.isEnabled());
+    }
+
+    // A port that cannot be opened again ("Obnovit" with the reader gone): no port is open, and the status
+    // line says so.
+    void failedOpeningShowsNoReader()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        form.DeviceListTimerTimer();
+        QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
+        QVERIFY(QFile::remove(tree.devicePath(QStringLiteral("ttyUSB0"))));
+        QVERIFY(QFile::link(tree.root() + QStringLiteral("/gone"), tree.devicePath(QStringLiteral("ttyUSB0"))));
+
+        form.ui->RefreshUARTBtn->click();
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba otevírání FTDI /dev/ttyUSB0"));
+        QVERIFY(!FTASSIGNED());
+        QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
+        // The reader buttons say that no reader is connected, as the status line does.
+        form.ui->ReadButton->click();
+        QCOMPARE(app.boxes.size(), 2);
+        QCOMPARE(app.boxes[1].text, NoReaderText);
     }
 
     void nodeThatCannotBeOpened()

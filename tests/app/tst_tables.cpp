@@ -144,7 +144,8 @@ private slots:
     {
         click(ui()->SaveSTBtn, path("nowhere/table.CodeTable"));
         QCOMPARE(app->boxes.size(), 1);
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Chyba při ukládání"));
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Chyba při ukládání: %1\nSoubor nebo složka neexistuje")
+                                         .arg(path("nowhere/table.CodeTable")));
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
         QCOMPARE(app->boxes[0].buttons, platform::MsgDlgButtons(platform::mbOK));
     }

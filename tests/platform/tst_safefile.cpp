@@ -1,5 +1,6 @@
 // Replacing a file through a temporary file beside it: a save killed midway leaves the old or the new file
-// whole, and the next save of the same file removes the temporary files such saves left behind.
+// whole, and the next save of the same file removes the temporary files such saves left behind. Reading
+// takes no more of a file than its reader can use, and the reasons of failures are Czech.
 
 #include "platform/SafeFile.h"
 
@@ -64,12 +65,12 @@ private slots:
             QVERIFY(writer.waitForFinished());
             leftBehind += temporariesOf(folder, name).isEmpty() ? 0 : 1;
             if (QFile::exists(path))
-                QVERIFY(isWholeGeneration(ReadWholeFile(path)));
+                QVERIFY(isWholeGeneration(ReadWholeFile(path, 64 << 20)));
         }
 
         QVERIFY(leftBehind > 0);
         WriteFileReplacing(path, "posledni", false);
-        QCOMPARE(ReadWholeFile(path), QByteArray("posledni"));
+        QCOMPARE(ReadWholeFile(path, 64 << 20), QByteArray("posledni"));
         QVERIFY2(temporariesOf(folder, name).isEmpty(), qPrintable(temporariesOf(folder, name).join(' ')));
     }
 
@@ -93,7 +94,7 @@ private slots:
         };
         int reads = 0;
         while (running()) {
-            QVERIFY(isWholeGeneration(ReadWholeFile(path), 64 << 10));
+            QVERIFY(isWholeGeneration(ReadWholeFile(path, 64 << 20), 64 << 10));
             ++reads;
             for (QProcess &writer : writers)
                 writer.waitForFinished(1);
@@ -103,7 +104,7 @@ private slots:
             QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
         }
         QVERIFY(reads > 0);
-        QVERIFY(isWholeGeneration(ReadWholeFile(path), 64 << 10));
+        QVERIFY(isWholeGeneration(ReadWholeFile(path, 64 << 20), 64 << 10));
         QVERIFY2(temporariesOf(QDir(dir.path()), QStringLiteral("dvere.Kardimo")).isEmpty(),
                  qPrintable(temporariesOf(QDir(dir.path()), QStringLiteral("dvere.Kardimo")).join(' ')));
     }
@@ -132,6 +133,99 @@ private slots:
             QVERIFY2(QFile::exists(folder.filePath(name)), qPrintable(name));
         QVERIFY(QFileInfo(folder.filePath(".dvere.Kardimo.Link01")).isSymLink());
         QVERIFY(QFile::exists(QFile::decodeName(running)));
+    }
+
+    void readsAreBounded()
+    {
+        QTemporaryDir dir;
+        const QString sparse = dir.filePath(QStringLiteral("sparse"));
+        {
+            QFile file(sparse);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(100) << 20));
+        }
+        QCOMPARE(ReadFileStart(sparse, 256), QByteArray(256, '\0'));
+        QCOMPARE(ReadWholeFile(sparse, qint64(100) << 20).size(), qsizetype(100) << 20);
+        try {
+            ReadWholeFile(sparse, 1 << 20);
+            QFAIL("a file over the limit was read");
+        } catch (const EFileTooLarge &error) {
+            QCOMPARE(error.size(), qint64(100) << 20);
+            QCOMPARE(error.reason(), QStringLiteral("Soubor je příliš velký (104857600 bajtů, nejvýše 1048576 bajtů)"));
+        }
+        // A device without end: its size cannot be told, and no more than the limit is read.
+        try {
+            ReadWholeFile(QStringLiteral("/dev/zero"), 1 << 20);
+            QFAIL("an endless file was read");
+        } catch (const EFileTooLarge &error) {
+            QCOMPARE(error.size(), qint64(-1));
+            QCOMPARE(error.reason(), QStringLiteral("Soubor je příliš velký (více než 1048576 bajtů)"));
+        }
+    }
+
+    void textFileLines_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("line ends") << QByteArray("a\r\nb\rc\n\nd") << 10 << QStringList{"a", "b", "c", "", "d"} << false;
+        QTest::newRow("CR LF across pieces") << QByteArray(65535, 'a') + "\r\nb\n" << 10
+                                             << QStringList{QString(6, 'a'), "b"} << true;
+        QTest::newRow("first lines only") << QByteArray("1\n2\n3\n4\n") << 2 << QStringList{"1", "2"} << false;
+        QTest::newRow("long line cut") << QByteArray("abcdefgh\nxy") << 10 << QStringList{"abcdef", "xy"} << true;
+        QTest::newRow("long last line") << QByteArray("ab\nčččččččččč") << 10 << QStringList{"ab", "čččččč"} << true;
+        QTest::newRow("exactly the limit") << QByteArray("abcdef") << 10 << QStringList{"abcdef"} << false;
+    }
+
+    void textFileLines()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, maxLines);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const TextFileLines read = ReadTextFileLines(path, maxLines, 6, 1 << 20);
+        QCOMPARE(read.lines, lines);
+        QCOMPARE(read.cut, cut);
+        QVERIFY(!read.replaced);
+    }
+
+    void textFileLinesOverTheLimitAreRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300 << 10, 'x') + "\n" + QByteArray(300 << 10, 'y') + "\n");
+        file.close();
+        QCOMPARE(ReadTextFileLines(path, 1, 6, 512 << 10).lines, QStringList{"xxxxxx"});
+        QVERIFY_THROWS_EXCEPTION(EFileTooLarge, ReadTextFileLines(path, 2, 6, 512 << 10));
+    }
+
+    void reasonsAreCzech()
+    {
+        QCOMPARE(SystemErrorText(ENOSPC), QStringLiteral("Na zařízení není volné místo"));
+        QVERIFY(!SystemErrorText(EOWNERDEAD).isEmpty());
+        QTemporaryDir dir;
+        try {
+            WriteFileReplacing(dir.filePath(QStringLiteral("nikde/x.Kardimo")), "x", false);
+            QFAIL("saved into a missing folder");
+        } catch (const EFileError &error) {
+            QCOMPARE(error.fileName(), dir.filePath(QStringLiteral("nikde/x.Kardimo")));
+            QCOMPARE(error.reason(), QStringLiteral("Soubor nebo složka neexistuje"));
+        }
+        try {
+            ReadWholeFile(dir.path(), 1 << 20);
+            QFAIL("read a folder");
+        } catch (const EFileError &error) {
+            QCOMPARE(error.reason(), QStringLiteral("Je to složka"));
+        }
     }
 };
 

@@ -8,8 +8,13 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
+#include "platform/FileDialogs.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +133,27 @@ private slots:
         QCOMPARE(SERIALUSB, port);
         QVERIFY(app.boxes.isEmpty());
 
+        // A configuration file saved on another machine names a port that is not here: the open port and
+        // the port box stay as they are.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("jinde.Kardimo"));
+        const platform::FileDialogHandler previous =
+            platform::setFileDialogHandler([&](const platform::FileDialog &) { return std::optional<QString>(path); });
+        for (const QByteArray named : {QByteArray("COM5 (\\Device\\Serial4)"), QByteArray("USB Serial (ttyUSB0)")}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[S\xC3\xA9riov\xC3\xBD port]\r\nDeviceSelect=" + named + "\r\n\r\n[Konfigurace]\r\nIDEdit=6\r\n");
+            file.close();
+            form.ui->IDEdit->clear();
+            form.ui->OpenButton->click();
+            QCOMPARE(form.ui->IDEdit->text(), QStringLiteral("6"));
+            QCOMPARE(form.ui->DeviceSelect->currentText(), simItem);
+            QCOMPARE(SERIALUSB, port);
+            QCOMPARE(form.ui->InfoLabel->text(), found);
+            QVERIFY(app.boxes.isEmpty());
+        }
+        platform::setFileDialogHandler(previous);
+
         // "Obnovit" opens the port again and asks the reader again.
         form.ui->InfoLabel->setText(Disconnected);
         form.RefreshUARTBtnClick();
@@ -138,9 +164,13 @@ private slots:
         form.ui->DeviceSelect->setEditText(simPort());
         QVERIFY(FTASSIGNED());
         QCOMPARE(form.ui->InfoLabel->text(), found);
+        // A port that cannot be opened: no port is open, and the status line says so.
         form.ui->DeviceSelect->setEditText(QStringLiteral("COM21"));
         QCOMPARE(SERIALUSB, NO_PORT);
         QCOMPARE(boxTexts(app), QStringList{openError(QStringLiteral("COM21"))});
+        QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
+        form.ui->ReadButton->click();
+        QCOMPARE(boxTexts(app), (QStringList{openError(QStringLiteral("COM21")), NoReaderText}));
     }
 };
 

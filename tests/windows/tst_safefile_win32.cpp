@@ -1,11 +1,13 @@
 // Saving files on Windows: a save that cannot complete leaves the old file, a file for secrets is open to
-// its owner alone, and text files end their lines with CR LF.
+// its owner alone, a save through a symbolic link writes the file it leads to, text files end their lines
+// with CR LF, and the reasons of failures are Czech.
 
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +124,62 @@ private slots:
         file.UpdateFile();
         QCOMPARE(readFile(path), QByteArray("[A]\r\nK=1\r\n\r\n[B]\r\nK=2\r\n"));
         QCOMPARE(TIniFile(path).ReadString(QStringLiteral("B"), QStringLiteral("K"), QString()), QStringLiteral("2"));
+    }
+
+    // As on Linux: the file the link leads to gets the data and the link stays; a link that leads to no
+    // file is refused and nothing is created.
+    void savesThroughLinks_data()
+    {
+        QTest::addColumn<QString>("linkTo");
+        QTest::addColumn<QString>("reason"); // empty: saved
+        QTest::newRow("link to a file") << "cil.Kardimo" << QString();
+        QTest::newRow("dangling link") << "chybi.Kardimo" << "Odkaz vede na soubor, který neexistuje (%1)";
+        QTest::newRow("link into a missing folder") << "nikde\\cil.Kardimo" << "Odkaz vede do složky, která neexistuje (%1)";
+    }
+
+    void savesThroughLinks()
+    {
+        QFETCH(QString, linkTo);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        const QString target = folder.filePath(QStringLiteral("cil.Kardimo"));
+        WriteFileReplacing(target, QByteArray("old"), false);
+        const QString link = folder.filePath(QStringLiteral("odkaz.Kardimo"));
+        const std::wstring linkName = QDir::toNativeSeparators(link).toStdWString();
+        const std::wstring targetName = QDir::toNativeSeparators(folder.filePath(linkTo)).toStdWString();
+        if (!CreateSymbolicLinkW(linkName.c_str(), targetName.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+            QSKIP(qPrintable(QStringLiteral("No symbolic link can be made here (%1)").arg(GetLastError())));
+        // Wine makes the link a link of the host's, which it shows to programs as the file it leads to.
+        if (!QFileInfo(link).isSymbolicLink())
+            QSKIP("The system shows the link as no symbolic link");
+
+        if (reason.isEmpty()) {
+            WriteFileReplacing(link, QByteArray("new"), true);
+            QCOMPARE(readFile(target), QByteArray("new"));
+        } else {
+            try {
+                WriteFileReplacing(link, QByteArray("new"), false);
+                QFAIL("saved through a link that leads to no file");
+            } catch (const EFileError &error) {
+                QCOMPARE(error.reason(), reason.arg(QDir::toNativeSeparators(QFileInfo(link).symLinkTarget())));
+            }
+            QVERIFY(!QFileInfo::exists(folder.filePath(linkTo)));
+            QCOMPARE(readFile(target), QByteArray("old"));
+        }
+        QVERIFY(QFileInfo(link).isSymbolicLink());
+    }
+
+    void reasonsAreCzech()
+    {
+        QCOMPARE(SystemErrorText(ERROR_DISK_FULL), QStringLiteral("Na disku není volné místo"));
+        QTemporaryDir dir;
+        try {
+            WriteFileReplacing(dir.filePath(QStringLiteral("nikde/x.Kardimo")), QByteArray("x"), false);
+            QFAIL("saved into a missing folder");
+        } catch (const EFileError &error) {
+            QCOMPARE(error.reason(), QStringLiteral("Složka neexistuje"));
+        }
     }
 };
 
