@@ -11,6 +11,7 @@
 #include "ui_ProgressUnit.h"
 
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "VyberDnuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -416,6 +417,10 @@ void TKardimoPN512Form::WFCDONE(platform::MsgDlgType type, const QString &text)
 void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
                                          const std::function<void()> &adjust, const std::vector<ChipLoad> &loads)
 {
+    // Before the page's fields go into the blocks: another operation's blocks may be on their way.
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!CONVERTCIP(kinds))
         return;
     if (!ReaderConnected())
@@ -465,12 +470,13 @@ bool TKardimoPN512Form::cancelArmedChipCommand(int32_t rounds)
     return true;
 }
 
-bool TKardimoPN512Form::stopWaitingForChip()
+bool TKardimoPN512Form::stopWaitingForChip(int32_t rounds)
 {
-    const bool cancelled = cancelArmedChipCommand(3);
+    const bool cancelled = cancelArmedChipCommand(rounds);
     ChipCommandSends = 0;
     PrikazAdresa = 0;
     PrikazKod = 0;
+    ReaderOperation::finish(this);
     return cancelled;
 }
 
@@ -526,6 +532,8 @@ void TKardimoPN512Form::beginChipWait(int32_t code, QTimer *poll)
 
     poll->start();
     setEnabled(false);
+    // The command goes on after the handler: its poll's ticks are steps of it.
+    ReaderOperation::keep(this);
 }
 
 // ---- The command buttons -------------------------------------------------------------------------------
@@ -694,6 +702,10 @@ void TKardimoPN512Form::PridatDoSeznamuCBChange()
 void TKardimoPN512Form::Timer1Timer()
 {
     Timer2->stop();
+    std::optional<ReaderOperation> tick;
+    ReaderOperation::beginTick(tick, this);
+    if (!*tick)
+        return;
     if (!handleChipStop(Timer1))
         return;
     Timer1->stop();
@@ -778,8 +790,9 @@ bool TKardimoPN512Form::handleChipStop(QTimer *poll)
 {
     if (ProgressForm->isVisible())
         return true;
-    // One round of tries; when the reader does not take the cancel, the next tick tries again.
-    if (!cancelArmedChipCommand(1)) {
+    // One round of tries; when the reader does not take the cancel, the next tick tries again (not on a
+    // line that has hung up: nothing reaches the reader any more).
+    if (!cancelArmedChipCommand(1) && !LINELOST()) {
         ProgressForm->show();
         poll->start();
         return false;
@@ -792,7 +805,8 @@ bool TKardimoPN512Form::handleChipStop(QTimer *poll)
 bool TKardimoPN512Form::chipAnswerPending(QTimer *poll, bool *cancelled)
 {
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
-    if (ms > ProgressForm->ui->Gauge1->MaxValue()) {
+    // A line that has hung up brings no answer: the wait ends at once.
+    if (ms > ProgressForm->ui->Gauge1->MaxValue() || LINELOST()) {
         // Nobody waits any more: a chip put on later must be left alone.
         const bool confirmed = stopWaitingForChip();
         if (cancelled)

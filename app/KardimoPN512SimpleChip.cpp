@@ -13,6 +13,7 @@
 #include "ui_ProgressUnit.h"
 
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 
 #include "controls/LclColor.h"
@@ -123,6 +124,10 @@ bool TKardimoPN512Form::comparisonKeyGiven()
 
 void TKardimoPN512Form::JednoduchyBtnClick()
 {
+    // Before the record and the key are filled in: another operation may be loading its own.
+    ReaderOperation operation;
+    if (!operation)
+        return;
     Timer1->stop();
     ui->ZaznamVytvorenLabel->hide();
 
@@ -155,6 +160,9 @@ void TKardimoPN512Form::JednoduchyBtnClick()
 
 void TKardimoPN512Form::OveritCipBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     ui->ZaznamVytvorenLabel->hide();
     Timer1->stop();
     if (!GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Nový klič k aplikaci"), KlicAplikace.data(), false,
@@ -192,6 +200,10 @@ void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
 void TKardimoPN512Form::Timer2Timer()
 {
     Timer2->stop();
+    std::optional<ReaderOperation> tick;
+    ReaderOperation::beginTick(tick, this);
+    if (!*tick)
+        return;
     if (!handleChipStop(Timer2))
         return;
 
@@ -258,8 +270,9 @@ void TKardimoPN512Form::endSimpleChip(platform::MsgDlgType type, const QString &
 bool TKardimoPN512Form::askToRepeat(const QString &text)
 {
     const QString question = CardKeyAlreadyChanged ? text + CrLf + cardKeyChangedSentence() : text;
-    if (platform::MessageDlg(question, MsgDlgType::Confirmation, platform::mbYes | platform::mbNo) ==
-        platform::ModalResult::No) {
+    // A box closed without an answer (the window is closing) repeats nothing either.
+    if (platform::MessageDlg(question, MsgDlgType::Confirmation, platform::mbYes | platform::mbNo) !=
+        platform::ModalResult::Yes) {
         CardKeyAlreadyChanged = false;
         return false;
     }
@@ -363,6 +376,7 @@ void TKardimoPN512Form::continueChain(uint32_t address, int32_t code)
     ProgressForm->ui->Gauge1->SetProgress(0);
     ProgressForm->show();
     setEnabled(false);
+    ReaderOperation::keep(this);
     chipAnswerPending(Timer2);
 }
 

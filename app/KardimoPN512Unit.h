@@ -311,9 +311,9 @@ public:
     // Cancels the pending chip command on the reader while it is armed (rounds of five tries); false when
     // the reader did not take the cancel (the command stays pending).
     bool cancelArmedChipCommand(int32_t rounds);
-    // The program stops waiting for the pending chip command: cancelled on the reader while it is armed,
-    // and no longer pending. False when the reader did not take the cancel.
-    bool stopWaitingForChip();
+    // The program stops waiting for the pending chip command: cancelled on the reader while it is armed
+    // (rounds of five tries), and no longer pending. False when the reader did not take the cancel.
+    bool stopWaitingForChip(int32_t rounds = 3);
     // How often the pending chip command was sent (0 once its answer was taken or it was cancelled).
     int32_t ChipCommandSends = 0;
     // The error text of an answer to another command than the one pending.
@@ -384,7 +384,9 @@ signals:
     void Closed();
 
 protected:
+    // Closing during an operation stops it first and cancels what the reader may hold.
     void closeEvent(QCloseEvent *event) override;
+    void cancelBeforeClosing();
 
 private:
     void createComponents();

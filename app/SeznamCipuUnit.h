@@ -84,6 +84,8 @@ public:
     void LineLost();
     // Shows or hides "Hardware: nepřipojen" by whether a reader can be reached.
     void ShowConnection();
+    // "Zastavit" and "Konec" take the user's input also while the list talks to the reader.
+    void allowStopInput();
 
 protected:
     // Every way of closing the window ends here: FormClose runs first.
@@ -96,6 +98,10 @@ private:
     // Cancels the pending chip command; the address is kept when the reader did not acknowledge the
     // cancel, so that closing the window sends it again.
     void cancelPendingCommand();
+    // One tick of the listing cycle.
+    void listingTick();
+    // The cancel of a stopped listing, as an operation (a step when the listing is kept).
+    void cancelStoppedListing();
 
     // Counts "Zastavit" and closings, so that a start still logging in learns it was stopped.
     uint32_t StopCount = 0;

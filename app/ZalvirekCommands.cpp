@@ -11,6 +11,7 @@
 #include "ChipRecord.h"
 #include "KardimoPN512ChipCodes.h"
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -152,6 +153,8 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     ProgressForm->ShowChipWait(ChipWindowMs);
     Timer1->start();
     setEnabled(false);
+    // The command goes on after the handler: the timer's ticks are steps of it.
+    ReaderOperation::keep(this);
 }
 
 void TPruvodceVytvorenimKartyForm::endCommand()
@@ -163,11 +166,12 @@ void TPruvodceVytvorenimKartyForm::endCommand()
     setEnabled(true);
     ProgressForm->hide();
     ProgressForm->setWindowModality(Qt::NonModal);
+    ReaderOperation::finish(this);
 }
 
-bool TPruvodceVytvorenimKartyForm::cancelCommand()
+bool TPruvodceVytvorenimKartyForm::cancelCommand(int32_t rounds)
 {
-    const bool cancelled = cancelChipCommand(PrikazAdresa, PrikazKod, commandSends);
+    const bool cancelled = cancelChipCommand(PrikazAdresa, PrikazKod, commandSends, rounds);
     // Whether the chip got the new card key is not known until a chip answer tells.
     if (PrikazKod == ChangeCardKey)
         cardKeyUnknown = true;
@@ -176,6 +180,9 @@ bool TPruvodceVytvorenimKartyForm::cancelCommand()
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!logIn(AdresaZarizeni))
         return;
 
@@ -228,6 +235,9 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 
 void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!logIn(AdresaZarizeni))
         return;
 
@@ -260,6 +270,20 @@ void TPruvodceVytvorenimKartyForm::addToChipList()
 void TPruvodceVytvorenimKartyForm::Timer1Timer()
 {
     Timer1->stop();
+    // A tick of the pending command is a step of it; the chip-type detection is an operation of its own,
+    // and waits for the next tick while another one runs.
+    std::optional<ReaderOperation> operation;
+    ReaderOperation::beginTick(operation, this);
+    if (*operation)
+        tick();
+    else
+        Timer1->start();
+    if (PrikazKod == 0)
+        ReaderOperation::finish(this);
+}
+
+void TPruvodceVytvorenimKartyForm::tick()
+{
     if (!isVisible()) {
         // Closed while a command was pending: nobody waits for it any more.
         if (PrikazKod != 0) {
@@ -347,6 +371,7 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
 
     // "Stop" hid the progress window: the command is cancelled on the reader and the wizard is free.
     if (!ProgressForm->isVisible()) {
+        ReaderOperation::finish(this);
         const bool cancelled = cancelCommand();
         PrikazAdresa = 0;
         PrikazKod = 0;
@@ -413,7 +438,8 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     // No answer yet: the gauge follows the time. Past the window the command is cancelled on the reader;
     // a chip put on meanwhile may hold what it did, which the program cannot know.
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
-    if (ms <= ProgressForm->ui->Gauge1->MaxValue()) {
+    // A line that has hung up brings no answer: the wait ends at once.
+    if (ms <= ProgressForm->ui->Gauge1->MaxValue() && !LINELOST()) {
         ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
         Timer1->start();
         return;
@@ -423,4 +449,33 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     endCommand();
     Timer1->start();
     errorBox(TKardimoPN512Form::chipWindowOver(code, cancelled, checkButton()));
+}
+
+// ---- Closing ------------------------------------------------------------------------------------------
+
+void TPruvodceVytvorenimKartyForm::done(int result)
+{
+    if (ReaderOperation::inStep()) {
+        // From inside an operation's wait: it ends at its next step without a box; then whatever the
+        // reader may hold is cancelled and the wizard closes.
+        Timer1->stop();
+        ReaderOperation::requestClose([this, result] {
+            if (PrikazKod == 0 && FTASSIGNED() && !LINELOST()) {
+                ReaderOperation operation;
+                if (operation)
+                    cancelChipCommand(AdresaZarizeni, 0, 0, 1);
+            }
+            done(result);
+        });
+        return;
+    }
+    Timer1->stop();
+    if (PrikazKod != 0) {
+        // Nobody waits for the command once the wizard is gone: the reader must not keep it armed.
+        // One round of tries, so that closing ends soon whatever the reader does.
+        ReaderOperation step(this);
+        cancelCommand(1);
+        endCommand();
+    }
+    QDialog::done(result);
 }
