@@ -54,4 +54,20 @@ inline QString cancelNotConfirmed()
     return QStringLiteral("Čtečka nepotvrdila zrušení příkazu čipu, čip přiložený později může být ještě změněn.");
 }
 
+// A chain identified a chip before writing it, and the chip the reader had last afterwards is another one:
+// which of them was written is not known, and neither is listed.
+inline QString anotherChipPutOn(const QString &identified, const QString &lastChip, const QString &checkButton)
+{
+    return QStringLiteral("Na čtečku byl mezitím přiložen jiný čip (rozpoznán ") + identified +
+           QStringLiteral(", naposledy přiložen ") + lastChip +
+           QStringLiteral("), do seznamu nebyl přidán žádný čip. Který čip byl zapsán, ověřte tlačítkem „") +
+           checkButton + QStringLiteral("“.");
+}
+
+// After the writes the reader did not say which chip it had last: the chip is not listed.
+inline QString writtenChipNotIdentified()
+{
+    return QStringLiteral("Čtečka neohlásila, který čip byl zapsán, do seznamu nebyl přidán žádný čip.");
+}
+
 } // namespace chipoutcome

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,5 +21,10 @@ bool readMemoKey(QPlainTextEdit *memo, RadioGroup *group, const QString &name, u
                  int32_t Size, int32_t limit = 24);
 // Converts the memo between text and hexadecimal pairs after its group changed.
 void convertMemo(QPlainTextEdit *memo, RadioGroup *group);
+// The number of bytes of the memo's key, read as its Text/Hex group says; nothing when it is no
+// hexadecimal key.
+std::optional<int32_t> memoKeyBytes(const QPlainTextEdit *memo, const RadioGroup *group);
+// The memo's background: plain for a valid key, marked otherwise.
+void markMemo(QPlainTextEdit *memo, bool valid);
 
 } // namespace fields

@@ -287,18 +287,27 @@ void fields::convertMemo(QPlainTextEdit *memo, RadioGroup *group)
     setGroupSilently(group, HexMode);
 }
 
-void TKardimoPN512Form::CHCEKCODE(QPlainTextEdit *memo, RadioGroup *group, int32_t MaxLen)
+std::optional<int32_t> fields::memoKeyBytes(const QPlainTextEdit *memo, const RadioGroup *group)
 {
-    bool valid;
-    if (group->itemIndex() == HexMode) {
-        const std::optional<QByteArray> bytes = hexPairs(withoutBlanksAndLineEnds(memo->toPlainText()));
-        valid = bytes && bytes->size() <= MaxLen;
-    } else {
-        valid = memo->toPlainText().toUtf8().size() <= MaxLen;
-    }
+    if (group->itemIndex() != HexMode)
+        return int32_t(memo->toPlainText().toUtf8().size());
+    const std::optional<QByteArray> bytes = hexPairs(withoutBlanksAndLineEnds(memo->toPlainText()));
+    if (!bytes)
+        return std::nullopt;
+    return int32_t(bytes->size());
+}
+
+void fields::markMemo(QPlainTextEdit *memo, bool valid)
+{
     QPalette palette = memo->palette();
     palette.setColor(QPalette::Base, valid ? QPalette().color(QPalette::Base) : lcl::toQColor(InvalidMemoColor));
     memo->setPalette(palette);
+}
+
+void TKardimoPN512Form::CHCEKCODE(QPlainTextEdit *memo, RadioGroup *group, int32_t MaxLen)
+{
+    const std::optional<int32_t> bytes = fields::memoKeyBytes(memo, group);
+    fields::markMemo(memo, bytes && *bytes <= MaxLen);
 }
 
 void TKardimoPN512Form::CardKeyTypeClick()

@@ -89,6 +89,15 @@ QString leadingBytes(const QString &text, int count)
     return QString::fromUtf8(bytes.constData(), lead + length > count ? lead : count);
 }
 
+// One chip by its IDs: the identification gives the chip's ID as the chip has it, a report of the last
+// chip as many bytes as its form and the chip type give, so the IDs are compared over the digits both
+// have.
+bool sameChipId(const QString &identified, const QString &reported)
+{
+    const qsizetype digits = std::min(identified.size(), reported.size());
+    return identified.left(digits) == reported.left(digits);
+}
+
 void setMemoBase(QPlainTextEdit *memo, const QColor &colour)
 {
     QPalette palette = memo->palette();
@@ -386,9 +395,26 @@ void TKardimoPN512Form::simpleChipCreated()
     const QString written = ui->JCCardNameEdit->text();
     ui->JCCardNameEdit->setText(nextChipName(written));
     ui->ZaznamVytvorenLabel->show();
-    WFCDONE(MsgDlgType::Custom, QString());
-    if (ui->PridatDoSeznamuCB->isChecked())
-        SeznamCipuForm->PRIDEJDOKARET(PosledniTypCipu, PosledniIDCipu, leadingBytes(written, ListedNameBytes));
+    const QString notListed = ui->PridatDoSeznamuCB->isChecked() ? listWrittenChip(written) : QString();
+    if (notListed.isEmpty())
+        WFCDONE(MsgDlgType::Custom, QString());
+    else
+        WFCDONE(MsgDlgType::Warning, notListed);
+}
+
+QString TKardimoPN512Form::listWrittenChip(const QString &name)
+{
+    // The chip was identified before the writes; a chip put on in its place since then got them (or some
+    // of them). The reader's last chip, asked for while the chain still holds the window, must be the one
+    // identified.
+    int32_t type = PosledniTypCipu;
+    QString lastId;
+    if (!SeznamCipuForm->ZISKEJIDCIPU(type, lastId) || lastId.isEmpty())
+        return chipoutcome::writtenChipNotIdentified();
+    if (!sameChipId(PosledniIDCipu, lastId))
+        return chipoutcome::anotherChipPutOn(PosledniIDCipu, lastId, chipoutcome::verifyChipButton());
+    SeznamCipuForm->PRIDEJDOKARET(PosledniTypCipu, PosledniIDCipu, leadingBytes(name, ListedNameBytes));
+    return QString();
 }
 
 QString TKardimoPN512Form::nextChipName(const QString &name)

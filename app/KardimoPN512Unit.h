@@ -349,6 +349,9 @@ public:
     void simpleChipCardKeyChanged();
     void simpleChipCreated();
     void simpleChipVerified(TPOLE &frame);
+    // Lists the chip just written, when the reader's last chip is still the one identified before the
+    // writes; otherwise lists nothing and gives the text that says why.
+    QString listWrittenChip(const QString &name);
     // The next command of the chain has been sent: it is pending and polled.
     void continueChain(uint32_t address, int32_t code);
     // An empty comparison key is shown on its page and refused.

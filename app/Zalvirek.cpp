@@ -25,6 +25,9 @@ namespace {
 
 constexpr int KeySize = 24;
 constexpr int MifareKeyLimit = 6;
+// A MIFARE chip's new application key: key A alone, or key A and then key B of the sector trailer.
+constexpr int MifareKeyABytes = 6;
+constexpr int MifareKeysABBytes = 12;
 constexpr int TextMode = 0;
 constexpr int DetectionIntervalMs = 1000;
 // The modal result of the Abort-kind button.
@@ -50,6 +53,12 @@ void copyPermissions(const StringGrid *from, StringGrid *to)
 bool emptyTextKey(const QPlainTextEdit *memo, const RadioGroup *group)
 {
     return group->itemIndex() == TextMode && memo->toPlainText().isEmpty();
+}
+
+// An empty memo leaves the key to the page's rule (the transport key, or zeros).
+bool mifareNewKeyLength(int32_t bytes)
+{
+    return bytes == 0 || bytes == MifareKeyABytes || bytes == MifareKeysABBytes;
 }
 
 } // namespace
@@ -178,7 +187,8 @@ bool TPruvodceVytvorenimKartyForm::isDesfire() const
 void TPruvodceVytvorenimKartyForm::DalsiBtnClick()
 {
     QWidget *page = ui->PageControl1->currentWidget();
-    // A chip key longer than the chip type takes (six bytes for MIFARE) stops the way forward.
+    // A key the chip is opened with that is longer than the chip type takes (six bytes for MIFARE) stops
+    // the way forward.
     const int32_t chipKeyBytes = chipKeyLimit() ? chipKeyLimit() : KeySize;
     if (page == ui->TypCipuSheet) {
         if (isMifare())
@@ -200,8 +210,18 @@ void TPruvodceVytvorenimKartyForm::DalsiBtnClick()
             return;
         showPage(ui->NovyKlicAppSheet);
     } else if (page == ui->NovyKlicAppSheet) {
+        if (isMifare()) {
+            const std::optional<int32_t> bytes = fields::memoKeyBytes(ui->NovyKlicMemo, ui->NovyKlicGroup);
+            if (bytes && !mifareNewKeyLength(*bytes)) {
+                NovyKlicAplikace.fill(0);
+                platform::MessageDlg(QStringLiteral("Chyba - Nový klíč k aplikaci (délka 6 nebo 12 bajtů)"),
+                                     platform::MsgDlgType::Error, platform::mbOK);
+                ui->NovyKlicMemo->setFocus();
+                return;
+            }
+        }
         if (!GETMEMOHT(ui->NovyKlicMemo, ui->NovyKlicGroup, QStringLiteral("Nový klíč k aplikaci"),
-                       NovyKlicAplikace.data(), false, KeySize, chipKeyBytes))
+                       NovyKlicAplikace.data(), false, KeySize))
             return;
         if (isMifare() && emptyTextKey(ui->NovyKlicMemo, ui->NovyKlicGroup))
             mifareTransportKey(NovyKlicAplikace);
@@ -349,8 +369,12 @@ void TPruvodceVytvorenimKartyForm::AppKlicMemoChange()
 
 void TPruvodceVytvorenimKartyForm::NovyKlicMemoChange()
 {
-    if (const int32_t limit = chipKeyLimit())
-        KardimoPN512Form->CHCEKCODE(ui->NovyKlicMemo, ui->NovyKlicGroup, limit);
+    if (isMifare()) {
+        const std::optional<int32_t> bytes = fields::memoKeyBytes(ui->NovyKlicMemo, ui->NovyKlicGroup);
+        fields::markMemo(ui->NovyKlicMemo, bytes && mifareNewKeyLength(*bytes));
+    } else if (isDesfire()) {
+        KardimoPN512Form->CHCEKCODE(ui->NovyKlicMemo, ui->NovyKlicGroup, KeySize);
+    }
 }
 
 void TPruvodceVytvorenimKartyForm::PevnaCipMemoChange()

@@ -440,6 +440,13 @@ void ReaderSim::removeChipOn(SimLineFaults::FrameTest which)
     removeChipOn_ = std::move(which);
 }
 
+void ReaderSim::putChipOn(SimLineFaults::FrameTest which, const SimChip &chip)
+{
+    std::lock_guard lock(mutex_);
+    putChipOn_ = std::move(which);
+    chipToPutOn_ = putChipOn_ ? std::optional<SimChip>(chip) : std::nullopt;
+}
+
 std::optional<SimChip> ReaderSim::chip() const
 {
     std::lock_guard lock(mutex_);
@@ -731,6 +738,16 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
     if (removeChipOn_ && removeChipOn_(frame)) {
         removeChipOn_ = {};
         chip_.reset();
+    }
+    if (putChipOn_ && putChipOn_(frame)) {
+        putChipOn_ = {};
+        chip_ = chipToPutOn_;
+        lastChip_ = chipToPutOn_;
+        lastChipReport_.reset();
+        chipToPutOn_.reset();
+        // A command that waited for a chip runs on the one put on.
+        if (pendingChip_ != 0 && chip_)
+            sendAnswers(pendingRequest_, runPendingChipCommand(), arrived);
     }
 
     std::vector<Frame> answers;

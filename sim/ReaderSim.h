@@ -148,6 +148,10 @@ public:
     // Takes the chip off just before the next received frame that `which` accepts is carried out (a chip
     // taken away while the program works); an empty test clears it.
     void removeChipOn(SimLineFaults::FrameTest which);
+    // Puts another chip on in place of the one there just before the next received frame that `which`
+    // accepts is carried out (a chip swapped while the program works); it is then the last chip. An empty
+    // test clears it.
+    void putChipOn(SimLineFaults::FrameTest which, const SimChip &chip);
     // The chip on the reader as the commands left it.
     std::optional<SimChip> chip() const;
     // The blocks loaded for chip commands as the reader holds them, deciphered, by data kind (1..6).
@@ -254,6 +258,8 @@ private:
     uint8_t pendingChip_ = 0;
     Frame pendingRequest_; // the short command that armed it
     SimLineFaults::FrameTest removeChipOn_;
+    SimLineFaults::FrameTest putChipOn_;
+    std::optional<SimChip> chipToPutOn_;
     LastCardReport reportForm_ = LastCardReport::Confirmation;
     std::optional<LastCardReport> lastChipReport_; // the last chip's own form
 };

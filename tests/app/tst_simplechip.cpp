@@ -622,6 +622,83 @@ private slots:
         QVERIFY(recordLabelShown());
     }
 
+    // A chip swapped during the chain with "Přidávat do seznamu": the chip identified first is not listed
+    // when the reader's last chip afterwards is another, whichever of them holds the record; the box says
+    // that another chip was put on.
+    void swappedChipIsNotListed_data()
+    {
+        QTest::addColumn<bool>("mifare");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("swapAt");        // the short command before which the other chip is put on
+        QTest::addColumn<bool>("otherWritten"); // the other chip holds the record
+        QTest::addColumn<QString>("error");     // the chain's own failure, if any
+        for (int level : {1, 2}) {
+            const QString at = QStringLiteral(", level %1").arg(level);
+            QTest::newRow(qPrintable("MIFARE, before the record" + at)) << true << level << 202 << true << "";
+            QTest::newRow(qPrintable("DESFire, before the card key" + at)) << false << level << 52 << true << "";
+            QTest::newRow(qPrintable("MIFARE, after the record" + at)) << true << level << 14 << false << "";
+            QTest::newRow(qPrintable("DESFire, after the record" + at)) << false << level << 14 << false << "";
+        }
+        // The other chip is still blank when the record comes: it refuses, nothing is listed as ever.
+        QTest::newRow("DESFire, before the record") << false << 1 << 202 << false
+                                                    << "Chyba při práci s kartou: Chyba authentikace";
+    }
+    void swappedChipIsNotListed()
+    {
+        QFETCH(bool, mifare);
+        QFETCH(int, level);
+        QFETCH(int, swapAt);
+        QFETCH(bool, otherWritten);
+        QFETCH(QString, error);
+        if (level == 2)
+            f->useLevel2(11);
+        auto *grid = SeznamCipuForm->findChild<StringGrid *>(QStringLiteral("SeznamSG"));
+        const Bytes otherId = mifare ? Bytes{0x12, 0x34, 0x56, 0x78} : Bytes{0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+        const SimChip other = mifare ? SimChip::mifare(otherId) : SimChip::desfire(otherId);
+        useComparisonData(mifare);
+        ui()->PridatDoSeznamuCB->setChecked(true);
+        f->sim->putChip(mifare ? SimChip::mifare(MifareId) : SimChip::desfire(DesfireId));
+        f->sim->putChipOn(
+            [swapAt](const Frame &frame) {
+                return frame.size() == 8 && frame[0] == 3 &&
+                       (swapAt == 14 ? frame[4] == 14 && frame[5] == 14 : isChipCommand(frame) && frame[6] == swapAt);
+            },
+            other);
+        f->answers() = QList<ModalResult>(4, ModalResult::No);
+        QVERIFY(create());
+        QCOMPARE(grid->RowCount(), 1);
+        QCOMPARE(f->sim->chip()->id, otherId);
+        if (!error.isEmpty()) {
+            QCOMPARE(boxTexts().size(), 1);
+            QVERIFY2(boxTexts().first().startsWith(error), qPrintable(boxTexts().first()));
+            QVERIFY(!recordLabelShown());
+            return;
+        }
+        const QString identified = hex(mifare ? MifareId : DesfireId);
+        QCOMPARE(boxTexts(), QStringList{chipoutcome::anotherChipPutOn(identified, hex(otherId),
+                                                                        QStringLiteral("Ověřit čip"))});
+        QCOMPARE(f->boxes().last().type, MsgDlgType::Warning);
+        QVERIFY(recordLabelShown());
+        const SimChip chip = *f->sim->chip();
+        const bool holdsRecord = mifare ? chip.sectors.count(4) && chip.sectors.at(4).data[0] != 0
+                                        : chip.applications.count(1) > 0;
+        QCOMPARE(holdsRecord, otherWritten);
+    }
+
+    // The reader gives no report of its last chip after the writes: the record stands, nothing is listed
+    // and the box says why.
+    void writtenChipNotReportedIsNotListed()
+    {
+        auto *grid = SeznamCipuForm->findChild<StringGrid *>(QStringLiteral("SeznamSG"));
+        useComparisonData(true);
+        ui()->PridatDoSeznamuCB->setChecked(true);
+        f->sim->putChip(SimChip::mifare(MifareId), ReaderSim::LastCardReport::KeyExpired);
+        QVERIFY(create());
+        QVERIFY(recordLabelShown());
+        QCOMPARE(grid->RowCount(), 1);
+        QCOMPARE(boxTexts(), QStringList{chipoutcome::writtenChipNotIdentified()});
+    }
+
     void startSentTwiceSaysTheChipMayBeComplete_data()
     {
         QTest::addColumn<int>("code");

@@ -438,6 +438,24 @@ private slots:
         QCOMPARE(list->Cells(2, 1), QString::fromUtf8(LongName.toUtf8().left(23)));
     }
 
+    // A MIFARE new application key of 12 bytes goes out as key A, the access bits and key B; the record is
+    // made and the sector opens with key A.
+    void mifareKeysAAndB()
+    {
+        f->sim->putChip(SimChip::mifare(MifareId));
+        const Bytes keys = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+        openWizard(false);
+        setHexKey(wui()->NovyKlicMemo, wui()->NovyKlicGroup, keys);
+        QVERIFY(walkToTheEnd());
+        QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
+        QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
+        QVERIFY(wui()->ZaznamVytvorenLabel->isVisible());
+        QCOMPARE(loadOfKind(*f->sim, 5),
+                 padded({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF, 0x07, 0x80, 0xFF, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}));
+        const SimChip::Sector &sector = f->sim->chip()->sectors.at(4);
+        QCOMPARE(Bytes(sector.key.begin(), sector.key.end()), Bytes(keys.begin(), keys.begin() + 6));
+    }
+
     // ---- MIFARE through the main window: record made by the wizard, then read on the chip page ----
 
     void mifareRecordReadBackOnTheChipPage()

@@ -379,10 +379,71 @@ private slots:
         wui()->DalsiBtn->click();
         QCOMPARE(pageName(), QStringLiteral("NovyKlicAppSheet"));
         QCOMPARE(app->boxes.size(), 2);
-        QCOMPARE(app->boxes[1].text, QStringLiteral("Chyba - Nový klíč k aplikaci (délka)"));
+        QCOMPARE(app->boxes[1].text, QStringLiteral("Chyba - Nový klíč k aplikaci (délka 6 nebo 12 bajtů)"));
         wui()->TypDesfireRB->setChecked(true);
         wui()->DalsiBtn->click();
         QCOMPARE(pageName(), QStringLiteral("PevnaCastSheet"));
+    }
+
+    // A MIFARE chip's new application key is key A (6 bytes) or keys A and B (12 bytes); both are coloured
+    // as valid and pass, every other length is marked and refused with a message. The keys the chip is
+    // opened with stay at 6 bytes, and a DESFire key of any length up to 24 passes.
+    void mifareNewKeyLengths_data()
+    {
+        QTest::addColumn<bool>("desfire");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("stored"); // empty: refused
+        const QByteArray twelve("\x01\x02\x03\x04\x05\x06\xA1\xA2\xA3\xA4\xA5\xA6", 12);
+        QTest::newRow("key A, text") << false << 0 << "klicAA" << padded("klicAA");
+        QTest::newRow("keys A and B, hex") << false << 1 << "01 02 03 04 05 06 A1 A2 A3 A4 A5 A6" << padded(twelve);
+        QTest::newRow("keys A and B, text") << false << 0 << "klíč AB  1" << padded("klíč AB  1");
+        QTest::newRow("5 bytes") << false << 0 << "klicA" << QByteArray();
+        QTest::newRow("7 bytes") << false << 1 << "01 02 03 04 05 06 07" << QByteArray();
+        QTest::newRow("11 bytes") << false << 0 << "klicAAklicB" << QByteArray();
+        QTest::newRow("13 bytes") << false << 1 << QString("AB ").repeated(13) << QByteArray();
+        QTest::newRow("24 bytes") << false << 0 << QString(24, 'k') << QByteArray();
+        QTest::newRow("DESFire, 8 bytes") << true << 1 << "01 02 03 04 05 06 07 08"
+                                          << padded("\x01\x02\x03\x04\x05\x06\x07\x08");
+    }
+    void mifareNewKeyLengths()
+    {
+        QFETCH(bool, desfire);
+        QFETCH(int, mode);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, stored);
+        const bool accepted = !stored.isEmpty();
+        (desfire ? wui()->TypDesfireRB : wui()->TypMifareRB)->setChecked(true);
+        showWizard();
+        setPage("NovyKlicAppSheet");
+        wui()->NovyKlicGroup->setItemIndex(mode);
+        wui()->NovyKlicMemo->setPlainText(value);
+        QCOMPARE(wui()->NovyKlicMemo->palette().color(QPalette::Base) == QPalette().color(QPalette::Base), accepted);
+        wui()->DalsiBtn->click();
+        if (accepted) {
+            QVERIFY(app->boxes.isEmpty());
+            QCOMPARE(pageName(), QStringLiteral("PevnaCastSheet"));
+            QCOMPARE(bytesOf(PruvodceVytvorenimKartyForm->NovyKlicAplikace), stored);
+        } else {
+            QCOMPARE(pageName(), QStringLiteral("NovyKlicAppSheet"));
+            QCOMPARE(app->boxes.size(), 1);
+            QCOMPARE(app->boxes[0].text, QStringLiteral("Chyba - Nový klíč k aplikaci (délka 6 nebo 12 bajtů)"));
+            QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+            QCOMPARE(QApplication::focusWidget(), wui()->NovyKlicMemo);
+        }
+
+        // The application key the chip is opened with takes no key B.
+        if (!desfire) {
+            app->boxes.clear();
+            setPage("KlicAplikaceSheet");
+            wui()->AppKlicGroup->setItemIndex(1);
+            wui()->AppKlicMemo->setPlainText(QStringLiteral("01 02 03 04 05 06 A1 A2 A3 A4 A5 A6"));
+            QVERIFY(wui()->AppKlicMemo->palette().color(QPalette::Base) != QPalette().color(QPalette::Base));
+            wui()->DalsiBtn->click();
+            QCOMPARE(pageName(), QStringLiteral("KlicAplikaceSheet"));
+            QCOMPARE(app->boxes.size(), 1);
+            QCOMPARE(app->boxes[0].text, QStringLiteral("Chyba - Přístupový klíč k aplikaci (délka)"));
+        }
     }
 
     // "Nevím" disables "Další" and runs the detection timer; a type enables it again and stops the timer.
