@@ -165,7 +165,8 @@ bool ReaderOperation::idle()
 
 bool ReaderOperation::inStep()
 {
-    return depth > 0;
+    // With the guard off, closing and stopping act at once, as they would without it.
+    return enforced && depth > 0;
 }
 
 void ReaderOperation::requestClose(std::function<void()> whenEnded)

@@ -70,7 +70,8 @@ public:
     static int32_t ranInsideAnother();
     static int32_t refusedCount();
     static void resetCounts();
-    // Switches the guard off (every operation begins, input is never refused) to show what it prevents.
+    // Switches the guard off (every operation begins, input is never refused, a close or a stop from
+    // inside a wait acts at once) to show what it prevents.
     static void setEnforced(bool enforced);
 
 private:

@@ -92,11 +92,12 @@ class TestOneOperation : public QObject
         if (level == 2)
             f->useLevel2(11); // fresh random login challenges, real salts
     }
-    // A slow reader: every wait sees a busy frame first, so the window's events run inside each wait.
+    // A slow reader: every wait sees a busy frame first, so the window's events run inside each wait;
+    // the busy frames keep extending the wait, so that even a loaded machine gets every answer in time.
     void useSlowReader()
     {
-        f->sim->setAnswerDelay(120);
-        f->sim->setBusy(150, 60);
+        f->sim->setAnswerDelay(60);
+        f->sim->setBusy(250, 20);
     }
     void useSimpleChipData()
     {
