@@ -591,8 +591,9 @@ void nameBehindTheRecord(TKardimoPN512Form &form)
 void TKardimoPN512Form::FormatCipuBtnClick()
 {
     const auto answer = platform::MessageDlg(
+        QString(),
         QStringLiteral("Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat kartu, chcete pokračovat"),
-        MsgDlgType::Confirmation, platform::mbYes | platform::mbNo);
+        MsgDlgType::Confirmation, platform::mbYes | platform::mbNo, platform::mbNo);
     if (answer != platform::ModalResult::Yes)
         return;
     startChipCommand(ChipKindFormat, ChipFormat, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),

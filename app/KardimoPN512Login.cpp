@@ -107,7 +107,7 @@ void TKardimoPN512Form::PristupBtnClick()
         QStringLiteral("Zpřístupnit"),
         QStringLiteral("Opravdu chcete vymazat šifrovací tabulku a tím zpřístupnit zařízení?\r\nSpojte pomocí jumperu na "
                        "programovacím konektoru J1 vývody 3 a 4, když jsou spojeny, klikněte na ANO"),
-        platform::MsgDlgType::Warning, platform::mbYes | platform::mbNo);
+        platform::MsgDlgType::Warning, platform::mbYes | platform::mbNo, platform::mbNo);
     if (answer != platform::ModalResult::Yes)
         return;
 

@@ -7,6 +7,7 @@
 #include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 #include "VyberDnuUnit.h"
+#include "WindowPlacement.h"
 #include "Zalvirek.h"
 
 #include "link/hardware.h"
@@ -269,6 +270,9 @@ void CreateWindows()
     PruvodceVytvorenimKartyForm = new TPruvodceVytvorenimKartyForm;
     VyberDnuForm = new TVyberDnuForm;
     SeznamCipuForm = new TSeznamCipuForm;
+    for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, ProgressForm, PruvodceVytvorenimKartyForm,
+                                                            VyberDnuForm, SeznamCipuForm})
+        placement::keepWithinScreen(window);
     ConnectLinkToWindows();
 }
 

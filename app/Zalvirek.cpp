@@ -95,6 +95,7 @@ TPruvodceVytvorenimKartyForm::TPruvodceVytvorenimKartyForm(QWidget *parent)
     });
     connect(ui->HelpBtn, &QPushButton::clicked, this, &TPruvodceVytvorenimKartyForm::HelpBtnClick);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] {
+        enableDalsiBtn();
         if (!settingPage)
             PageControl1Change();
     });
@@ -309,8 +310,13 @@ void TPruvodceVytvorenimKartyForm::PageControl1Change()
 
 void TPruvodceVytvorenimKartyForm::TypDesfireRBChange()
 {
-    ui->DalsiBtn->setEnabled(isMifare() || isDesfire());
+    enableDalsiBtn();
     judgeChipKeys();
+}
+
+void TPruvodceVytvorenimKartyForm::enableDalsiBtn()
+{
+    ui->DalsiBtn->setEnabled((isMifare() || isDesfire()) && ui->PageControl1->currentWidget() != ui->VytvoreniSheet);
 }
 
 void TPruvodceVytvorenimKartyForm::judgeChipKeys()

@@ -115,6 +115,8 @@ private:
     int32_t chipKeyLimit() const;
     // Judges the colours of the chip keys again (their limit follows the chip type).
     void judgeChipKeys();
+    // "Další" leads on from every page but the last, once the chip type is known.
+    void enableDalsiBtn();
     // Adds the chip on the reader to the chip list when "Přidat do seznamu" is checked.
     void addToChipList();
     // The common start of both chip commands after their blocks were prepared.

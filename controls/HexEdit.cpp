@@ -32,6 +32,18 @@ constexpr uint32_t defaultCursorOColor = 0x00FFFF;
 constexpr uint32_t defaultSelectBkCol = 0x800000;
 constexpr uint32_t defaultSelectTextCol = 0xFFFFFF;
 
+// A pixel or row count for a 32-bit field or a scroll bar: beyond its range it stops at the end.
+int32_t saturated(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// Division rounding toward minus infinity (b > 0).
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
 } // namespace
 
 // =============================================================================================================
@@ -92,15 +104,28 @@ THexEdit::THexEdit(QWidget *parent)
 
 QSize THexEdit::sizeHint() const
 {
-    return QSize(300, 150);
+    // The width at which the horizontal bar is hidden (UpdateScrollBars): the whole row, the vertical bar
+    // beside it
+    const QFontMetrics metrics(font(), this);
+    const int64_t charWidth = metrics.horizontalAdvance(QStringLiteral("m"));
+    const int64_t offset = metrics.horizontalAdvance(QStringLiteral("00000:EE"));
+    const int64_t textLeft = ((2 * int64_t(FInColumns) + 1) * FColumns + 1) * charWidth + offset;
+    const int64_t bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // and the focus frame clear of the last character.
+    const int64_t width = textLeft + charWidth * BytesPerRow() + bar + FocusFrameWidth;
+    return QSize(int(std::min<int64_t>(width, QWIDGETSIZE_MAX)), 150);
 }
 
 QSize THexEdit::minimumSizeHint() const
 {
+    // The smallest height with one whole row (VisibleRows) above the horizontal bar, which a narrow editor
+    // shows; the focus frame clear of the row and of the two bytes.
     const QFontMetrics metrics(font(), this);
     const int offset = metrics.horizontalAdvance(QStringLiteral("00000:EE"));
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return QSize(offset + 5 * metrics.horizontalAdvance(QStringLiteral("m")) + bar, RowHeight() + bar);
+    const int q = FontHeight() / 4;
+    return QSize(offset + 5 * metrics.horizontalAdvance(QStringLiteral("m")) + bar + FocusFrameWidth,
+                 RowHeight() - q + 1 + bar + FocusFrameWidth);
 }
 
 THexEdit::~THexEdit()
@@ -138,19 +163,32 @@ void THexEdit::setColor(const QColor &value)
 
 void THexEdit::setText(const QByteArray &value)
 {
-    FText = value;
+    FText = value.left(MaxLength);
+    // The cursor and the selection stay where they are, but not beyond the end of the new data.
+    const int64_t end = int64_t(FText.size()) + 1;
+    if (BytePosition() > end)
+        SetCursorTo(end, 0);
+    const int64_t anchor = std::clamp<int64_t>(FSelAnchor, 1, end);
+    const int64_t other = std::clamp<int64_t>(int64_t(FSelAnchor) + FSelLength, 1, end);
+    FSelAnchor = int32_t(anchor);
+    FSelLength = int32_t(other - anchor);
     Paint();
 }
 
 void THexEdit::setColumns(int32_t value)
 {
-    FColumns = value < 1 ? 1 : value;
+    // The cursor stays on its byte in the new rows.
+    const int64_t position = BytePosition();
+    FColumns = std::clamp(value, 1, MaxColumns);
+    SetCursorTo(position, FCursorCol & 1);
     Paint();
 }
 
 void THexEdit::setInColumns(int32_t value)
 {
-    FInColumns = value < 1 ? 1 : value;
+    const int64_t position = BytePosition();
+    FInColumns = std::clamp(value, 1, MaxInColumns);
+    SetCursorTo(position, FCursorCol & 1);
     Paint();
 }
 
@@ -198,6 +236,8 @@ void THexEdit::setSelectTextCol(const QColor &value)
 
 void THexEdit::setEditMode(TEditMode value)
 {
+    if (value != EdInsertMode && value != EdOverMode)
+        return;
     FEditMode = value;
     FFullRepaint = false;
     Paint();
@@ -205,6 +245,8 @@ void THexEdit::setEditMode(TEditMode value)
 
 void THexEdit::setNullChar(QChar value)
 {
+    if (value.unicode() > 0xFF)
+        return;
     FNullChar = uint8_t(value.toLatin1());
     FFullRepaint = false;
     Paint();
@@ -217,16 +259,26 @@ void THexEdit::setAutoClear(bool value)
 
 int32_t THexEdit::CursorPosition() const
 {
-    return BytePosition();
+    return saturated(BytePosition());
 }
 
 void THexEdit::setCursorPosition(int32_t value)
 {
-    const int64_t n = BytesPerRow();
-    const int64_t v = int64_t(value) - 1;
-    FCursorCol = int32_t((v % n) * 2);
-    FCursorRow = int32_t(v / n);
+    SetCursorTo(value, 0);
     Paint();
+}
+
+void THexEdit::SetCursorTo(int64_t p, int32_t digit)
+{
+    p = std::clamp<int64_t>(p, 1, int64_t(FText.size()) + 1);
+    const int64_t n = BytesPerRow();
+    FCursorCol = int32_t(((p - 1) % n) * 2 + digit);
+    FCursorRow = int32_t((p - 1) / n);
+}
+
+bool THexEdit::AppendZero()
+{
+    return insertBytes(FText, int64_t(FText.size()) + 1, QByteArray(1, '\0'), MaxLength) == 1;
 }
 
 // ---- Geometry ----------------------------------------------------------------------------------------------
@@ -274,7 +326,7 @@ void THexEdit::UpdateMetrics()
     const QFontMetrics metrics(font(), this);
     FCharWidth = metrics.horizontalAdvance(QStringLiteral("m"));
     FOffsetWidth = metrics.horizontalAdvance(QStringLiteral("00000:EE"));
-    FTextLeft = ((2 * FInColumns + 1) * FColumns + 1) * FCharWidth + FOffsetWidth;
+    FTextLeft = saturated(((2 * int64_t(FInColumns) + 1) * FColumns + 1) * FCharWidth + FOffsetWidth);
 }
 
 void THexEdit::UpdateScrollBars()
@@ -282,21 +334,19 @@ void THexEdit::UpdateScrollBars()
     UpdateMetrics();
     const int32_t n = BytesPerRow();
 
-    int32_t over = FCharWidth * n + FTextLeft - width() + VScrollBar->width();
-    if (over < 0)
-        over = 0;
-    HScrollBar->setMaximum(over + 5);
-    HScrollBar->setPageStep(over / 10);
+    int64_t over = int64_t(FCharWidth) * n + FTextLeft - width() + VScrollBar->width();
+    // A row wider than a scroll bar can count is scrolled as far as it can count.
+    over = std::clamp<int64_t>(over, 0, INT32_MAX - 5);
+    HScrollBar->setMaximum(int(over + 5));
+    HScrollBar->setPageStep(int(over / 10));
     const bool hVisible = HScrollBar->maximum() > 5;
     if (hVisible == HScrollBar->isHidden()) {
         HScrollBar->setVisible(hVisible);
         AlignScrollBars();
     }
 
-    int32_t vMax = int32_t(FText.size()) / n - VisibleRows() + 1;
-    if (vMax < 0)
-        vMax = 0;
-    VScrollBar->setMaximum(vMax);
+    const int64_t vMax = std::max<int64_t>(FText.size() / n - VisibleRows() + 1, 0);
+    VScrollBar->setMaximum(saturated(vMax));
     const bool vVisible = VScrollBar->maximum() > 0;
     if (vVisible == VScrollBar->isHidden()) {
         VScrollBar->setVisible(vVisible);
@@ -310,61 +360,60 @@ void THexEdit::ScrollToCursor()
     UpdateMetrics();
     const int32_t visRows = VisibleRows();
 
-    const int32_t vPos = VScrollBar->value();
+    const int64_t vPos = VScrollBar->value();
+    const int64_t row = FCursorRow;
     bool vMoves = false;
-    int32_t newV = vPos;
-    if (vPos > FCursorRow) {
-        newV = FCursorRow;
+    int64_t newV = vPos;
+    if (vPos > row) {
+        newV = row;
         vMoves = true;
-    } else if (FCursorRow - vPos > visRows - 1) {
-        newV = FCursorRow - visRows + 1;
+    } else if (row - vPos > visRows - 1) {
+        newV = row - visRows + 1;
         vMoves = true;
     }
     if (vMoves) {
-        if (newV < 0)
-            newV = 0;
+        newV = std::clamp<int64_t>(newV, 0, INT32_MAX);
         if (newV != vPos)
             FFullRepaint = true;
-        SetBarPosition(VScrollBar, newV);
+        SetBarPosition(VScrollBar, int(newV));
     }
 
-    const int32_t hPos = HScrollBar->value();
-    const int32_t c = FCursorCol;
-    const int32_t i = FInColumns;
-    const int32_t cw = FCharWidth;
-    const int32_t clientRight = hPos + width() - VBarWidth();
+    const int64_t hPos = HScrollBar->value();
+    const int64_t c = FCursorCol;
+    const int64_t i = FInColumns;
+    const int64_t cw = FCharWidth;
+    const int64_t clientRight = hPos + width() - VBarWidth();
     bool hMoves = false;
-    int32_t newH = hPos;
+    int64_t newH = hPos;
     if (FHexActive) {
-        const int32_t g = (c / 2) / i;
-        const int32_t left = (c + c / (2 * i)) * cw + FOffsetWidth;
+        const int64_t g = (c / 2) / i;
+        const int64_t left = (c + c / (2 * i)) * cw + FOffsetWidth;
         if (left < hPos) {
             newH = g * (2 * i + 1) * cw + FOffsetWidth - 5;
             hMoves = true;
         }
-        const int32_t right = (c + c / (2 * i) + 1) * cw + FOffsetWidth;
+        const int64_t right = (c + c / (2 * i) + 1) * cw + FOffsetWidth;
         if (right > clientRight) {
             newH = (g * (2 * i + 1) + 2 * i) * cw + FOffsetWidth - width() + VBarWidth() + 5;
             hMoves = true;
         }
     } else {
-        const int32_t left = (c - 2) * cw / 2 + FTextLeft;
+        const int64_t left = (c - 2) * cw / 2 + FTextLeft;
         if (left < hPos) {
             newH = left - 5;
             hMoves = true;
         }
-        const int32_t right = (c + 2) * cw / 2 + FTextLeft;
+        const int64_t right = (c + 2) * cw / 2 + FTextLeft;
         if (right > clientRight) {
             newH = right - width() + VBarWidth() + 5;
             hMoves = true;
         }
     }
     if (hMoves) {
-        if (newH < 0)
-            newH = 0;
+        newH = std::clamp<int64_t>(newH, 0, INT32_MAX);
         if (newH != hPos)
             FFullRepaint = true;
-        SetBarPosition(HScrollBar, newH);
+        SetBarPosition(HScrollBar, int(newH));
     }
 }
 
@@ -418,19 +467,23 @@ void THexEdit::Paint()
     PrepareCanvas();
     UpdateScrollBars();
     FBackColor = FColor;
+    FPaintedCells = 0;
 
     const QFontMetrics metrics(font(), this);
-    const int32_t n = BytesPerRow();
+    const int64_t n = BytesPerRow();
+    const int64_t inColumns = FInColumns;
     const int64_t l = FText.size();
     const int32_t fh = FontHeight();
     const int32_t rowH = RowHeight();
     const int32_t q = fh / 4;
     const int32_t visRows = VisibleRows();
-    const int32_t vPos = VScrollBar->value();
-    const int32_t hPos = HScrollBar->value();
+    const int64_t vPos = VScrollBar->value();
+    const int64_t hPos = HScrollBar->value();
     const int32_t fontSize = FontSize();
     const int32_t clientWidth = width();
     const int32_t clientHeight = height();
+    const int64_t charWidth = std::max(FCharWidth, 1);
+    const bool cursorShown = ShowsCursor();
 
     int64_t lo = FSelAnchor;
     int64_t hi = int64_t(FSelAnchor) + FSelLength;
@@ -440,14 +493,39 @@ void THexEdit::Paint()
 
     const int64_t r = std::min<int64_t>(l / n, visRows - 1);
 
+    // The cells drawn are those that reach into the client area: a cell starts at most `reach` pixels
+    // left of what it covers (three characters, a pair and its blank, in the widest glyph of the font).
+    const int64_t reach = 3 * std::max<int64_t>(metrics.maxWidth(), charWidth) + charWidth;
+    const int64_t viewLeft = hPos - reach;
+    const int64_t viewRight = hPos + clientWidth;
+
+    // Hexadecimal area: cell d of a row (d = group * InColumns + index in the group) starts, in characters
+    // from FOffsetWidth, at 2d + d / InColumns, as long as every cell before it was drawn. The first and
+    // last cell that can show, one more each side for the rounding.
+    const int64_t groupChars = 2 * inColumns + 1;
+    const auto cellAtChar = [&](int64_t chars) {
+        chars = std::max<int64_t>(chars, 0);
+        const int64_t group = chars / groupChars;
+        return group * inColumns + std::min((chars - group * groupChars) / 2, inColumns);
+    };
+    const int64_t firstHexCell = std::max<int64_t>(cellAtChar(floorDiv(viewLeft - FOffsetWidth, charWidth)) - 1, 0);
+    const int64_t lastHexCell =
+        std::min<int64_t>(cellAtChar(floorDiv(viewRight - FOffsetWidth, charWidth) + 1) + 1, n - 1);
+    // Text column: character j (1-based) starts j - 1 characters from FTextLeft.
+    const int64_t firstTextCell = std::max<int64_t>(floorDiv(viewLeft - FTextLeft, charWidth), 1);
+    const int64_t lastTextCell = std::min<int64_t>(floorDiv(viewRight - FTextLeft, charWidth) + 2, n);
+
     QPainter painter(&FCanvas);
     painter.setFont(font());
 
-    // Text on a cell of the brush colour.
-    const auto textOut = [&](int x, int y, const QString &s, const QColor &brush, const QColor &fontColor) {
-        painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), brush);
+    // Text on a cell of the brush colour; nothing when it lies wholly outside the client area.
+    const auto textOut = [&](int64_t x, int y, const QString &s, const QColor &brush, const QColor &fontColor) {
+        const int advance = metrics.horizontalAdvance(s);
+        if (x >= clientWidth || x + advance <= 0)
+            return;
+        painter.fillRect(QRect(int(x), y, advance, metrics.height()), brush);
         painter.setPen(fontColor);
-        painter.drawText(QPoint(x, y + metrics.ascent()), s);
+        painter.drawText(QPoint(int(x), y + metrics.ascent()), s);
     };
     // The cursor underline: a line of the pen width along y.
     const int32_t penWidth = fontSize / 5;
@@ -470,12 +548,18 @@ void THexEdit::Paint()
     // Erase the underline of the last paint.
     line(FCursorLine, FBackColor);
 
+    // Without AutoClear a full repaint also draws blanks where a row has no bytes, and the cells after
+    // them keep their places; otherwise nothing is drawn there.
+    const bool blanksPastTheData = FFullRepaint && !FAutoClear;
     const QString blank = QStringLiteral(" ");
     for (int64_t i = vPos; i <= vPos + r; ++i) {
         const int y = int((i - vPos) * rowH - q);
+        const int64_t rowStart = i * n;
+        const int64_t bytesInRow = std::clamp<int64_t>(l - rowStart, 0, n);
+        const int64_t cellsAdvancing = blanksPastTheData ? n : bytesInRow;
 
         // Offset label.
-        QString label = QString::number(i * n, 16).toUpper().rightJustified(5, QLatin1Char('0')) + QLatin1Char(':');
+        QString label = QString::number(rowStart, 16).toUpper().rightJustified(5, QLatin1Char('0')) + QLatin1Char(':');
         if (!FAutoClear) {
             textOut(-hPos, y, blank, FBackColor, FOfsetColor);
             label += QStringLiteral("  ");
@@ -483,91 +567,89 @@ void THexEdit::Paint()
         textOut(fontSize / 2 - hPos, y, label, FBackColor, FOfsetColor);
 
         // Hexadecimal area.
-        int x = FOffsetWidth;
-        for (int32_t j = 0; j < FColumns; ++j) {
-            for (int32_t k = 1; k <= FInColumns; ++k) {
-                const int64_t b = i * n + int64_t(j) * FInColumns + k - 1;
-                const int64_t p = b + 1;
-                const int32_t d = j * FInColumns + k - 1;
-                const bool cursorHere = FCursorRow == i && d == FCursorCol / 2;
-                if (b < l) {
-                    const bool overCell = FHexActive && FEditMode == EdOverMode && cursorHere;
-                    QColor brush = FBackColor;
-                    QColor fontColor = FNumColor;
-                    if (selected(p)) {
-                        brush = FSelectBkCol;
-                        fontColor = FSelectTextCol;
-                    } else if (overCell) {
-                        brush = FCursorOColor;
-                    }
-                    const QString pair = hexPair(uint8_t(FText.at(qsizetype(b))));
-                    QString s = pair;
-                    bool blankAfter = false;
-                    if (!FAutoClear && k == FInColumns) {
-                        if (p == hi - 1 || overCell)
-                            blankAfter = true;
-                        else
-                            s += blank;
-                    }
-                    textOut(x - hPos, y, s, brush, fontColor);
-                    if (blankAfter)
-                        textOut(x - hPos + metrics.horizontalAdvance(s), y, blank, FBackColor, FNumColor);
-                    if (FHexActive && cursorHere) {
-                        const bool secondDigit = (FCursorCol & 1) != 0;
-                        TCursorLine cursorLine;
-                        cursorLine.X1 = x + (secondDigit ? metrics.horizontalAdvance(pair.left(1)) : 0) - hPos;
-                        cursorLine.Y = y - fh;
-                        cursorLine.X2 = cursorLine.X1 + metrics.horizontalAdvance(pair.mid(secondDigit ? 1 : 0, 1));
-                        line(cursorLine, FCursorIColor);
-                        FCursorLine = cursorLine;
-                    }
-                    x += 2 * FCharWidth;
-                } else if (FFullRepaint && !FAutoClear) {
-                    textOut(x - hPos, y, QStringLiteral("  "), FBackColor, FNumColor);
-                    x += 2 * FCharWidth;
-                }
+        for (int64_t d = firstHexCell; d <= lastHexCell && d < cellsAdvancing; ++d) {
+            const int64_t x = FOffsetWidth + (2 * d + d / inColumns) * charWidth;
+            const int64_t b = rowStart + d;
+            const int64_t p = b + 1;
+            const bool lastOfGroup = d % inColumns == inColumns - 1;
+            const bool cursorHere = cursorShown && FCursorRow == i && d == FCursorCol / 2;
+            ++FPaintedCells;
+            if (b >= l) {
+                textOut(x - hPos, y, QStringLiteral("  "), FBackColor, FNumColor);
+                continue;
             }
-            x += FCharWidth;
+            const bool overCell = FHexActive && FEditMode == EdOverMode && cursorHere;
+            QColor brush = FBackColor;
+            QColor fontColor = FNumColor;
+            if (selected(p)) {
+                brush = FSelectBkCol;
+                fontColor = FSelectTextCol;
+            } else if (overCell) {
+                brush = FCursorOColor;
+            }
+            const QString pair = hexPair(uint8_t(FText.at(qsizetype(b))));
+            QString s = pair;
+            bool blankAfter = false;
+            if (!FAutoClear && lastOfGroup) {
+                if (p == hi - 1 || overCell)
+                    blankAfter = true;
+                else
+                    s += blank;
+            }
+            textOut(x - hPos, y, s, brush, fontColor);
+            if (blankAfter)
+                textOut(x - hPos + metrics.horizontalAdvance(s), y, blank, FBackColor, FNumColor);
+            if (FHexActive && cursorHere) {
+                const bool secondDigit = (FCursorCol & 1) != 0;
+                TCursorLine cursorLine;
+                cursorLine.X1 = int(x + (secondDigit ? metrics.horizontalAdvance(pair.left(1)) : 0) - hPos);
+                cursorLine.Y = y - fh;
+                cursorLine.X2 = cursorLine.X1 + metrics.horizontalAdvance(pair.mid(secondDigit ? 1 : 0, 1));
+                line(cursorLine, FCursorIColor);
+                FCursorLine = cursorLine;
+            }
         }
-        if (!FAutoClear)
-            textOut(x - FCharWidth - hPos, y, QStringLiteral("  "), FBackColor, FNumColor);
+        if (!FAutoClear) {
+            // The gap before the text column, after the groups and the cells that advanced.
+            const int64_t x = FOffsetWidth + (FColumns + 2 * cellsAdvancing) * charWidth;
+            textOut(x - charWidth - hPos, y, QStringLiteral("  "), FBackColor, FNumColor);
+        }
 
         // Text column.
-        x = FTextLeft;
-        for (int32_t j = 1; j <= n; ++j) {
-            const int64_t p = i * n + j;
-            const bool cursorHere = FCursorRow == i && j - 1 == FCursorCol / 2;
-            if (p <= l) {
-                const bool overCell = !FHexActive && FEditMode == EdOverMode && cursorHere;
-                QColor brush = FBackColor;
-                QColor fontColor = FTextColor;
-                if (selected(p)) {
-                    brush = FSelectBkCol;
-                    fontColor = FSelectTextCol;
-                } else if (overCell) {
-                    brush = FCursorOColor;
-                }
-                const uint8_t byte = uint8_t(FText.at(qsizetype(p - 1)));
-                const QString s(QChar::fromLatin1(char(byteShows(byte, metrics) ? byte : FNullChar)));
-                textOut(x - hPos, y, s, brush, fontColor);
-                if (!FHexActive && cursorHere) {
-                    TCursorLine cursorLine;
-                    cursorLine.X1 = x - hPos;
-                    cursorLine.Y = y - fh;
-                    cursorLine.X2 = x + metrics.horizontalAdvance(s) - hPos;
-                    if (cursorLine.X2 == cursorLine.X1)
-                        cursorLine.X2 = x + metrics.horizontalAdvance(blank) - hPos;
-                    line(cursorLine, FCursorIColor);
-                    FCursorLine = cursorLine;
-                }
-                x += FCharWidth;
-            } else if (FFullRepaint && !FAutoClear) {
+        for (int64_t j = firstTextCell; j <= lastTextCell && j <= cellsAdvancing; ++j) {
+            const int64_t x = FTextLeft + (j - 1) * charWidth;
+            const int64_t p = rowStart + j;
+            const bool cursorHere = cursorShown && FCursorRow == i && j - 1 == FCursorCol / 2;
+            ++FPaintedCells;
+            if (p > l) {
                 textOut(x - hPos, y, blank, FBackColor, FTextColor);
-                x += FCharWidth;
+                continue;
+            }
+            const bool overCell = !FHexActive && FEditMode == EdOverMode && cursorHere;
+            QColor brush = FBackColor;
+            QColor fontColor = FTextColor;
+            if (selected(p)) {
+                brush = FSelectBkCol;
+                fontColor = FSelectTextCol;
+            } else if (overCell) {
+                brush = FCursorOColor;
+            }
+            const uint8_t byte = uint8_t(FText.at(qsizetype(p - 1)));
+            const QString s(QChar::fromLatin1(char(byteShows(byte, metrics) ? byte : FNullChar)));
+            textOut(x - hPos, y, s, brush, fontColor);
+            if (!FHexActive && cursorHere) {
+                TCursorLine cursorLine;
+                cursorLine.X1 = int(x - hPos);
+                cursorLine.Y = y - fh;
+                cursorLine.X2 = int(x + metrics.horizontalAdvance(s) - hPos);
+                if (cursorLine.X2 == cursorLine.X1)
+                    cursorLine.X2 = int(x + metrics.horizontalAdvance(blank) - hPos);
+                line(cursorLine, FCursorIColor);
+                FCursorLine = cursorLine;
             }
         }
         if (!FAutoClear)
-            textOut(x - hPos, y, blank, FBackColor, FTextColor);
+            textOut(FTextLeft + cellsAdvancing * charWidth - hPos, y, blank, FBackColor, FTextColor);
     }
     painter.end();
 
@@ -596,6 +678,15 @@ void THexEdit::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), FColor);
     else
         painter.drawImage(0, 0, FCanvas);
+    if (hasFocus()) {
+        // The focus frame: a line of the highlight colour along the edges of the area the bars leave.
+        const QRect area = rect().adjusted(0, 0, -VBarWidth(), -HBarHeight());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine, Qt::SquareCap,
+                            Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        const int inset = FocusFrameWidth / 2;
+        painter.drawRect(area.adjusted(inset, inset, -inset - FocusFrameWidth % 2, -inset - FocusFrameWidth % 2));
+    }
 }
 
 void THexEdit::resizeEvent(QResizeEvent *)
@@ -735,7 +826,7 @@ void THexEdit::ProcessKey(int &key, Qt::KeyboardModifiers shift)
         FinishMove(shift);
         break;
     case 34: // Page Down
-        FCursorRow = FCursorRow + PageRows();
+        FCursorRow = saturated(int64_t(FCursorRow) + PageRows());
         ClampToEnd();
         FinishMove(shift);
         break;
@@ -829,9 +920,9 @@ void THexEdit::ProcessKey(int &key, Qt::KeyboardModifiers shift)
 void THexEdit::UpdateSelection(Qt::KeyboardModifiers shift)
 {
     if (shift == Qt::ShiftModifier) {
-        FSelLength = BytePosition() - FSelAnchor;
+        FSelLength = int32_t(BytePosition() - FSelAnchor);
     } else {
-        FSelAnchor = BytePosition();
+        FSelAnchor = int32_t(BytePosition());
         FSelLength = 0;
     }
 }
@@ -913,11 +1004,12 @@ void THexEdit::PlaceCursorOnData()
 {
     const int32_t n = BytesPerRow();
     const int32_t digit = FCursorCol & 1;
-    int32_t target = BytePosition();
+    int64_t target = BytePosition();
     if (target < 1) {
         target = 1;
     } else if (target > FText.size()) {
-        FText.append('\0');
+        // Data at its greatest length has no room for a new byte: the last one is typed over.
+        AppendZero();
         target = int32_t(FText.size());
     } else {
         return;
@@ -931,7 +1023,7 @@ void THexEdit::TypeHexDigit(int value)
     if (HasSelection()) {
         const int32_t start = SelectionStart();
         DeleteSelection();
-        insertBytes(FText, start, QByteArray(1, char(value << 4)));
+        insertBytes(FText, start, QByteArray(1, char(value << 4)), MaxLength);
         FinishEdit();
         return;
     }
@@ -942,12 +1034,12 @@ void THexEdit::TypeHexDigit(int value)
         } else {
             PlaceCursorOnData();
         }
-        const int32_t p = BytePosition();
+        const int32_t p = int32_t(BytePosition());
         const uint8_t old = uint8_t(FText.at(p - 1));
         const bool low = (FCursorCol & 1) != 0;
         FText[p - 1] = char(low ? (old & 0xF0) | value : (value << 4) | (old & 0x0F));
         if (p == FText.size() && low)
-            FText.append('\0');
+            AppendZero();
         FFullRepaint = false;
         StepRight({});
         return;
@@ -955,13 +1047,13 @@ void THexEdit::TypeHexDigit(int value)
     // Insert mode. A cursor before the data inserts at its start, one after it at its end.
     if (BytePosition() < 1)
         PlaceCursorOnData();
-    const int32_t p = BytePosition();
+    const int32_t p = int32_t(BytePosition());
     if ((FCursorCol & 1) != 0 && !FText.isEmpty() && p <= FText.size()) {
         FText[p - 1] = char((uint8_t(FText.at(p - 1)) & 0xF0) | value);
     } else {
         // A low digit with no byte to go to starts a new byte, as a high digit does.
         FCursorCol -= FCursorCol & 1;
-        insertBytes(FText, p, QByteArray(1, char(value << 4)));
+        insertBytes(FText, p, QByteArray(1, char(value << 4)), MaxLength);
         UpdateScrollBars();
         ScrollToCursor();
         Paint();
@@ -978,7 +1070,7 @@ void THexEdit::TypeCharacter(uint8_t byte)
     if (HasSelection()) {
         const int32_t start = SelectionStart();
         DeleteSelection();
-        insertBytes(FText, start, QByteArray(1, char(byte)));
+        insertBytes(FText, start, QByteArray(1, char(byte)), MaxLength);
         UpdateScrollBars();
         ScrollToCursor();
         StepRight({});
@@ -989,17 +1081,17 @@ void THexEdit::TypeCharacter(uint8_t byte)
     if (FEditMode == EdInsertMode) {
         if (BytePosition() < 1)
             PlaceCursorOnData();
-        insertBytes(FText, BytePosition(), QByteArray(1, char(byte)));
+        insertBytes(FText, BytePosition(), QByteArray(1, char(byte)), MaxLength);
         Paint();
     } else {
         if (FText.isEmpty()) {
             FText = QByteArray(1, char(byte));
         } else {
             PlaceCursorOnData();
-            FText[BytePosition() - 1] = char(byte);
+            FText[qsizetype(BytePosition() - 1)] = char(byte);
         }
         if (BytePosition() == FText.size()) {
-            FText.append('\0');
+            AppendZero();
             ScrollToCursor();
         }
     }
@@ -1050,11 +1142,11 @@ void THexEdit::PasteFromClipboard()
         return;
     const QByteArray bytes = textToBytes(clipboard->text());
     if (!HasSelection()) {
-        insertBytes(FText, BytePosition(), bytes);
+        insertBytes(FText, BytePosition(), bytes, MaxLength);
     } else {
         const int32_t start = SelectionStart();
         DeleteSelection();
-        insertBytes(FText, start, bytes);
+        insertBytes(FText, start, bytes, MaxLength);
     }
     FinishEdit();
 }
@@ -1067,10 +1159,9 @@ void THexEdit::PlaceCursor(int x, int y, bool dragging)
     const int32_t n = BytesPerRow();
     const int32_t l = int32_t(FText.size());
     const int32_t q = FontHeight() / 4;
-    const int32_t xv = x + HScrollBar->value();
-    int32_t row = (y + q) / RowHeight() + VScrollBar->value();
-    if (row < 0)
-        row = 0;
+    const int64_t xv = int64_t(x) + HScrollBar->value();
+    const int64_t cw = std::max(FCharWidth, 1);
+    const int32_t row = saturated(std::max<int64_t>((int64_t(y) + q) / RowHeight() + VScrollBar->value(), 0));
     const auto limitToData = [&] {
         if (FCursorRow >= (l - 1) / n) {
             FCursorRow = (l - 1) / n;
@@ -1078,9 +1169,9 @@ void THexEdit::PlaceCursor(int x, int y, bool dragging)
         }
     };
 
-    if (FOffsetWidth < xv && xv < (2 * FInColumns + 1) * FColumns * FCharWidth + FOffsetWidth) {
-        const int32_t c = (xv - FOffsetWidth) / FCharWidth;
-        FCursorCol = c - c / (2 * FInColumns + 1);
+    if (FOffsetWidth < xv && xv < (2 * int64_t(FInColumns) + 1) * FColumns * cw + FOffsetWidth) {
+        const int64_t c = (xv - FOffsetWidth) / cw;
+        FCursorCol = int32_t(c - c / (2 * int64_t(FInColumns) + 1));
         FCursorRow = dragging && y < 5 ? std::max(0, row - 1) : row;
         limitToData();
         FHexActive = true;
@@ -1088,8 +1179,8 @@ void THexEdit::PlaceCursor(int x, int y, bool dragging)
         FFullRepaint = false;
         Paint();
     }
-    if (FTextLeft < xv && xv < FCharWidth * n + FTextLeft) {
-        FCursorCol = 2 * (xv - FTextLeft) / FCharWidth;
+    if (FTextLeft < xv && xv < cw * n + FTextLeft) {
+        FCursorCol = int32_t(2 * (xv - FTextLeft) / cw);
         FCursorRow = row;
         limitToData();
         FHexActive = false;
@@ -1142,14 +1233,25 @@ void THexEdit::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
+bool THexEdit::ShowsCursor() const
+{
+    return hasFocus();
+}
+
 void THexEdit::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
+    // The cursor and the focus frame appear.
+    FFullRepaint = false;
+    Paint();
     emit OnEnter(this);
 }
 
 void THexEdit::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    // The cells redrawn without the cursor, its underline erased.
+    FFullRepaint = false;
+    Paint();
     emit OnExit(this);
 }

@@ -30,8 +30,11 @@ class KARDIMO_CONTROLS_EXPORT THexEdit : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE setColor RESET resetColor)
+    // At most MaxLength bytes (a byte position is a 32-bit number); a longer value keeps its start.
     Q_PROPERTY(QByteArray Text READ Text WRITE setText RESET resetText)
+    // Groups a row, 1 .. MaxColumns; values outside are clamped.
     Q_PROPERTY(int Columns READ Columns WRITE setColumns RESET resetColumns)
+    // Bytes a group, 1 .. MaxInColumns; values outside are clamped.
     Q_PROPERTY(int InColumns READ InColumns WRITE setInColumns RESET resetInColumns)
     Q_PROPERTY(QColor OfsetColor READ OfsetColor WRITE setOfsetColor RESET resetOfsetColor)
     Q_PROPERTY(QColor NumColor READ NumColor WRITE setNumColor RESET resetNumColor)
@@ -40,17 +43,30 @@ class KARDIMO_CONTROLS_EXPORT THexEdit : public QWidget
     Q_PROPERTY(QColor CursorOColor READ CursorOColor WRITE setCursorOColor RESET resetCursorOColor)
     Q_PROPERTY(QColor SelectBkCol READ SelectBkCol WRITE setSelectBkCol RESET resetSelectBkCol)
     Q_PROPERTY(QColor SelectTextCol READ SelectTextCol WRITE setSelectTextCol RESET resetSelectTextCol)
+    // EdInsertMode or EdOverMode; any other value is ignored.
     Q_PROPERTY(TEditMode EditMode READ EditMode WRITE setEditMode)
+    // One byte, U+0000 .. U+00FF; a character beyond Latin-1 is ignored.
     Q_PROPERTY(QChar NullChar READ NullChar WRITE setNullChar RESET resetNullChar)
     Q_PROPERTY(bool AutoClear READ AutoClear WRITE setAutoClear RESET resetAutoClear)
+    // 1 .. length of Text + 1 (a byte, or just after the last one); values outside are clamped.
     Q_PROPERTY(int CursorPosition READ CursorPosition WRITE setCursorPosition)
 
 public:
-    enum TEditMode {
+    // A fixed underlying type: a value written through the property system that is none of these is a
+    // valid int for the setter to refuse, not undefined.
+    enum TEditMode : int {
         EdInsertMode = 0, // typing inserts bytes
         EdOverMode = 1,   // typing replaces bytes
     };
     Q_ENUM(TEditMode)
+
+    // The bounds of the properties: a row of at most 1 MiB, whose pixel geometry fits in 32 bits for any
+    // font up to several hundred pixels; data whose positions, and the one after the last byte, are 32-bit.
+    static constexpr int32_t MaxColumns = 1024;
+    static constexpr int32_t MaxInColumns = 1024;
+    static constexpr qsizetype MaxLength = 0x7FFFFFFE;
+    // Width of the frame that shows the focus, in the palette's highlight colour.
+    static constexpr int FocusFrameWidth = 2;
 
     // The cursor underline drawn by the last paint: from (X1, Y) to (X2, Y).
     struct TCursorLine
@@ -63,9 +79,10 @@ public:
     explicit THexEdit(QWidget *parent = nullptr);
     ~THexEdit() override;
 
-    // A new editor's size; in a layout it grows both ways, as editors do.
+    // The creation height and the width of a whole row, text column included, without a horizontal bar;
+    // in a layout it grows both ways, as editors do.
     QSize sizeHint() const override;
-    // One row of offset and two bytes, and the scroll bars to reach the rest.
+    // One whole data row with its offset and two bytes, and the scroll bars to reach the rest.
     QSize minimumSizeHint() const override;
 
     // Published properties. Every write that paints calls Paint() at once; none compares with the old value.
@@ -118,8 +135,10 @@ public:
     void UpdateMetrics();
     void UpdateScrollBars();
     void ScrollToCursor();
-    // Draws the whole picture on the canvas at once and shows it. Does nothing while the editor has no parent
-    // and is not a shown window (there is nothing to draw on).
+    // Draws the picture on the canvas at once and shows it: the rows that fit and, in each, the cells that
+    // lie in view, so that its cost follows the client area, not the row width or the data length. Does
+    // nothing while the editor has no parent and is not a shown window (there is nothing to draw on). The
+    // cursor (underline and overwrite cell) is drawn only while the editor has the focus.
     void Paint();
 
     // Input. KeyDown and KeyPress are what a key event of the window system is turned into: the key code
@@ -144,6 +163,8 @@ public:
     int32_t TextLeft() const { return FTextLeft; }
     int32_t CharWidth() const { return FCharWidth; }
     TCursorLine CursorLine() const { return FCursorLine; }
+    // Cells (hexadecimal pairs and characters, blanks included) that the last paint drew.
+    int64_t PaintedCells() const { return FPaintedCells; }
     // The font's em height as a negative pixel count, and its size in points.
     int32_t FontHeight() const;
     int32_t FontSize() const;
@@ -187,8 +208,10 @@ protected:
 private:
 
     // Quantities of the layout.
+    // At most MaxColumns * MaxInColumns. The cursor's position is 64-bit while a step computes it; once
+    // placed it lies within 1 .. L + 1.
     int32_t BytesPerRow() const { return FColumns * FInColumns; }
-    int32_t BytePosition() const { return FCursorRow * BytesPerRow() + FCursorCol / 2 + 1; }
+    int64_t BytePosition() const { return int64_t(FCursorRow) * BytesPerRow() + FCursorCol / 2 + 1; }
     int32_t HBarHeight() const;
     int32_t VBarWidth() const;
     bool HasSelection() const { return FSelLength != 0; }
@@ -210,6 +233,11 @@ private:
     // zero byte appended and moves onto that (both keeping their digit), so nothing is written outside.
     void PlaceCursorOnData();
     void PlaceCursor(int x, int y, bool dragging);
+    // The cursor to position p (kept within 1 .. L + 1) on the given digit of its byte.
+    void SetCursorTo(int64_t p, int32_t digit);
+    // Appends a zero byte when the data has room for it.
+    bool AppendZero();
+    bool ShowsCursor() const;
 
     // The canvas and its scroll bars.
     bool CanPaint() const;
@@ -251,4 +279,5 @@ private:
     // Set when the window was invalidated (colour, font, style): the next paint event runs Paint().
     bool FWindowInvalid = true;
     bool FInPaintEvent = false;
+    int64_t FPaintedCells = 0;
 };

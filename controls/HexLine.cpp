@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 
 #include <algorithm>
@@ -27,6 +28,9 @@ using namespace hexshared;
 // =============================================================================================================
 
 namespace {
+
+// An edit's greatest length when it is created.
+constexpr int DefaultMaxLength = 32767;
 
 int selStart(const QLineEdit *edit)
 {
@@ -72,6 +76,20 @@ public:
     std::function<void(QObject *, int &, Qt::KeyboardModifiers)> keyUp;
     std::function<void()> mouseUp;
     std::function<void()> enter;
+
+    // The edit's outer width at which it shows the text of `characters` digits whole, without scrolling
+    // (the room its layout leaves: margins, the caret, the font's overhanging bearings).
+    int WidthForCharacters(int characters) const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const QMargins margins = textMargins();
+        const int contents = metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))) + 2 * 2 +
+                             margins.left() + margins.right() + 1 + std::max(0, -metrics.minLeftBearing()) +
+                             std::max(0, -metrics.minRightBearing());
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, height()), this).width();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -142,7 +160,9 @@ THexLine::THexLine(QWidget *parent)
     : QGroupBox(parent)
 {
     setGeometry(0, 0, 200, 150);
-    setFocusPolicy(Qt::NoFocus);
+    // Not a tab stop itself (its edits are); focus given to the control, by a buddy label's mnemonic or
+    // a click on its frame, goes to the hexadecimal edit.
+    setFocusPolicy(Qt::ClickFocus);
     auto *hexEdit = new HexLineEditor(this);
     auto *textEdit = new HexLineEditor(this);
     FHexEdit = hexEdit;
@@ -170,6 +190,7 @@ THexLine::THexLine(QWidget *parent)
         edit->enter = [this] { EditEnter(); };
     };
     setUpEdit(hexEdit, 0xFF0000);
+    setFocusProxy(hexEdit);
     hexEdit->move(origin + QPoint(10, FHexLabel->height() + 10));
     hexEdit->keyPress = [this](QObject *sender, char &key) { HexEditKeyPress(sender, key); };
     hexEdit->keyDown = [this](QObject *sender, int &key, Qt::KeyboardModifiers shift) {
@@ -208,7 +229,18 @@ THexLine::THexLine(QWidget *parent)
 
 QSize THexLine::sizeHint() const
 {
-    return FCreatedSize;
+    return QSize(WidthForBytes(8), FCreatedSize.height());
+}
+
+QSize THexLine::minimumSizeHint() const
+{
+    return QSize(WidthForBytes(1), FCreatedSize.height());
+}
+
+int THexLine::WidthForBytes(int bytes) const
+{
+    // The hexadecimal edit, three characters a byte, and the 20 pixels the control adds around it.
+    return static_cast<const HexLineEditor *>(FHexEdit)->WidthForCharacters(3 * bytes) + 20;
 }
 
 THexLine::~THexLine()
@@ -250,7 +282,7 @@ void THexLine::SetClientHeight(int value)
 
 void THexLine::SetText(const QByteArray &value)
 {
-    FText = value;
+    FText = value.left(MaxLength);
     setSelStart(FTextEdit, 0);
     setSelLength(FTextEdit, 0);
     setSelStart(FHexEdit, 0);
@@ -261,9 +293,10 @@ void THexLine::SetText(const QByteArray &value)
 
 void THexLine::SetWidth(int value)
 {
+    value = std::clamp(value, 0, QWIDGETSIZE_MAX);
     setGeometry(x(), y(), value, height());
-    FHexEdit->resize(value - 20, FHexEdit->height());
-    FTextEdit->resize(value - 20, FTextEdit->height());
+    FHexEdit->resize(std::max(value - 20, 0), FHexEdit->height());
+    FTextEdit->resize(std::max(value - 20, 0), FTextEdit->height());
 }
 
 void THexLine::resizeEvent(QResizeEvent *event)
@@ -276,8 +309,8 @@ void THexLine::Resize()
 {
     if (parentWidget() == nullptr)
         return;
-    FHexEdit->resize(width() - 20, FHexEdit->height());
-    FTextEdit->resize(width() - 20, FTextEdit->height());
+    FHexEdit->resize(std::max(width() - 20, 0), FHexEdit->height());
+    FTextEdit->resize(std::max(width() - 20, 0), FTextEdit->height());
 }
 
 void THexLine::mouseReleaseEvent(QMouseEvent *event)
@@ -313,8 +346,12 @@ void THexLine::UpdateEdits()
         if (!byteShows(byte, metrics))
             shown[i] = char(NullChar);
     }
+    // The edits hold every byte: their greatest length grows with the data (and a shorter one would cut
+    // the text as it is set).
+    FHexEdit->setMaxLength(std::max(int(hex.size()), DefaultMaxLength));
     FHexEdit->setText(hex);
     setSelStart(FHexEdit, 3 * FByteIndex);
+    FTextEdit->setMaxLength(std::max(int(shown.size()), DefaultMaxLength));
     FTextEdit->setText(bytesToText(shown));
     setSelStart(FTextEdit, FByteIndex);
 }
@@ -347,8 +384,7 @@ void THexLine::TextEditKeyPress(QObject *sender, char &key)
         const int count = selLength(FTextEdit);
         if (count > 0)
             deleteBytes(FText, FByteIndex + 1, count);
-        insertBytes(FText, FByteIndex + 1, QByteArray(1, key));
-        FByteIndex += 1;
+        FByteIndex += int32_t(insertBytes(FText, FByteIndex + 1, QByteArray(1, key), MaxLength));
         UpdateEdits();
     }
     ClipboardKeys(key);
@@ -370,10 +406,12 @@ void THexLine::HexEditKeyPress(QObject *sender, char &key)
             FText[FByteIndex] = char((uint8_t(FText.at(FByteIndex)) & 0xF0) | value);
             FByteIndex += 1;
             UpdateEdits();
-        } else {
-            insertBytes(FText, FByteIndex + 1, QByteArray(1, char(value << 4)));
+        } else if (insertBytes(FText, FByteIndex + 1, QByteArray(1, char(value << 4)), MaxLength) == 1) {
             UpdateEdits();
             setSelStart(FHexEdit, 3 * FByteIndex + 1);
+        } else {
+            // No room for another byte.
+            UpdateEdits();
         }
     }
     ClipboardKeys(key);
@@ -552,16 +590,14 @@ void THexLine::PasteFromClipboard()
         return;
     const QByteArray bytes = textToBytes(clipboard->text());
     if (selLength(FTextEdit) == 0) {
-        insertBytes(FText, int64_t(FByteIndex) + 1, bytes);
-        FByteIndex += int32_t(bytes.size());
+        FByteIndex += int32_t(insertBytes(FText, int64_t(FByteIndex) + 1, bytes, MaxLength));
     } else {
         int32_t start = 0;
         int32_t count = 0;
         SelectedBytes(start, count);
         deleteBytes(FText, int64_t(start) + 1, count);
         setSelLength(FTextEdit, 0);
-        insertBytes(FText, int64_t(start) + 1, bytes);
-        FByteIndex = start + int32_t(bytes.size());
+        FByteIndex = start + int32_t(insertBytes(FText, int64_t(start) + 1, bytes, MaxLength));
     }
     UpdateEdits();
 }

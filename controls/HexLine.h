@@ -18,15 +18,24 @@ class QLineEdit;
 class KARDIMO_CONTROLS_EXPORT THexLine : public QGroupBox
 {
     Q_OBJECT
+    // Any byte string of up to MaxLength bytes, all of them shown and reachable in both edits (whose
+    // greatest length follows the data); a longer value keeps its start.
     Q_PROPERTY(QByteArray Text READ Text WRITE setText)
+    // 0 .. QWIDGETSIZE_MAX pixels; values outside are clamped.
     Q_PROPERTY(int Width READ width WRITE setWidth)
 
 public:
+    // The hexadecimal view takes three characters a byte, and an edit counts its characters in an int.
+    static constexpr qsizetype MaxLength = 0x7FFFFFFF / 3;
+
     explicit THexLine(QWidget *parent = nullptr);
     ~THexLine() override;
 
-    // A new control's size: its two edits with their labels; in a layout it keeps that height.
+    // The created height and the width at which the edits show eight whole bytes; in a layout it keeps
+    // that height.
     QSize sizeHint() const override;
+    // The created height and the width at which the edits show one whole byte.
+    QSize minimumSizeHint() const override;
 
     QByteArray Text() const { return FText; }
     // Stores the data and puts both carets at the first byte, with no selection.
@@ -77,6 +86,8 @@ private:
     // The bytes the text edit's selection covers: first 0-based index and count.
     void SelectedBytes(int32_t &start, int32_t &count) const;
     QPoint ClientOrigin() const;
+    // The control's width at which the hexadecimal edit shows the given number of whole bytes.
+    int WidthForBytes(int bytes) const;
     void SetClientHeight(int value);
     void FocusChanged(QWidget *old, QWidget *now);
 

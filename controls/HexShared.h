@@ -24,10 +24,15 @@ inline void deleteBytes(QByteArray &data, int64_t pos, int64_t count)
 }
 
 // Inserts bytes before position pos; a position before 1 inserts at the start, one after the end appends.
-inline void insertBytes(QByteArray &data, int64_t pos, const QByteArray &bytes)
+// The data grows to at most maxLength bytes: what does not fit is left out. Returns the bytes inserted.
+inline qsizetype insertBytes(QByteArray &data, int64_t pos, const QByteArray &bytes, qsizetype maxLength)
 {
     pos = std::clamp<int64_t>(pos, 1, int64_t(data.size()) + 1);
-    data.insert(qsizetype(pos - 1), bytes);
+    const qsizetype room = std::max<qsizetype>(maxLength - data.size(), 0);
+    const qsizetype count = std::min(bytes.size(), room);
+    if (count > 0)
+        data.insert(qsizetype(pos - 1), bytes.constData(), count);
+    return count;
 }
 
 // The bytes of positions start .. start + count - 1 that lie within the data.

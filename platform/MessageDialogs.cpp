@@ -53,8 +53,12 @@ ModalResult showRealBox(const MessageBoxRequest &request)
                     QApplication::activeWindow());
     MsgDlgButtons buttons = request.buttons ? request.buttons : MsgDlgButtons(mbOK);
     for (const ButtonInfo &info : kButtons) {
-        if (buttons & info.flag)
-            box.addButton(info.standard)->setText(QString::fromUtf8(info.text));
+        if (!(buttons & info.flag))
+            continue;
+        QPushButton *button = box.addButton(info.standard);
+        button->setText(QString::fromUtf8(info.text));
+        if (request.defaultButton == info.flag)
+            box.setDefaultButton(button);
     }
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
@@ -82,12 +86,19 @@ QString defaultCaption(MsgDlgType type)
     return QApplication::applicationName();
 }
 
-ModalResult MessageDlg(const QString &caption, const QString &text, MsgDlgType type, MsgDlgButtons buttons)
+ModalResult MessageDlg(const QString &caption, const QString &text, MsgDlgType type, MsgDlgButtons buttons,
+                       MsgDlgBtn defaultButton)
 {
-    MessageBoxRequest request{type, caption.isEmpty() ? defaultCaption(type) : caption, text, buttons};
+    MessageBoxRequest request{type, caption.isEmpty() ? defaultCaption(type) : caption, text, buttons,
+                              MsgDlgButtons(defaultButton)};
     if (currentHandler())
         return currentHandler()(request);
     return showRealBox(request);
+}
+
+ModalResult MessageDlg(const QString &caption, const QString &text, MsgDlgType type, MsgDlgButtons buttons)
+{
+    return MessageDlg(caption, text, type, buttons, MsgDlgBtn(0));
 }
 
 ModalResult MessageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons)

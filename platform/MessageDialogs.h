@@ -30,6 +30,8 @@ struct MessageBoxRequest
     QString caption; // empty: the type's own caption
     QString text;
     MsgDlgButtons buttons;
+    // The button that Enter presses; 0: the box's own choice (the first of its buttons).
+    MsgDlgButtons defaultButton = 0;
 };
 
 using MessageBoxHandler = std::function<ModalResult(const MessageBoxRequest &)>;
@@ -37,6 +39,10 @@ using MessageBoxHandler = std::function<ModalResult(const MessageBoxRequest &)>;
 // Shows a modal box and returns the button pressed.
 ModalResult MessageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons);
 ModalResult MessageDlg(const QString &caption, const QString &text, MsgDlgType type, MsgDlgButtons buttons);
+// The same with the button that Enter presses, one of the buttons (a question whose "Yes" destroys
+// something makes "No" the default).
+ModalResult MessageDlg(const QString &caption, const QString &text, MsgDlgType type, MsgDlgButtons buttons,
+                       MsgDlgBtn defaultButton);
 // A plain box with the program's name as its caption, no icon and one OK button.
 void ShowMessage(const QString &text);
 

@@ -399,8 +399,20 @@ uint8_t ReaderSim::grantedLevel() const
 
 ReaderSim::Flash ReaderSim::factoryFlash()
 {
+    // A configuration the configurator reads and writes back as it stands: every field within the range
+    // its check allows, the lists showing one of their items. Code table, password and all else zero.
     Flash image{};
-    image[256] = 1; // device ID
+    image[256] = 1;    // device ID
+    image[259] = 0x88; // message type from the unit: "Karta"
+    image[260] = 30;   // relay time 3.0 s, in tenths, little-endian
+    for (size_t k = 0; k < 8; ++k)
+        image[273 + k] = uint8_t(k + 1); // byte order 1,2,...,8: as read
+    image[320] = 1;    // DESFire application 1 (big-endian, 318..320)
+    image[321] = 1;    // DESFire file 1
+    image[322] = 0x0A; // authentication "Základní"
+    image[323] = 1;    // key type DES
+    for (size_t k = 0; k < 3; ++k)
+        image[458 + k] = uint8_t(k + 1); // LED order 1,2,3: unchanged
     return image;
 }
 

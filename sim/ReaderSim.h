@@ -136,7 +136,9 @@ public:
     bool inConfigurationMode() const;
     // The access level of the last login verdict (0 after a refusal, a new challenge or before any login).
     uint8_t grantedLevel() const;
-    // The image the reader starts with and restores on a factory configuration: all zero, device ID 1.
+    // The image the reader starts with and restores on a factory configuration: a valid configuration
+    // (device ID 1, relay 3 s, DESFire application 1 file 1 with a DES key, byte and LED order as read)
+    // with an all-zero code table and an empty password.
     static Flash factoryFlash();
 
     // ---- The chip on the reader ----

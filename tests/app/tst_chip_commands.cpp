@@ -419,6 +419,7 @@ private slots:
         QCOMPARE(f->boxes()[0].text, QStringLiteral("Tento příkaz nefunguje správně z neznámých důvodů, může "
                                                     "zablokovat kartu, chcete pokračovat"));
         QCOMPARE(f->boxes()[0].buttons, platform::MsgDlgButtons(platform::mbYes | platform::mbNo));
+        QCOMPARE(f->boxes()[0].defaultButton, platform::MsgDlgButtons(platform::mbNo));
         QCOMPARE(f->sim->receivedCount(), size_t(0));
         QCOMPARE(form()->PrikazKod, 0);
         QVERIFY(form()->isEnabled());

@@ -299,6 +299,8 @@ private slots:
         QCOMPARE(app.boxes[0].caption, QStringLiteral("Zpřístupnit"));
         QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Warning);
         QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbYes | platform::mbNo));
+        // Enter must not erase the table: "Ne" is the default.
+        QCOMPARE(app.boxes[0].defaultButton, platform::MsgDlgButtons(platform::mbNo));
         QVERIFY(app.boxes[0].text.startsWith(QStringLiteral("Opravdu chcete vymazat šifrovací tabulku")));
         QCOMPARE(sim->receivedCount(), size_t(0));
     }

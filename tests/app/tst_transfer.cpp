@@ -10,11 +10,13 @@
 #include "sim/ReaderSim.h"
 #include "sim/SimPort.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -220,6 +222,45 @@ private slots:
         QCOMPARE(ui.IDEdit->text(), QStringLiteral("17"));
         QCOMPARE(ui.DesfireAppIDEdit->text(), QStringLiteral("66051"));
         QCOMPARE(ui.ZpravaOtevreniEdit->text(), QStringLiteral("0401FF06000A"));
+    }
+
+    // A reader as the simulator starts (no image, password or code table given): "Přečíst" then "Zapsat"
+    // through the window's own buttons pass the check, and the reader ends up with what it held and the
+    // one field changed.
+    void simulatorsOwnImageIsReadAndWrittenBack_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 1") << 1;
+        QTest::newRow("level 2, enciphered") << 2;
+    }
+    void simulatorsOwnImageIsReadAndWrittenBack()
+    {
+        QFETCH(int, level);
+        ReaderSim fresh;
+        QVERIFY(fresh.start());
+        fresh.setAccessLevel(uint8_t(level));
+        CLOSEFTDI();
+        QVERIFY(openSimulatorPort(fresh) >= 0);
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+
+        QTest::mouseClick(ui.ReadButton, Qt::LeftButton);
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        QCOMPARE(ui.IDEdit->text(), QStringLiteral("1"));
+        QCOMPARE(ui.CasReleEdit->text(), QStringLiteral("3.0"));
+        QCOMPARE(ui.DesfireAppIDEdit->text(), QStringLiteral("1"));
+        QCOMPARE(ui.AuthenticationKeyCB->currentText(), QStringLiteral("DES"));
+        QCOMPARE(ui.AuthenticationSchemeCB->currentText(), QStringLiteral("Základní"));
+        QCOMPARE(ui.ZpravaZJednotkyCB->currentIndex(), 0);
+
+        ui.PopisEdit->setText(QStringLiteral("Vchod"));
+        QTest::mouseClick(ui.WriteButton, Qt::LeftButton);
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        QVERIFY(KardimoPN512Form->KonfiguraceOK);
+        ReaderSim::Flash expected = ReaderSim::factoryFlash();
+        std::copy_n("Vchod", 5, expected.begin() + 408);
+        QCOMPARE(fresh.flash(), expected);
+        CLOSEFTDI();
     }
 
     void passwordAndDescriptionBytesSurviveReadAndWrite_data()

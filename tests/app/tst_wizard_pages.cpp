@@ -144,12 +144,15 @@ private slots:
         }
         QCOMPARE(went, forward);
         QVERIFY(PruvodceVytvorenimKartyForm->DosazenKonec);
+        // The last page leads nowhere: "Další" is off there and on again one page back.
+        QVERIFY(!wui()->DalsiBtn->isEnabled());
         wui()->DalsiBtn->click();
         QCOMPARE(pageName(), QStringLiteral("VytvoreniSheet"));
 
         went.clear();
         for (int i = 0; i < back.size(); ++i) {
             wui()->ZpetBtn->click();
+            QVERIFY(wui()->DalsiBtn->isEnabled());
             went << pageName();
         }
         QCOMPARE(went, back);
@@ -473,6 +476,10 @@ private slots:
         QVERIFY(!PruvodceVytvorenimKartyForm->DosazenKonec);
         clickTab("VytvoreniSheet");
         QVERIFY(PruvodceVytvorenimKartyForm->DosazenKonec);
+        QVERIFY(!wui()->DalsiBtn->isEnabled());
+        clickTab("JmenoSheet");
+        QVERIFY(wui()->DalsiBtn->isEnabled());
+        clickTab("VytvoreniSheet");
         QVERIFY(app->boxes.isEmpty());
 
         // Pages set by the handlers are no tab clicks.

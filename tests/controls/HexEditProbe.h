@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 #include <QWidget>
 
 namespace hexprobe {
 
-// An editor of the given size on a shown host widget (the editor paints only when it has a parent).
+// An editor of the given size on a shown, active host widget, with the focus (the editor paints only when it
+// has a parent, and shows its cursor only while it has the focus).
 struct EditorOnHost
 {
     explicit EditorOnHost(QSize size = QSize(300, 150))
@@ -22,6 +24,9 @@ struct EditorOnHost
         edit = new THexEdit(&host);
         edit->resize(size);
         host.show();
+        host.activateWindow();
+        active = QTest::qWaitForWindowActive(&host);
+        edit->setFocus();
     }
 
     QScrollBar *hBar() const { return edit->findChild<QScrollBar *>(QStringLiteral("HScrollBar")); }
@@ -29,7 +34,15 @@ struct EditorOnHost
 
     QWidget host;
     THexEdit *edit = nullptr;
+    bool active = false;
 };
+
+// The part of the rectangle inside the frame the editor draws while it has the focus.
+inline QRect insideFocusFrame(const THexEdit &edit, const QRect &rect)
+{
+    const int frame = THexEdit::FocusFrameWidth;
+    return rect & edit.rect().adjusted(frame, frame, -frame, -frame);
+}
 
 inline QImage shot(THexEdit &edit)
 {

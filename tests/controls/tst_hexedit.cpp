@@ -148,6 +148,101 @@ private slots:
         QTEST(fixture.edit->InColumns(), "storedInColumns");
     }
 
+    // Numbers written through the property system, as a form and Designer write them, are held within what
+    // the editor can draw; enum and character values outside their range are ignored.
+    void numbersWithinTheirBounds_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("written");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Columns above") << QByteArray("Columns") << QVariant(1025) << 1024;
+        QTest::newRow("Columns greatest") << QByteArray("Columns") << QVariant(INT_MAX) << 1024;
+        QTest::newRow("Columns least") << QByteArray("Columns") << QVariant(INT_MIN) << 1;
+        QTest::newRow("InColumns above") << QByteArray("InColumns") << QVariant(65536) << 1024;
+        QTest::newRow("InColumns least") << QByteArray("InColumns") << QVariant(INT_MIN) << 1;
+        QTest::newRow("EditMode beyond the enum") << QByteArray("EditMode") << QVariant(5) << 1;
+        QTest::newRow("EditMode negative") << QByteArray("EditMode") << QVariant(-1) << 1;
+        QTest::newRow("EditMode insert") << QByteArray("EditMode") << QVariant(0) << 0;
+        QTest::newRow("NullChar beyond Latin-1") << QByteArray("NullChar") << QVariant(QChar(0x263A)) << int('.');
+        QTest::newRow("NullChar Latin-1") << QByteArray("NullChar") << QVariant(QChar(0xB7)) << 0xB7;
+    }
+
+    void numbersWithinTheirBounds()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, written);
+        EditorOnHost fixture;
+        THexEdit &edit = *fixture.edit;
+        edit.setText(counting(100));
+        edit.setProperty(property.constData(), written);
+        const QVariant read = edit.property(property.constData());
+        QTEST(property == "NullChar" ? int(read.value<QChar>().unicode()) : read.toInt(), "stored");
+        shot(edit);
+        QVERIFY(edit.PaintedCells() > 0);
+    }
+
+    // The cursor stays on its byte (and digit) when the rows change width, also at the greatest widths.
+    void cursorKeepsItsByteWhenTheRowsChange()
+    {
+        EditorOnHost fixture;
+        THexEdit &edit = *fixture.edit;
+        edit.setText(counting(100));
+        edit.setCursorPosition(37);
+        keys(&edit, Qt::Key_Right);
+        edit.setColumns(5);
+        QCOMPARE(edit.CursorPosition(), 37);
+        QCOMPARE(edit.CursorCol(), 2 * ((37 - 1) % 5) + 1);
+        edit.setInColumns(3);
+        QCOMPARE(edit.CursorPosition(), 37);
+        QCOMPARE(edit.CursorCol(), 2 * ((37 - 1) % 15) + 1);
+        edit.setProperty("Columns", 65536);
+        edit.setProperty("InColumns", 65536);
+        QCOMPARE(edit.CursorPosition(), 37);
+        // After the last byte, with the greatest rows and position, then narrow rows again.
+        edit.setCursorPosition(INT_MAX);
+        QCOMPARE(edit.CursorPosition(), 101);
+        edit.setColumns(1000);
+        QCOMPARE(edit.CursorPosition(), 101);
+        edit.setInColumns(1);
+        edit.setColumns(1);
+        QCOMPARE(edit.CursorPosition(), 101);
+        QCOMPARE(edit.CursorRow(), 100);
+    }
+
+    // Shorter data keeps the cursor and the selection within it (at most just after the last byte).
+    void shorterTextKeepsCursorAndSelectionInside_data()
+    {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("storedAnchor");
+        QTest::addColumn<int>("storedLength");
+        QTest::addColumn<int>("storedCursor");
+        QTest::newRow("both beyond") << 20 << 35 << 11 << 0 << 11;
+        QTest::newRow("selection reaching beyond") << 5 << 30 << 5 << 6 << 11;
+        QTest::newRow("backward from beyond") << 30 << 5 << 11 << -6 << 5;
+        QTest::newRow("inside") << 3 << 7 << 3 << 4 << 7;
+    }
+
+    void shorterTextKeepsCursorAndSelectionInside()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, cursor);
+        EditorOnHost fixture;
+        THexEdit &edit = *fixture.edit;
+        edit.setText(counting(40));
+        edit.setCursorPosition(anchor);
+        edit.UpdateSelection({});
+        edit.setCursorPosition(cursor);
+        edit.UpdateSelection(Qt::ShiftModifier);
+        edit.setText(counting(10));
+        QTEST(edit.SelAnchor(), "storedAnchor");
+        QTEST(edit.SelLength(), "storedLength");
+        QTEST(edit.CursorPosition(), "storedCursor");
+        // Deleting the selection leaves the cursor on the data.
+        keys(&edit, Qt::Key_Delete);
+        QVERIFY(edit.CursorPosition() >= 1 && edit.CursorPosition() <= edit.Text().size() + 1);
+    }
+
     void metrics_data()
     {
         QTest::addColumn<int>("columns");
@@ -181,12 +276,17 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("row");
-        QTest::newRow("first byte") << 8 << 1 << 0 << 0;
-        QTest::newRow("second row") << 8 << 10 << 2 << 1;
-        QTest::newRow("row end") << 8 << 8 << 14 << 0;
-        QTest::newRow("narrow rows") << 3 << 7 << 0 << 2;
-        QTest::newRow("beyond the data, unchanged") << 8 << 100 << 6 << 12;
-        QTest::newRow("zero, unchanged") << 8 << 0 << -2 << 0;
+        QTest::addColumn<int>("stored");
+        QTest::newRow("first byte") << 8 << 1 << 0 << 0 << 1;
+        QTest::newRow("second row") << 8 << 10 << 2 << 1 << 10;
+        QTest::newRow("row end") << 8 << 8 << 14 << 0 << 8;
+        QTest::newRow("narrow rows") << 3 << 7 << 0 << 2 << 7;
+        QTest::newRow("after the last byte") << 8 << 41 << 0 << 5 << 41;
+        // Outside 1 .. L + 1 the position is clamped.
+        QTest::newRow("beyond the data") << 8 << 100 << 0 << 5 << 41;
+        QTest::newRow("greatest") << 8 << INT_MAX << 0 << 5 << 41;
+        QTest::newRow("zero") << 8 << 0 << 0 << 0 << 1;
+        QTest::newRow("least") << 8 << INT_MIN << 0 << 0 << 1;
     }
 
     void cursorPosition()
@@ -200,7 +300,7 @@ private slots:
         edit.setCursorPosition(position);
         QTEST(edit.CursorCol(), "col");
         QTEST(edit.CursorRow(), "row");
-        QCOMPARE(edit.CursorPosition(), position);
+        QTEST(edit.CursorPosition(), "stored");
         // Neither the selection nor the view follows.
         QCOMPARE(edit.SelAnchor(), 1);
         QCOMPARE(edit.SelLength(), 0);
@@ -239,7 +339,8 @@ private slots:
                      qPrintable(labels[row]));
         // Nothing below the last row drawn.
         const int below = rowTop(edit, int(labels.size()));
-        QVERIFY(allOf(image, QRect(0, below, edit.width(), edit.height() - below), rgb(lcl::clWhite)));
+        QVERIFY(allOf(image, insideFocusFrame(edit, QRect(0, below, edit.width(), edit.height() - below)),
+                      rgb(lcl::clWhite)));
         // The last byte's cells are drawn, in both areas.
         if (length > 0) {
             QVERIFY(showsText(image, edit, hexCell(edit, length).topLeft(),
@@ -296,6 +397,116 @@ private slots:
         QVERIFY(showsText(image, edit, textCell(edit, 2).topLeft(), "*", edit.TextColor(), white));
         QVERIFY(showsText(image, edit, textCell(edit, 5).topLeft(), "*", edit.TextColor(), white));
         QVERIFY(showsText(image, edit, hexCell(edit, 2).topLeft(), "01", edit.NumColor(), white));
+    }
+
+    // A paint draws only the cells in view: its work follows the client area, not the row width or the data
+    // length, and so does the paint of a keystroke.
+    void paintsOnlyTheCellsInView_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("inColumns");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("8 x 1") << 8 << 1 << 100 << false;
+        QTest::newRow("1000 columns") << 1000 << 1 << 100000 << false;
+        QTest::newRow("1000 columns, scrolled") << 1000 << 1 << 100000 << true;
+        QTest::newRow("greatest rows, 1 MiB") << 1024 << 1024 << (1 << 20) << false;
+        QTest::newRow("greatest rows, scrolled") << 1024 << 1024 << (3 << 20) << true;
+    }
+
+    void paintsOnlyTheCellsInView()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, inColumns);
+        QFETCH(int, length);
+        QFETCH(bool, scrolled);
+        EditorOnHost fixture(QSize(300, 150));
+        THexEdit &edit = *fixture.edit;
+        edit.setColumns(columns);
+        edit.setInColumns(inColumns);
+        edit.setText(counting(length));
+        if (scrolled)
+            fixture.hBar()->setValue(fixture.hBar()->maximum() / 2);
+        // Both areas, each as many cells as characters fit across, a few more for the edges.
+        const int64_t budget = 2 * int64_t(edit.VisibleRows()) * (edit.width() / edit.CharWidth() + 8);
+        const auto withinBudget = [&] {
+            return edit.PaintedCells() > 0 && edit.PaintedCells() <= budget;
+        };
+        shot(edit);
+        QVERIFY2(withinBudget(), qPrintable(QString::number(edit.PaintedCells())));
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_PageUp}) {
+            keys(&edit, key);
+            QVERIFY2(withinBudget(), qPrintable(QString::number(edit.PaintedCells())));
+        }
+    }
+
+    // What a scrolled editor shows is what the same rows show in a wide editor at that offset: the cells
+    // left out are only those out of view.
+    void scrolledViewMatchesTheWholeRow_data()
+    {
+        QTest::addColumn<int>("inColumns");
+        QTest::addColumn<bool>("autoClear");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<bool>("hexActive");
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("groups of 1, a third in") << 1 << true << false << true << 9;
+        QTest::newRow("groups of 3, in the middle") << 3 << true << false << true << 13;
+        QTest::newRow("groups of 3, without AutoClear") << 3 << false << false << true << 13;
+        QTest::newRow("selected, text column") << 2 << true << true << false << 20;
+        QTest::newRow("text column, a row down") << 1 << true << false << false << 24 * 3 + 20;
+        QTest::newRow("at the start") << 1 << true << false << true << 1;
+    }
+
+    void scrolledViewMatchesTheWholeRow()
+    {
+        QFETCH(int, inColumns);
+        QFETCH(bool, autoClear);
+        QFETCH(bool, selectAll);
+        QFETCH(bool, hexActive);
+        QFETCH(int, cursor);
+        // Made off screen and shown at their places, so that their first paint is at the view they show:
+        // without AutoClear a scrolled editor keeps stale pixels of what it showed before, as it should.
+        auto *narrow = new THexEdit;
+        auto *wide = new THexEdit;
+        for (THexEdit *edit : {narrow, wide}) {
+            edit->setFocusPolicy(Qt::NoFocus);
+            edit->setAutoClear(autoClear);
+            edit->setColumns(24 / inColumns);
+            edit->setInColumns(inColumns);
+            edit->setText(counting(24 * 20 + 5));
+            if (selectAll)
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            if (!hexActive)
+                QTest::keyClick(edit, Qt::Key_Tab);
+        }
+        narrow->setCursorPosition(cursor);
+        wide->setCursorPosition(cursor);
+        narrow->setGeometry(0, 0, 300, 150);
+        wide->setGeometry(0, 200, wide->sizeHint().width(), 150);
+        QWidget host;
+        narrow->setParent(&host);
+        wide->setParent(&host);
+        host.resize(wide->width() + 20, 400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QScrollBar *bar = narrow->findChild<QScrollBar *>(QStringLiteral("HScrollBar"));
+        QVERIFY(!bar->isHidden());
+        QVERIFY(wide->findChild<QScrollBar *>(QStringLiteral("HScrollBar"))->isHidden());
+        const int hPos = bar->value();
+        const int vPos = narrow->findChild<QScrollBar *>(QStringLiteral("VScrollBar"))->value();
+        QCOMPARE(wide->findChild<QScrollBar *>(QStringLiteral("VScrollBar"))->value(), vPos);
+        QVERIFY(cursor == 1 ? hPos == 0 : hPos > 0);
+        const QImage narrowShot = shot(*narrow);
+        const QImage wideShot = shot(*wide);
+        // The wide editor, all in view, drew every cell of its rows in both areas (all of them full).
+        QCOMPARE(wide->PaintedCells(), 2 * 24 * int64_t(wide->VisibleRows()));
+        const int viewWidth = narrow->width() - narrow->findChild<QScrollBar *>(QStringLiteral("VScrollBar"))->width();
+        const int viewHeight = rowTop(*narrow, vPos + narrow->VisibleRows());
+        QVERIFY(viewHeight > narrow->RowHeight());
+        // (A hidden bar may still stand a few pixels in: its greatest value is 5 beyond the row.)
+        const int wideHPos = wide->findChild<QScrollBar *>(QStringLiteral("HScrollBar"))->value();
+        QCOMPARE(narrowShot.copy(0, 0, viewWidth, viewHeight),
+                 wideShot.copy(hPos - wideHPos, 0, viewWidth, viewHeight));
     }
 
     void writesThatPaintWithoutClearing_data()
@@ -483,7 +694,7 @@ private slots:
         // Row 0's cells are as tall as the font's line, which in some fonts reaches a pixel or two into
         // row 1's band: below them nothing may be left.
         const int below = std::max(rowTop(edit, 1), rowTop(edit, 0) + metricsOf(edit).height());
-        QVERIFY(allOf(image, QRect(0, below, 600, 150 - below), white));
+        QVERIFY(allOf(image, insideFocusFrame(edit, QRect(0, below, 600, 150 - below)), white));
         QVERIFY(showsText(image, edit, hexCell(edit, 2).topLeft(), "42", edit.NumColor(), edit.Color()));
     }
 
@@ -510,6 +721,100 @@ private slots:
         QCOMPARE(image.pixel(560, 140), rgb(0xC0FFC0));
         // The offset labels and the gaps are written over with the new background.
         QCOMPARE(dominant(image, hexCell(edit, 2)), rgb(0xC0FFC0));
+    }
+
+    // Of two editors only the one with the focus shows its cursor, and a frame shows which one has it.
+    void onlyTheFocusedEditorShowsItsCursor()
+    {
+        QWidget host;
+        host.resize(700, 400);
+        auto *first = new THexEdit(&host);
+        auto *second = new THexEdit(&host);
+        first->setGeometry(0, 0, 600, 150);
+        second->setGeometry(0, 200, 600, 150);
+        for (THexEdit *edit : {first, second}) {
+            edit->setText(counting(12));
+            edit->setCursorPosition(3);
+        }
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        first->setFocus();
+        const THexEdit::TCursorLine line = first->CursorLine();
+        const QRect underline(line.X1, line.Y, line.X2 - line.X1, 1);
+        QVERIFY(!underline.isEmpty());
+        const QRgb highlight = first->palette().color(QPalette::Highlight).rgb();
+        const auto looks = [&](THexEdit *edit, bool focused) {
+            const QImage image = shot(*edit);
+            return (dominant(image, hexCell(*edit, 3)) == rgb(0x00FFFF)) == focused &&
+                   allOf(image, underline, rgb(0x0000FF)) == focused &&
+                   allOf(image, underline, rgb(lcl::clWhite)) == !focused &&
+                   (image.pixel(edit->width() / 2, 0) == highlight) == focused &&
+                   (image.pixel(0, edit->height() / 2) == highlight) == focused &&
+                   image.pixel(edit->width() / 2, THexEdit::FocusFrameWidth) == rgb(lcl::clWhite);
+        };
+        QVERIFY(looks(first, true));
+        QVERIFY(looks(second, false));
+        second->setFocus();
+        QVERIFY(looks(first, false));
+        QVERIFY(looks(second, true));
+        // A window that is not active has no focus to show.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(looks(second, false));
+    }
+
+    // At its size hint the whole row shows, the text column too, without a horizontal bar; at its minimum
+    // size hint one whole row shows above the bar and the focus frame, and with no room for the frame a
+    // pixel less shows none.
+    void sizeHints_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("inColumns");
+        QTest::newRow("8 x 1") << 8 << 1;
+        QTest::newRow("4 x 4") << 4 << 4;
+        QTest::newRow("16 x 2") << 16 << 2;
+    }
+
+    void sizeHints()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, inColumns);
+        EditorOnHost fixture;
+        THexEdit &edit = *fixture.edit;
+        edit.setColumns(columns);
+        edit.setInColumns(inColumns);
+        edit.setText(counting(40 * columns * inColumns));
+        edit.resize(edit.sizeHint());
+        QImage image = shot(edit);
+        QCOMPARE(edit.sizeHint().height(), 150);
+        QVERIFY(fixture.hBar()->isHidden());
+        QVERIFY(!fixture.vBar()->isHidden());
+        const int last = columns * inColumns;
+        QVERIFY(textCell(edit, last).right() < fixture.vBar()->x());
+        QVERIFY(showsText(image, edit, textCell(edit, last).topLeft(), QString(QChar(0x40 + (last - 1) % 26)),
+                          edit.TextColor(), edit.Color()));
+
+        edit.resize(edit.minimumSizeHint());
+        image = shot(edit);
+        QVERIFY(!fixture.hBar()->isHidden());
+        QCOMPARE(edit.VisibleRows(), 1);
+        QVERIFY(showsText(image, edit, QPoint(edit.FontSize() / 2, rowTop(edit, 0)), "00000:", edit.OfsetColor(),
+                          edit.Color()));
+        QCOMPARE(dominant(image, hexCell(edit, 1)), rgb(0x00FFFF));
+        edit.resize(edit.minimumSizeHint() - QSize(0, 1 + THexEdit::FocusFrameWidth));
+        QCOMPARE(edit.VisibleRows(), 0);
+    }
+
+    // The widest rows ask for no more than a widget can be.
+    void sizeHintOfTheWidestRows()
+    {
+        THexEdit edit;
+        edit.setColumns(THexEdit::MaxColumns);
+        edit.setInColumns(THexEdit::MaxInColumns);
+        QCOMPARE(edit.sizeHint().width(), QWIDGETSIZE_MAX);
     }
 
     void visibleRows_data()
@@ -703,7 +1008,6 @@ private slots:
         // In the form designer a resize only moves the bars along.
         ostrik::setInFormDesigner(&edit);
         edit.resize(300, 150);
-        QCoreApplication::sendPostedEvents();
         QVERIFY(fixture.hBar()->isHidden());
         QCOMPARE(fixture.hBar()->width(), 300);
         // Its first paint brings them up to date.

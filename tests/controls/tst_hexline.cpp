@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -100,7 +101,9 @@ private slots:
         LineOnHost fixture;
         THexLine &line = *fixture.line;
         QCOMPARE(line.width(), 200);
-        QCOMPARE(line.focusPolicy(), Qt::NoFocus);
+        // Not a tab stop of its own; focus given to it goes to the hexadecimal edit.
+        QCOMPARE(line.focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(line.focusProxy(), fixture.hex());
         QCOMPARE(line.HexLabel()->text(), QStringLiteral("Hex"));
         QCOMPARE(line.TextLabel()->text(), QStringLiteral("Text"));
         for (QLineEdit *edit : {fixture.hex(), fixture.text()}) {
@@ -168,6 +171,123 @@ private slots:
         fixture.line->resize(320, fixture.line->height());
         QCoreApplication::sendPostedEvents();
         QCOMPARE(fixture.text()->width(), 300);
+    }
+
+    // Width is clamped to what a widget can be; the edits follow, never below 0.
+    void widthBounds_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("narrower than the margins") << 12 << 12;
+        QTest::newRow("negative") << -40 << 0;
+        QTest::newRow("least") << INT_MIN << 0;
+        QTest::newRow("greatest") << INT_MAX << QWIDGETSIZE_MAX;
+    }
+
+    void widthBounds()
+    {
+        QFETCH(int, written);
+        QFETCH(int, stored);
+        LineOnHost fixture;
+        QVERIFY(fixture.line->setProperty("Width", written));
+        QCOMPARE(fixture.line->width(), stored);
+        QCOMPARE(fixture.hex()->width(), std::max(stored - 20, 0));
+        QCOMPARE(fixture.text()->width(), std::max(stored - 20, 0));
+    }
+
+    // More bytes than an edit holds by default (32767 characters, 10922 bytes in the hexadecimal view):
+    // both views show them all, the last bytes are reached and edited.
+    void longDataIsShownAndReachedWhole()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        QByteArray data(20000, 'a');
+        data[19999] = 'z';
+        line.SetText(data);
+        QCOMPARE(fixture.hex()->text().size(), 60000);
+        QCOMPARE(fixture.hex()->text().right(3), QStringLiteral("7A "));
+        QCOMPARE(fixture.text()->text().size(), 20000);
+        fixture.text()->setFocus();
+        press(fixture.text(), Qt::Key_End);
+        QCOMPARE(line.ByteIndex(), 20000);
+        QCOMPARE(fixture.hex()->cursorPosition(), 60000);
+        typeCharacter(fixture.text(), '!');
+        QCOMPARE(line.Text().size(), 20001);
+        QCOMPARE(line.Text().right(2), QByteArray("z!"));
+        QCOMPARE(fixture.hex()->text().right(6), QStringLiteral("7A 21 "));
+        // Shorter data again: the edits hold it as they did.
+        line.SetText("AB");
+        QCOMPARE(fixture.hex()->text(), QStringLiteral("41 42 "));
+    }
+
+    // At its size hint the hexadecimal edit shows eight whole bytes without scrolling, and not a ninth; at
+    // its minimum size hint one.
+    void sizeHintsShowWholeBytes_data()
+    {
+        QTest::addColumn<bool>("minimum");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("size hint") << false << 8;
+        QTest::newRow("minimum size hint") << true << 1;
+    }
+
+    void sizeHintsShowWholeBytes()
+    {
+        QFETCH(bool, minimum);
+        QFETCH(int, bytes);
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        QCOMPARE(line.sizeHint().height(), line.height());
+        QCOMPARE(line.minimumSizeHint().height(), line.height());
+        line.SetWidth(minimum ? line.minimumSizeHint().width() : line.sizeHint().width());
+        fixture.host.setFocus();
+        QLineEdit *hex = fixture.hex();
+        // An edit whose text does not fit scrolls it to show the caret at its end.
+        const auto scrollsToTheEnd = [&](int count) {
+            line.SetText(QByteArray(count, '\x0A'));
+            hex->setCursorPosition(0);
+            const QImage atStart = hex->grab().toImage();
+            hex->setCursorPosition(3 * count);
+            return hex->grab().toImage() != atStart;
+        };
+        QVERIFY(!scrollsToTheEnd(bytes));
+        QVERIFY(scrollsToTheEnd(bytes + 1));
+    }
+
+    // A buddy label's mnemonic gives the focus to the hexadecimal edit; the line is no tab stop of its own.
+    void focusThroughABuddyAndTab()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        auto *buddyLabel = new QLabel(QStringLiteral("&Data"));
+        auto *line = new THexLine;
+        auto *after = new QLineEdit;
+        column->addWidget(before);
+        column->addWidget(buddyLabel);
+        column->addWidget(line);
+        column->addWidget(after);
+        buddyLabel->setBuddy(line);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), line->HexEdit());
+        typeCharacter(line->HexEdit(), '4');
+        typeCharacter(line->HexEdit(), '1');
+        QCOMPARE(line->Text(), QByteArray("A"));
+
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), line->HexEdit());
+        QTest::keyClick(line->HexEdit(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), line->TextEdit());
+        QTest::keyClick(line->TextEdit(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(line->TextEdit(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(line->HexEdit(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), before);
     }
 
     void typingOneThenTwo()

@@ -88,7 +88,9 @@ private slots:
         QCOMPARE(first->height(), created->height());
         QCOMPARE(second->height(), created->height());
         QCOMPARE(first->sizeHint().height(), created->height());
-        if (!qobject_cast<const LabelledRangeInput *>(created))
+        // (The hex editor and line ask for the width of whole columns and bytes.)
+        if (!qobject_cast<const LabelledRangeInput *>(created) && !qobject_cast<const THexEdit *>(created) &&
+            !qobject_cast<const THexLine *>(created))
             QCOMPARE(first->sizeHint(), created->size());
     }
 

@@ -1,10 +1,15 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageDialogs.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 using namespace platform;
+
+Q_DECLARE_METATYPE(platform::ModalResult)
 
 class TestDialogs : public QObject
 {
@@ -48,6 +53,32 @@ private slots:
         setMessageBoxHandler(previous);
         QCOMPARE(MessageDlg(QStringLiteral("x"), MsgDlgType::Information, mbOK), ModalResult::OK);
         QCOMPARE(first, 1);
+    }
+
+    // The real box: Enter presses the default button the caller names, else the first of the buttons.
+    void enterPressesTheDefaultButton_data()
+    {
+        QTest::addColumn<unsigned>("defaultButton");
+        QTest::addColumn<ModalResult>("expected");
+        QTest::newRow("\"Ne\" named") << unsigned(mbNo) << ModalResult::No;
+        QTest::newRow("none named") << 0u << ModalResult::Yes;
+    }
+
+    void enterPressesTheDefaultButton()
+    {
+        QFETCH(unsigned, defaultButton);
+        QFETCH(ModalResult, expected);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        poll.start(10);
+        const ModalResult answer = MessageDlg(QStringLiteral("Zpřístupnit"), QStringLiteral("Opravdu?"),
+                                              MsgDlgType::Warning, mbYes | mbNo, MsgDlgBtn(defaultButton));
+        QCOMPARE(answer, expected);
     }
 
     void fileDialogAnsweredByTheHandler()

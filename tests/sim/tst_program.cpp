@@ -96,6 +96,35 @@ private slots:
         QCOMPARE(saved.readAll(), expected);
     }
 
+    // A code table given alone replaces FLASH bytes 0..255 of the image the reader starts with.
+    void codeTableAloneKeepsTheOwnImage()
+    {
+        QTemporaryDir dir;
+        QByteArray table(256, '\0');
+        for (int k = 0; k < 256; ++k)
+            table[k] = char(255 - k);
+        const QString in = dir.filePath("table.CodeTable");
+        const QString out = dir.filePath("out.bin");
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(table);
+        file.close();
+
+        QProcess program;
+        program.start(SIM_PROGRAM, {"--code-table", in, "--save-flash", out});
+        QVERIFY(program.waitForReadyRead(5000));
+        kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitCode(), 0);
+
+        QFile saved(out);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const ReaderSim::Flash own = ReaderSim::factoryFlash();
+        const QByteArray expected =
+            table + QByteArray(reinterpret_cast<const char *>(own.data()) + 256, qsizetype(own.size()) - 256);
+        QCOMPARE(saved.readAll(), expected);
+    }
+
     void rejectsAWrongSizedImage()
     {
         QTemporaryDir dir;
