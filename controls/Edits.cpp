@@ -45,6 +45,12 @@ namespace {
 constexpr uint32_t DefaultErrColor = 0xB9B9FF;
 constexpr uint32_t DefaultRangeColor = 0x88FFFF;
 
+// A sum of extents, kept within what a widget can be.
+int extentSum(int64_t a, int64_t b, int64_t c = 0)
+{
+    return int(std::clamp<int64_t>(a + b + c, 0, QWIDGETSIZE_MAX));
+}
+
 void applyBackground(QLineEdit &edit, const QColor &colour)
 {
     QPalette palette = edit.palette();
@@ -67,7 +73,7 @@ TRangeEdit::TRangeEdit(QWidget *parent)
     FRangeColor = lcl::toQColor(DefaultRangeColor);
     FIsHex = false;
     FNotYetChanged = true;
-    HexDigits = 2;
+    FHexDigits = 2;
     connect(this, &QLineEdit::textChanged, this, &TRangeEdit::Change);
 }
 
@@ -180,6 +186,11 @@ void TRangeEdit::SetIsHex(bool value)
     UpdateColor();
 }
 
+void TRangeEdit::SetHexDigits(int32_t value)
+{
+    FHexDigits = std::clamp(value, 0, 254);
+}
+
 int32_t TRangeEdit::Value() const
 {
     return parse().value_or(0);
@@ -197,7 +208,7 @@ void TRangeEdit::SetValue(int32_t value)
 void TRangeEdit::writeValue(int32_t value)
 {
     if (FIsHex)
-        setText(QString::number(uint32_t(value), 16).toUpper().rightJustified(HexDigits, QLatin1Char('0')));
+        setText(QString::number(uint32_t(value), 16).toUpper().rightJustified(FHexDigits, QLatin1Char('0')));
     else
         setText(QString::number(value));
     UpdateColor();
@@ -286,7 +297,7 @@ void TFloatRangeEdit::SetColor(const QColor &value)
 
 void TFloatRangeEdit::SetDecimals(int32_t value)
 {
-    FDecimals = value;
+    FDecimals = std::clamp(value, -216, 216);
     if (writesSkipped())
         return;
     if (const std::optional<double> parsed = parse())
@@ -296,12 +307,16 @@ void TFloatRangeEdit::SetDecimals(int32_t value)
 
 void TFloatRangeEdit::SetMinRange(double value)
 {
+    if (std::isnan(value))
+        return;
     FMinRange = value;
     UpdateColor();
 }
 
 void TFloatRangeEdit::SetMaxRange(double value)
 {
+    if (std::isnan(value))
+        return;
     FMaxRange = value;
     UpdateColor();
 }
@@ -399,7 +414,7 @@ int LabelledRangeInput::pairHeight() const
     const int label = labelSize().height();
     const int edit = FEdit->height();
     if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
-        return label + FLabelSpacing + edit;
+        return extentSum(label, FLabelSpacing, edit);
     return std::max(label, edit);
 }
 
@@ -421,7 +436,7 @@ QSize LabelledRangeInput::minimumSizeHint() const
         return QSize(std::max(labelSize().width(), FEdit->minimumSizeHint().width()), pairHeight());
     if (FLabelPosition == lpBelow)
         return QSize(std::max(labelSize().width(), FEdit->width()), pairHeight());
-    return QSize(labelSize().width() + FLabelSpacing + FEditWidth, pairHeight());
+    return QSize(extentSum(labelSize().width(), FLabelSpacing, FEditWidth), pairHeight());
 }
 
 void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded)
@@ -457,7 +472,7 @@ void LabelledRangeInput::SetCaption(const QString &value)
 
 void LabelledRangeInput::SetLabelPosition(TLabelPosition value)
 {
-    if (value == FLabelPosition)
+    if (value < lpAbove || value > lpRight || value == FLabelPosition)
         return;
     FLabelPosition = value;
     UpdateLayout();
@@ -465,6 +480,7 @@ void LabelledRangeInput::SetLabelPosition(TLabelPosition value)
 
 void LabelledRangeInput::SetLabelSpacing(int32_t value)
 {
+    value = std::clamp(value, 0, QWIDGETSIZE_MAX);
     if (value == FLabelSpacing)
         return;
     FLabelSpacing = value;
@@ -473,6 +489,7 @@ void LabelledRangeInput::SetLabelSpacing(int32_t value)
 
 void LabelledRangeInput::SetEditWidth(int32_t value)
 {
+    value = std::clamp(value, 0, QWIDGETSIZE_MAX);
     if (value == FEditWidth)
         return;
     FEditWidth = value;
@@ -561,11 +578,11 @@ void LabelledRangeInput::placeChildren()
     switch (FLabelPosition) {
     case lpAbove:
         FLabel->setGeometry(0, 0, label.width(), label.height());
-        FEdit->setGeometry(0, label.height() + FLabelSpacing, w, edit.height());
+        FEdit->setGeometry(0, extentSum(label.height(), FLabelSpacing), w, edit.height());
         break;
     case lpBelow:
         FEdit->setGeometry(0, 0, edit.width(), edit.height());
-        FLabel->setGeometry(0, edit.height() + FLabelSpacing, w, label.height());
+        FLabel->setGeometry(0, extentSum(edit.height(), FLabelSpacing), w, label.height());
         break;
     case lpLeft:
         // Only the edit's right side is bound; whatever top it had before (the one above or below a
@@ -576,7 +593,7 @@ void LabelledRangeInput::placeChildren()
         break;
     case lpRight:
         FEdit->setGeometry(0, sideTop, edit.width(), edit.height());
-        FLabel->setGeometry(edit.width() + FLabelSpacing, centredOnEdit(label.height()), label.width(), label.height());
+        FLabel->setGeometry(extentSum(edit.width(), FLabelSpacing), centredOnEdit(label.height()), label.width(), label.height());
         break;
     }
     FPlacing = false;

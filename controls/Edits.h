@@ -38,7 +38,7 @@ class KARDIMO_CONTROLS_EXPORT TRangeEdit : public QLineEdit
     Q_PROPERTY(QColor ErrColor READ ErrColor WRITE setErrColor)
     Q_PROPERTY(int Value READ Value WRITE setValue)
     Q_PROPERTY(bool IsHex READ IsHex WRITE setIsHex)
-    Q_PROPERTY(int HexDigits MEMBER HexDigits)
+    Q_PROPERTY(int HexDigits READ HexDigits WRITE setHexDigits)
     Q_PROPERTY(bool IsOK READ IsOK)
 
 public:
@@ -50,6 +50,7 @@ public:
     void setErrColor(const QColor &value) { SetErrColor(value); }
     void setValue(int value) { SetValue(value); }
     void setIsHex(bool value) { SetIsHex(value); }
+    void setHexDigits(int value) { SetHexDigits(value); }
 
 public:
     explicit TRangeEdit(QWidget *parent = nullptr);
@@ -78,8 +79,11 @@ public:
     // The background the edit shows (invalid: the default one).
     QColor Color() const { return FColor; }
 
-    // Minimum number of digits when Value is written in hexadecimal (a plain field).
-    int32_t HexDigits = 2;
+    // Minimum number of digits when Value is written in hexadecimal, 0..254 (clamped: a longer text would
+    // not be read back, the reader taking 255 characters with the "$" it puts in front). A write changes
+    // nothing else: the text is not rewritten.
+    int32_t HexDigits() const { return FHexDigits; }
+    void SetHexDigits(int32_t value);
 
     // Writes the Value kept while Designer loaded the form, unless the form gave a text (see Edits.cpp).
     void FormLoaded();
@@ -104,6 +108,7 @@ private:
     QColor FNormalColor;
     QColor FErrColor;
     bool FIsHex = false;
+    int32_t FHexDigits = 2;
     bool FNotYetChanged = true;
     QColor FColor;
     // The Value of a form Designer is opening, written once the form is loaded (see DesignMode.h).
@@ -145,8 +150,10 @@ public:
     QColor NormalColor() const { return FNormalColor; }
     QColor ErrColor() const { return FErrColor; }
 
-    // Stores the count and writes a readable text again with it.
+    // Stores the count, -216..216 (clamped: no text has more than 216 decimals, and every negative
+    // count writes the same exponent form), and writes a readable text again with it.
     void SetDecimals(int32_t value);
+    // Any number, an infinity leaving that side open; NaN is ignored (the edit keeps the bound it has).
     void SetMinRange(double value);
     void SetMaxRange(double value);
     void SetRangeColor(const QColor &value);
@@ -200,7 +207,9 @@ class KARDIMO_CONTROLS_EXPORT LabelledRangeInput : public QWidget
     Q_OBJECT
 
 public:
-    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    // Stored as an int, so that a value outside the four (a form or setProperty can write one) is no
+    // undefined value: the setter ignores it.
+    enum TLabelPosition : int { lpAbove, lpBelow, lpLeft, lpRight };
     Q_ENUM(TLabelPosition)
 
     QString Caption() const;
@@ -208,9 +217,12 @@ public:
     void SetCaption(const QString &value);
     QLabel *EmbeddedLabel() const { return FLabel; }
     TLabelPosition LabelPosition() const { return FLabelPosition; }
+    // A value that is none of the four positions is ignored.
     void SetLabelPosition(TLabelPosition value);
+    // Pixels between the caption and the edit, 0..16777215 (the largest widget extent; clamped).
     int32_t LabelSpacing() const { return FLabelSpacing; }
     void SetLabelSpacing(int32_t value);
+    // Width of the edit beside the caption, 0..16777215 (clamped).
     int32_t EditWidth() const { return FEditWidth; }
     void SetEditWidth(int32_t value);
     QString Text() const;
@@ -323,9 +335,9 @@ public:
     void SetValue(int32_t value) { FEdit->SetValue(value); }
     bool IsHex() const { return FEdit->IsHex(); }
     void SetIsHex(bool value) { FEdit->SetIsHex(value); }
-    // The edit's plain field: a write does not reformat the text.
-    int32_t HexDigits() const { return FEdit->HexDigits; }
-    void SetHexDigits(int32_t value) { FEdit->HexDigits = value; }
+    // The edit's HexDigits (0..254): a write does not reformat the text.
+    int32_t HexDigits() const { return FEdit->HexDigits(); }
+    void SetHexDigits(int32_t value) { FEdit->SetHexDigits(value); }
     bool IsOK() const { return FEdit->IsOK(); }
 
 private:

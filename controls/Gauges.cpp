@@ -4,9 +4,11 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -88,8 +90,13 @@ void TCustomGauge::DrawFrame(QPainter &painter) const
 
 int64_t TCustomGauge::BarWidth()
 {
-    if (FMaxValue == FMinValue)
-        FMaxValue = FMinValue + 1;
+    if (FMaxValue == FMinValue) {
+        // A range of one unit; at the top of the 32-bit range it ends at MaxValue instead.
+        if (FMinValue == std::numeric_limits<int32_t>::max())
+            FMinValue = FMaxValue - 1;
+        else
+            FMaxValue = FMinValue + 1;
+    }
     int64_t p = FProgress;
     if (p < FMinValue)
         p = FMinValue;
@@ -252,8 +259,9 @@ QColor ShiftLuminance(const QColor &color, int32_t delta)
 namespace {
 
 // Fills the rectangle (left, top)-(right, bottom), right and bottom exclusive, row by row with the
-// pen, from start at the top towards stop at the bottom.
-void verticalGradient(QPainter &painter, int left, int top, int right, int bottom, uint32_t start, uint32_t stop)
+// pen, from start at the top towards stop at the bottom. Only the rows within visible are drawn.
+void verticalGradient(QPainter &painter, const QRect &visible, int left, int top, int right, int bottom,
+                      uint32_t start, uint32_t stop)
 {
     if (right <= left || bottom <= top)
         return;
@@ -262,9 +270,12 @@ void verticalGradient(QPainter &painter, int left, int top, int right, int botto
     const int gDiff = int((stop >> 8) & 0xFF) - gStart;
     const int bDiff = int((stop >> 16) & 0xFF) - bStart;
     const int count = bottom - top;
-    for (int i = 0; i < count; ++i) {
-        painter.setPen(
-            QColor(rStart + (i * rDiff) / count, gStart + (i * gDiff) / count, bStart + (i * bDiff) / count));
+    const int first = std::max(0, visible.top() - top);
+    const int last = std::min(count, visible.bottom() + 1 - top);
+    for (int i = first; i < last; ++i) {
+        const int64_t row = i;
+        painter.setPen(QColor(int(rStart + (row * rDiff) / count), int(gStart + (row * gDiff) / count),
+                              int(bStart + (row * bDiff) / count)));
         painter.drawLine(left, top + i, right - 1, top + i);
     }
 }
@@ -306,8 +317,9 @@ TGauge3D::TGauge3D(QWidget *parent)
     : TCustomGauge(parent)
 {}
 
-void TGauge3D::paintEvent(QPaintEvent *)
+void TGauge3D::paintEvent(QPaintEvent *event)
 {
+    const QRect visible = event->rect();
     QPainter painter(this);
     emit OnPaint(painter);
 
@@ -322,24 +334,24 @@ void TGauge3D::paintEvent(QPaintEvent *)
     const uint32_t fore = lcl::fromQColor(FForeColor);
     if (bar > 0) {
         if (bar > 5) {
-            verticalGradient(painter, 1, 1, bar - 4, middle, fore, ShiftLuminance(fore, 50));
-            verticalGradient(painter, 1, middle, bar - 4, h - 1, ShiftLuminance(fore, 50), ShiftLuminance(fore, -50));
+            verticalGradient(painter, visible, 1, 1, bar - 4, middle, fore, ShiftLuminance(fore, 50));
+            verticalGradient(painter, visible, 1, middle, bar - 4, h - 1, ShiftLuminance(fore, 50), ShiftLuminance(fore, -50));
         }
         // The rounded end: five columns, each five units of luminance darker than the one before.
         for (int i = 1; i <= 5; ++i) {
             const int x = bar + i - 5;
             if (x < 1)
                 continue;
-            verticalGradient(painter, x, 1, x + 1, middle, ShiftLuminance(fore, -5 * i),
+            verticalGradient(painter, visible, x, 1, x + 1, middle, ShiftLuminance(fore, -5 * i),
                              ShiftLuminance(fore, 50 - 5 * i));
-            verticalGradient(painter, x, middle, x + 1, h - 1, ShiftLuminance(fore, 50 - 5 * i),
+            verticalGradient(painter, visible, x, middle, x + 1, h - 1, ShiftLuminance(fore, 50 - 5 * i),
                              ShiftLuminance(fore, -50 - 5 * i));
         }
     }
 
     if (w > bar + 3) {
         const uint32_t back = lcl::fromQColor(FBackColor);
-        verticalGradient(painter, bar + 1, 1, w - 1, h - 1, back, gauges::highlightColor(back, 50));
+        verticalGradient(painter, visible, bar + 1, 1, w - 1, h - 1, back, gauges::highlightColor(back, 50));
     }
 
     const QString text = PercentText();
@@ -401,14 +413,39 @@ void TLED::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void TLED::paintEvent(QPaintEvent *)
+void TLED::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     emit OnPaint(painter);
-    drawLamp(painter, 0, 0, width(), height());
+    drawLamp(painter, event->rect(), 0, 0, width(), height());
 }
 
-void TLED::drawLamp(QPainter &painter, int x0, int y0, int wd, int ht) const
+namespace {
+
+// Whether the outline of the ellipse in box runs through visible (give or take the pen): the ellipse's
+// normalised distance, ((x - cx) / rx)^2 + ((y - cy) / ry)^2, is 1 on the outline; over a rectangle it is
+// smallest at the point nearest the centre and largest at a corner.
+bool outlineMayShow(const QRect &box, const QRect &visible)
+{
+    if (!box.adjusted(-2, -2, 2, 2).intersects(visible))
+        return false;
+    const double rx = box.width() / 2.0;
+    const double ry = box.height() / 2.0;
+    if (rx <= 3.0 || ry <= 3.0)
+        return true;
+    const double cx = box.left() + rx;
+    const double cy = box.top() + ry;
+    const QRectF area = QRectF(visible).adjusted(-2.0, -2.0, 3.0, 3.0);
+    auto distance = [&](double x, double y) { return ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry); };
+    const double nearest = distance(std::clamp(cx, area.left(), area.right()), std::clamp(cy, area.top(), area.bottom()));
+    const double farthest = std::max({distance(area.left(), area.top()), distance(area.right(), area.top()),
+                                      distance(area.left(), area.bottom()), distance(area.right(), area.bottom())});
+    return nearest <= 1.0 && farthest >= 1.0;
+}
+
+} // namespace
+
+void TLED::drawLamp(QPainter &painter, const QRect &visible, int x0, int y0, int wd, int ht) const
 {
     const QColor black = lcl::toQColor(lcl::clBlack);
     const QRect box = outlineBox(x0, y0, x0 + wd, y0 + ht);
@@ -442,18 +479,40 @@ void TLED::drawLamp(QPainter &painter, int x0, int y0, int wd, int ht) const
     const int64_t l = gauges::colorToHls(c).luminance;
     const int64_t k = (l * 400) >> 6;
     painter.setBrush(Qt::NoBrush);
-    for (int i = 0; i <= wd / 10; ++i) {
-        painter.setPen(lcl::toQColor(ShiftLuminance(c, int32_t((i * k) / wd))));
-        const int growLeft = x0 + (3 * wd) / 7 - i;
-        const int growTop = y0 + (3 * ht) / 7 - int((int64_t(ht) * i) / wd);
-        const int growRight = x0 + (4 * wd) / 7 + i;
-        const int growBottom = y0 + int((int64_t(ht) * i) / wd) + (4 * ht) / 7;
-        painter.drawArc(outlineBox(growLeft, growTop, growRight, growBottom), 720, 3000);
-        const int shrinkLeft = x0 + (3 * wd) / 7 - wd / 5 + i;
-        const int shrinkTop = y0 + int((int64_t(i - wd / 5) * ht) / wd) + (3 * ht) / 7;
-        const int shrinkRight = x0 + (4 * wd) / 7 + wd / 5 - i;
-        const int shrinkBottom = y0 + int((int64_t(wd / 5 - i) * ht) / wd) + (4 * ht) / 7;
-        painter.drawArc(outlineBox(shrinkLeft, shrinkTop, shrinkRight, shrinkBottom), 720, 3000);
+    // The rings of a family lie one pixel apart, so that a painted area is crossed by few of them, except
+    // in a lamp many times wider than high (or higher than wide), where thousands of flat rings can run
+    // through the same pixels. Only the rings that cross the painted area are drawn, and of those at most
+    // as many as the area is wide and high, the last ones of each family, which are drawn over the others.
+    const int rings = wd / 10;
+    auto growBox = [&](int i) {
+        return outlineBox(x0 + (3 * wd) / 7 - i, y0 + (3 * ht) / 7 - int((int64_t(ht) * i) / wd),
+                          x0 + (4 * wd) / 7 + i, y0 + int((int64_t(ht) * i) / wd) + (4 * ht) / 7);
+    };
+    auto shrinkBox = [&](int i) {
+        return outlineBox(x0 + (3 * wd) / 7 - wd / 5 + i, y0 + int((int64_t(i - wd / 5) * ht) / wd) + (3 * ht) / 7,
+                          x0 + (4 * wd) / 7 + wd / 5 - i, y0 + int((int64_t(wd / 5 - i) * ht) / wd) + (4 * ht) / 7);
+    };
+    int growCrossing = 0;
+    int shrinkCrossing = 0;
+    for (int i = 0; i <= rings; ++i) {
+        growCrossing += outlineMayShow(growBox(i), visible);
+        shrinkCrossing += outlineMayShow(shrinkBox(i), visible);
+    }
+    const int most = visible.width() + visible.height();
+    int growSeen = 0;
+    int shrinkSeen = 0;
+    for (int i = 0; i <= rings; ++i) {
+        auto pen = [&] { return lcl::toQColor(ShiftLuminance(c, int32_t((i * k) / wd))); };
+        const QRect grow = growBox(i);
+        if (outlineMayShow(grow, visible) && growSeen++ >= growCrossing - most) {
+            painter.setPen(pen());
+            painter.drawArc(grow, 720, 3000);
+        }
+        const QRect shrink = shrinkBox(i);
+        if (outlineMayShow(shrink, visible) && shrinkSeen++ >= shrinkCrossing - most) {
+            painter.setPen(pen());
+            painter.drawArc(shrink, 720, 3000);
+        }
     }
 }
 
@@ -510,7 +569,7 @@ void TLEDLabel::SetColor(const QColor &value)
 
 void TLEDLabel::SetLabelPosition(TLabelPosition value)
 {
-    if (value == FLabelPosition)
+    if (value < lpAbove || value > lpRight || value == FLabelPosition)
         return;
     FLabelPosition = value;
     resize(captionSize(value));
@@ -531,16 +590,17 @@ void TLEDLabel::SetCaption(const QString &value)
     update();
 }
 
-void TLEDLabel::DrawLED(QPainter &painter, int x, int y, int size)
+void TLEDLabel::DrawLED(QPainter &painter, const QRect &visible, int x, int y, int size)
 {
     if (size < 8)
         return;
     FBrushClear = false;
-    drawLamp(painter, x, y, size, size);
+    drawLamp(painter, visible, x, y, size, size);
 }
 
-void TLEDLabel::paintEvent(QPaintEvent *)
+void TLEDLabel::paintEvent(QPaintEvent *event)
 {
+    const QRect visible = event->rect();
     QPainter painter(this);
     const int w = width();
     const int h = height();
@@ -563,22 +623,22 @@ void TLEDLabel::paintEvent(QPaintEvent *)
     switch (FLabelPosition) {
     case lpAbove:
         textOut((w - tw) / 2, 0);
-        DrawLED(painter, (th + w - h + 5) / 2, th + 5, h - th - 5);
+        DrawLED(painter, visible, (th + w - h + 5) / 2, th + 5, h - th - 5);
         break;
     case lpBelow:
         textOut((w - tw) / 2, h - th);
-        DrawLED(painter, (th + w - h + 5) / 2, 0, h - th - 5);
+        DrawLED(painter, visible, (th + w - h + 5) / 2, 0, h - th - 5);
         break;
     case lpLeft:
         textOut(0, (h - th) / 2);
         // Covers a caption that runs into the lamp's place.
         if (!FBrushClear)
             painter.fillRect(QRect(w - h - 5, 0, h + 5, h), brush);
-        DrawLED(painter, w - h, 0, h);
+        DrawLED(painter, visible, w - h, 0, h);
         break;
     case lpRight:
         textOut(h + 5, (h - th) / 2);
-        DrawLED(painter, 0, 0, h);
+        DrawLED(painter, visible, 0, 0, h);
         break;
     }
 }

@@ -30,6 +30,7 @@ public:
     void setBackColor(const QColor &value) { SetBackColor(value); }
 
 public:
+    // Each of the three takes any 32-bit value (the arithmetic of the paint is 64-bit).
     int32_t Progress() const { return FProgress; }
     int32_t MaxValue() const { return FMaxValue; }
     int32_t MinValue() const { return FMinValue; }
@@ -67,7 +68,8 @@ protected:
     // The one-pixel frame in Color around the whole control.
     void DrawFrame(QPainter &painter) const;
     // Columns of the bar, Progress clamped to the range (lower bound first); an empty range is repaired to
-    // MaxValue = MinValue + 1 first, and stays so.
+    // MaxValue = MinValue + 1 first, and stays so (MinValue = MaxValue - 1 where MinValue is the largest
+    // 32-bit value, which has no successor). Every 32-bit value of the three is drawn.
     int64_t BarWidth();
     // The percentage of the unclamped Progress with "%" (call after BarWidth, which repairs the range).
     QString PercentText() const;
@@ -184,8 +186,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
-    // The lamp in the box (x0, y0, wd, ht): bezel, lamp body in the current colour, highlight rings.
-    void drawLamp(QPainter &painter, int x0, int y0, int wd, int ht) const;
+    // The lamp in the box (x0, y0, wd, ht): bezel, lamp body in the current colour, highlight rings, as far
+    // as they reach into visible.
+    void drawLamp(QPainter &painter, const QRect &visible, int x0, int y0, int wd, int ht) const;
     QColor currentColor() const { return FLit ? FOnColor : FOffColor; }
 
     static constexpr QSize CreatedSize{20, 20};
@@ -207,7 +210,9 @@ class KARDIMO_CONTROLS_EXPORT TLEDLabel : public TLED
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 
 public:
-    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    // Stored as an int, so that a value outside the four (a form or setProperty can write one) is no
+    // undefined value: the setter ignores it.
+    enum TLabelPosition : int { lpAbove, lpBelow, lpLeft, lpRight };
     Q_ENUM(TLabelPosition)
 
     // The write accessors under the names that compiled forms call.
@@ -225,7 +230,8 @@ public:
     QString Caption() const { return FCaption; }
 
     void SetColor(const QColor &value);
-    // A new position sizes the control to its caption; the same position again does nothing.
+    // A new position sizes the control to its caption; the same position again, or a value that is none of
+    // the four, does nothing.
     void SetLabelPosition(TLabelPosition value);
     void SetTransparent(bool value);
     // Repaints without resizing.
@@ -241,7 +247,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void DrawLED(QPainter &painter, int x, int y, int size);
+    void DrawLED(QPainter &painter, const QRect &visible, int x, int y, int size);
     // The control fitted to its caption at the position.
     QSize captionSize(TLabelPosition position) const;
 

@@ -439,10 +439,18 @@ bool THexEdit::CanPaint() const
     return parentWidget() != nullptr || isVisible();
 }
 
+QSize THexEdit::CanvasPixels() const
+{
+    // The canvas covers what a screen can show of the editor: a larger editor keeps no pixels beyond
+    // MaxCanvasExtent (they show the background), so that its memory stays bounded whatever its size.
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    return pixels.boundedTo(QSize(MaxCanvasExtent, MaxCanvasExtent));
+}
+
 void THexEdit::PrepareCanvas()
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QSize pixels = CanvasPixels();
     if (!FCanvas.isNull() && FCanvas.size() == pixels)
         return;
     // A grown window shows the background where nothing was drawn yet; what was drawn stays.
@@ -665,8 +673,7 @@ void THexEdit::ScrollBarChange()
 
 void THexEdit::paintEvent(QPaintEvent *)
 {
-    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (FWindowInvalid || FCanvas.size() != pixels) {
+    if (FWindowInvalid || FCanvas.size() != CanvasPixels()) {
         // The window needs painting (invalidated, new or resized): the whole picture is drawn.
         FWindowInvalid = false;
         FInPaintEvent = true;
@@ -674,10 +681,16 @@ void THexEdit::paintEvent(QPaintEvent *)
         FInPaintEvent = false;
     }
     QPainter painter(this);
-    if (FCanvas.isNull())
+    if (FCanvas.isNull()) {
         painter.fillRect(rect(), FColor);
-    else
+    } else {
         painter.drawImage(0, 0, FCanvas);
+        const QSizeF canvasSize = FCanvas.deviceIndependentSize();
+        if (canvasSize.width() < width() || canvasSize.height() < height()) {
+            painter.fillRect(QRectF(canvasSize.width(), 0, width() - canvasSize.width(), height()), FColor);
+            painter.fillRect(QRectF(0, canvasSize.height(), width(), height() - canvasSize.height()), FColor);
+        }
+    }
     if (hasFocus()) {
         // The focus frame: a line of the highlight colour along the edges of the area the bars leave.
         const QRect area = rect().adjusted(0, 0, -VBarWidth(), -HBarHeight());

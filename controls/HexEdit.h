@@ -65,6 +65,8 @@ public:
     static constexpr int32_t MaxColumns = 1024;
     static constexpr int32_t MaxInColumns = 1024;
     static constexpr qsizetype MaxLength = 0x7FFFFFFE;
+    // Greatest width and height of the canvas the editor draws on, in device pixels (more than a screen).
+    static constexpr int MaxCanvasExtent = 8192;
     // Width of the frame that shows the focus, in the palette's highlight colour.
     static constexpr int FocusFrameWidth = 2;
 
@@ -241,6 +243,7 @@ private:
 
     // The canvas and its scroll bars.
     bool CanPaint() const;
+    QSize CanvasPixels() const;
     void PrepareCanvas();
     void AlignScrollBars();
     void SetBarPosition(QScrollBar *bar, int value);

@@ -117,9 +117,9 @@ void lineTo(QPainter &painter, QPoint a, QPoint b, const QColor &colour, int wid
 }
 
 // Text on a box of the background colour, as text is written with a solid brush.
-void textOut(QPainter &painter, int x, int y, const QString &text, const QColor &background, const QColor &colour)
+void textOut(QPainter &painter, const QFontMetrics &metrics, int x, int y, const QString &text,
+             const QColor &background, const QColor &colour)
 {
-    const QFontMetrics metrics(painter.font());
     const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
     painter.fillRect(box, background);
     painter.setPen(colour);
@@ -136,16 +136,56 @@ int32_t truncToInt(long double value)
     return int32_t(uint32_t(uint64_t(int64_t(t))));
 }
 
+// The largest extent of a widget, the bound of the meter's pixel sizes.
+constexpr int32_t MaxExtent = QWIDGETSIZE_MAX;
+
 } // namespace
+
+namespace meters {
+
+QString scaleNumber(double value, int digits, const QLocale &locale)
+{
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    if (std::isfinite(value) && std::fabs(value) < 1e15)
+        return grouped.toString(value, 'f', digits);
+    return grouped.toString(value, 'e', digits);
+}
+
+} // namespace meters
 
 QSize TAnalogMeter::sizeHint() const
 {
     return QSize(241, 105);
 }
 
-QSize TAnalogMeter::minimumSizeHint() const
+QSize TAnalogMeter::smallestSize() const
 {
     return QSize(2 * FBevelWidth + 20, 2 * FBevelWidth + 15);
+}
+
+QSize TAnalogMeter::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int64_t th = metrics.height();
+    const int64_t bevels = 2 * int64_t(FBevelWidth);
+    // The face's height for a radius of 2 TH by either formula of the geometry, and the meter's.
+    const int64_t distance = std::max<int64_t>(FNumDistance, 0);
+    const long double halfAngle = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
+    const int64_t face = std::max((4 * (5 + distance + 3 * th + FBigTickHeight) + 4) / 5,
+                                  5 + distance + th + FBigTickHeight
+                                      + int64_t(std::ceil(2.0L * th * (1.0L - std::cos(halfAngle)))));
+    const int64_t height = face + bevels + 1;
+    // Wide enough for the numbers at both ends of the scale, centred on their anchors.
+    const Geometry geometry = geometryFor(FBevelWidth + 1, FBevelWidth + 1 + face, th);
+    const QLocale locale;
+    const int64_t number = std::max(metrics.horizontalAdvance(meters::scaleNumber(FMin, FDigits, locale)),
+                                    metrics.horizontalAdvance(meters::scaleNumber(FMax, FDigits, locale)));
+    const long double half = std::min<long double>((long double)FAngle / 2.0L, 90.0L) * std::numbers::pi_v<long double> / 180.0L;
+    const int64_t reach = int64_t(std::ceil(std::fabs((long double)(int64_t(geometry.radius) + FNumDistance) * std::sin(half))));
+    const int64_t width = std::max(height * 241 / 105, 2 * reach + number + bevels + 4);
+    auto extent = [](int64_t value) { return int(std::clamp<int64_t>(value, 0, MaxExtent)); };
+    return QSize(extent(width), extent(height)).expandedTo(smallestSize());
 }
 
 TAnalogMeter::TAnalogMeter(QWidget *parent)
@@ -224,25 +264,40 @@ void TAnalogMeter::placeInnerBevel()
     FInnerBottom = FBevelWidth + FInnerBevel->height();
 }
 
+TAnalogMeter::Geometry TAnalogMeter::geometryFor(int64_t top, int64_t bottom, int64_t th) const
+{
+    // With the bounded properties every term stays far within 64 bits; the radius and the pivot are
+    // kept within 32 bits (a larger one lies far beyond any face).
+    auto narrow = [](long double value) {
+        if (!std::isfinite(value))
+            return int32_t(0);
+        return int32_t(std::clamp<long double>(std::trunc(value), -2147483647.0L, 2147483647.0L));
+    };
+    const int64_t distance = FNumDistance;
+    const int64_t bigTick = FBigTickHeight;
+    Geometry geometry;
+    geometry.radius = narrow((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
+    geometry.pivotY = narrow((long double)(distance + 5 + th + int64_t(geometry.radius) + top));
+    const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
+    const int64_t yEnd = int64_t(geometry.pivotY) - narrow(std::cos(half) * (long double)geometry.radius);
+    if (bottom - 5 < yEnd && FAngle != 0) {
+        geometry.radius = narrow((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
+        geometry.pivotY = narrow((long double)(top + int64_t(geometry.radius) + distance + bigTick
+                                               + narrow((long double)th * std::sin(half))));
+    }
+    return geometry;
+}
+
 void TAnalogMeter::computeGeometry()
 {
-    const int64_t th = QFontMetrics(FCanvasFont).height();
-    const int64_t top = FInnerTop;
-    const int64_t bottom = FInnerBottom;
-    int64_t radius = ((bottom - top) * 5) / 4 - 5 - FNumDistance - th - FBigTickHeight;
-    FRadius = int32_t(radius);
-    FPivotY = int32_t(FNumDistance + 5 + th + int64_t(FRadius) + top);
-    const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
-    const int64_t yEnd = int64_t(FPivotY) - truncToInt(std::cos(half) * (long double)FRadius);
-    if (bottom - 5 < yEnd && FAngle != 0) {
-        FRadius = truncToInt((long double)(bottom - top - 5 - FNumDistance - th - FBigTickHeight) / (1.0L - std::cos(half)));
-        FPivotY = int32_t(top + FRadius + FNumDistance + FBigTickHeight + truncToInt((long double)th * std::sin(half)));
-    }
+    const Geometry geometry = geometryFor(FInnerTop, FInnerBottom, QFontMetrics(FCanvasFont).height());
+    FRadius = geometry.radius;
+    FPivotY = geometry.pivotY;
 }
 
 void TAnalogMeter::Resize()
 {
-    const QSize smallest = minimumSizeHint();
+    const QSize smallest = smallestSize();
     if (width() < smallest.width() || height() < smallest.height())
         resize(size().expandedTo(smallest));
     if (parentWidget()) {
@@ -291,8 +346,25 @@ QPoint TAnalogMeter::scalePoint(int64_t radius, long double radians) const
 long double TAnalogMeter::needleRadians() const
 {
     // With Min = Max the needle rests at the start of the scale.
-    const double fraction = FMax == FMin ? -0.5 : (FPosition - (FMin + FMax) * 0.5) / (FMax - FMin);
+    double fraction = -0.5;
+    if (FMax != FMin) {
+        const double span = FMax - FMin;
+        const double middle = (FMin + FMax) * 0.5;
+        if (std::isfinite(span) && std::isfinite(middle))
+            fraction = (FPosition - middle) / span;
+        else // a range wider than the largest double: the same fraction from the halved values
+            fraction = (FPosition * 0.5 - (FMin * 0.5 + FMax * 0.5) * 0.5) / (FMax * 0.5 - FMin * 0.5);
+    }
     return (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
+}
+
+double TAnalogMeter::tickValue(int64_t i, int64_t steps) const
+{
+    const double t = double(i) / double(steps);
+    const double span = FMax - FMin;
+    // A range wider than the largest double is weighted from its ends instead.
+    const double value = std::isfinite(span) ? FMin + span * t : FMin * (1.0 - t) + FMax * t;
+    return std::clamp(value, FMin, FMax);
 }
 
 void TAnalogMeter::paintEvent(QPaintEvent *)
@@ -313,8 +385,7 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
     const QFontMetrics metrics(painter.font());
     const int64_t steps = int64_t(FTicks) - 1;
     QColor pen = FColor1;
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    const QLocale locale;
 
     for (int64_t i = 0; i < FTicks; ++i) {
         const int64_t percent = (i * 100) / steps;
@@ -326,15 +397,18 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
         if (big && drawNumbers) {
-            const double value = FMin + (FMax - FMin) * (double(i) / double(steps));
-            const QString text = locale.toString(value, 'f', FDigits);
+            // A number above or below the face shows nothing; one on it is written (with up to 10000
+            // ticks most of the work of a paint).
             const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, theta);
-            textOut(painter, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(), text,
-                    FBackground, textColour);
+            if (anchor.y() <= clip.top() || anchor.y() - metrics.height() > clip.bottom())
+                continue;
+            const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
+            textOut(painter, metrics, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(),
+                    text, FBackground, textColour);
         }
     }
 
-    textOut(painter, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
+    textOut(painter, metrics, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
             FCaption, FBackground, textColour);
 
     lineTo(painter, QPoint(width() / 2, FPivotY), scalePoint(int64_t(FRadius) + FBigTickHeight, needleRadians()),
@@ -364,7 +438,7 @@ void TAnalogMeter::SetBevelWidth(int32_t value)
 
 void TAnalogMeter::SetNumDistance(int32_t value)
 {
-    FNumDistance = value;
+    FNumDistance = std::clamp(value, -MaxExtent, MaxExtent);
     redraw();
 }
 
@@ -400,13 +474,13 @@ void TAnalogMeter::SetBigTicksDiv(int32_t value)
 
 void TAnalogMeter::SetTickHeight(int32_t value)
 {
-    FTickHeight = std::max(value, 0);
+    FTickHeight = std::clamp(value, 0, MaxExtent);
     redraw();
 }
 
 void TAnalogMeter::SetBigTickHeight(int32_t value)
 {
-    FBigTickHeight = std::max(value, 0);
+    FBigTickHeight = std::clamp(value, 0, MaxExtent);
     redraw();
 }
 
@@ -418,13 +492,13 @@ void TAnalogMeter::SetNeedleColor(const QColor &value)
 
 void TAnalogMeter::SetNeedleWidth(int32_t value)
 {
-    FNeedleWidth = std::max(value, 0);
+    FNeedleWidth = std::clamp(value, 0, MaxExtent);
     redraw();
 }
 
 void TAnalogMeter::SetAngle(int32_t value)
 {
-    FAngle = std::max(value, 1);
+    FAngle = std::clamp(value, 1, 360);
     computeGeometry();
     redraw();
 }
@@ -473,7 +547,7 @@ void TAnalogMeter::SetPrecision(int32_t value)
 
 void TAnalogMeter::SetDigits(int32_t value)
 {
-    FDigits = std::max(value, 0);
+    FDigits = std::clamp(value, 0, 15);
     redraw();
 }
 

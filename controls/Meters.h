@@ -4,11 +4,21 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLocale>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 
 class MeterBevel;
+
+namespace meters {
+
+// A number of the scale: digits decimals (rounded), the integer part grouped in thousands, both separators
+// the locale's; from 10^15 on, where a double has no more integer digits to show, in exponent form with
+// digits decimals, so that no number is wider than about 35 characters.
+KARDIMO_CONTROLS_EXPORT QString scaleNumber(double value, int digits, const QLocale &locale);
+
+} // namespace meters
 
 // A needle instrument: a dark face framed by two bevels, an arc of ticks in three colour zones,
 // numbers at every big tick, a caption at the bottom and a needle pointing at Position within
@@ -68,27 +78,44 @@ public:
 
     // A new meter's size; it scales its face to any size down to the smallest that Resize allows.
     QSize sizeHint() const override;
+    // The smallest readable face: a scale radius of twice the text height, and room for the numbers at
+    // both ends of the scale, at the proportions of a new meter at least.
     QSize minimumSizeHint() const override;
 
+    // The bounds of the numeric properties, to which every write clamps (pixel sizes end at 16777215, the
+    // largest widget extent):
     QColor Background() const { return FBackground; }
+    // 0..(Width - 20) div 2 and 0..(Height - 20) div 2 when written.
     int32_t BevelWidth() const { return FBevelWidth; }
+    // -16777215..16777215.
     int32_t NumDistance() const { return FNumDistance; }
+    // 2..10000.
     int32_t Ticks() const { return FTicks; }
     QColor Color1() const { return FColor1; }
     QColor Color2() const { return FColor2; }
     QColor Color3() const { return FColor3; }
+    // 1 and up.
     int32_t BigTicksDiv() const { return FBigTicksDiv; }
+    // 0..16777215.
     int32_t TickHeight() const { return FTickHeight; }
+    // 0..16777215.
     int32_t BigTickHeight() const { return FBigTickHeight; }
     QColor NeedleColor() const { return FNeedleColor; }
+    // 0..16777215.
     int32_t NeedleWidth() const { return FNeedleWidth; }
+    // 1..360 degrees (more than a full turn would draw the scale over itself).
     int32_t Angle() const { return FAngle; }
+    // Min, Max and Position: finite numbers, Min <= Position <= Max.
     double Min() const { return FMin; }
     double Max() const { return FMax; }
     double Position() const { return FPosition; }
+    // 0 and up (it does not enter the drawing).
     int32_t Precision() const { return FPrecision; }
+    // 0..15, the decimal digits a double holds.
     int32_t Digits() const { return FDigits; }
+    // 0..100.
     int32_t Percent1() const { return FPercent1; }
+    // 0..100.
     int32_t Percent2() const { return FPercent2; }
     // Shown at the next repaint; the meter does not react to it by itself.
     QString Caption() const { return FCaption; }
@@ -137,13 +164,24 @@ protected:
 
 private:
     void Resize();
+    // The size below which Resize does not let the meter go.
+    QSize smallestSize() const;
     void placeInnerBevel();
+    struct Geometry
+    {
+        int32_t radius = 0;
+        int32_t pivotY = 0;
+    };
+    // The scale radius and the pivot for a face from top to bottom and the text height th.
+    Geometry geometryFor(int64_t top, int64_t bottom, int64_t th) const;
     void computeGeometry();
     // Redraws the face now where it is shown; otherwise the next paint draws the current values.
     void redraw();
     void DrawScale(class QPainter &painter, bool drawNumbers);
     QPoint scalePoint(int64_t radius, long double radians) const;
     long double needleRadians() const;
+    // The value of tick i of steps + 1 ticks, within Min..Max whatever the range.
+    double tickValue(int64_t i, int64_t steps) const;
 
     MeterBevel *FOuterBevel = nullptr;
     MeterBevel *FInnerBevel = nullptr;

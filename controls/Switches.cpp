@@ -28,6 +28,20 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high)
     return std::clamp(value, low, high);
 }
 
+// A 64-bit result kept within 32 bits.
+int32_t clampToInt32(int64_t value)
+{
+    return int32_t(clampTo(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The bound of the switches' pixel sizes: the largest extent of a widget.
+constexpr int32_t MaxExtent = QWIDGETSIZE_MAX;
+
+int32_t pixelSize(int64_t value)
+{
+    return int32_t(clampTo(value, 0, MaxExtent));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------- TArea
@@ -112,16 +126,17 @@ bool TArea::contains(int x, int y) const
 QRect TArea::toRect() const
 {
     touch();
-    return QRect(FLeft, FTop, int(int64_t(FRight) - FLeft), int(int64_t(FBottom) - FTop));
+    // Built from its corners (a right or bottom edge at the lowest 32-bit value has no pixel before it).
+    return QRect(QPoint(FLeft, FTop), QPoint(clampToInt32(int64_t(FRight) - 1), clampToInt32(int64_t(FBottom) - 1)));
 }
 
 void TArea::setRect(const QRect &rect)
 {
     touch();
-    FLeft = rect.x();
-    FTop = rect.y();
-    FRight = int32_t(int64_t(rect.x()) + rect.width());
-    FBottom = int32_t(int64_t(rect.y()) + rect.height());
+    FLeft = rect.left();
+    FTop = rect.top();
+    FRight = clampToInt32(int64_t(rect.right()) + 1);
+    FBottom = clampToInt32(int64_t(rect.bottom()) + 1);
 }
 
 // --------------------------------------------------------------------------------------- TImageSwitch
@@ -214,14 +229,14 @@ void TImageSwitch::followSize()
     TArea *areas[] = {FOnArea, FOffArea};
     if (FReferenceWidth > 0) {
         for (TArea *area : areas) {
-            area->FLeft = int32_t(int64_t(area->FLeft) * w / FReferenceWidth);
-            area->FRight = int32_t(int64_t(area->FRight) * w / FReferenceWidth);
+            area->FLeft = clampToInt32(int64_t(area->FLeft) * w / FReferenceWidth);
+            area->FRight = clampToInt32(int64_t(area->FRight) * w / FReferenceWidth);
         }
     }
     if (FReferenceHeight > 0) {
         for (TArea *area : areas) {
-            area->FTop = int32_t(int64_t(area->FTop) * h / FReferenceHeight);
-            area->FBottom = int32_t(int64_t(area->FBottom) * h / FReferenceHeight);
+            area->FTop = clampToInt32(int64_t(area->FTop) * h / FReferenceHeight);
+            area->FBottom = clampToInt32(int64_t(area->FBottom) * h / FReferenceHeight);
         }
     }
     FReferenceWidth = w;
@@ -435,6 +450,8 @@ void TAniSwitch::setTabStop(bool value)
 
 void TAniSwitch::setOrientation(TUDOrientation value)
 {
+    if (value != udHorizontal && value != udVertical)
+        return;
     const bool shapeFollows = (FOrientation == udHorizontal && width() > height())
                               || (FOrientation == udVertical && width() < height());
     if (value != FOrientation && shapeFollows) {
@@ -627,35 +644,35 @@ int32_t TLeverSwitch::ScrewSize() const
 void TLeverSwitch::setLeverWidth(int32_t value)
 {
     followSize();
-    FLeverWidth = value;
+    FLeverWidth = pixelSize(value);
     update();
 }
 
 void TLeverSwitch::setLeverHeight(int32_t value)
 {
     followSize();
-    FLeverHeight = value;
+    FLeverHeight = pixelSize(value);
     update();
 }
 
 void TLeverSwitch::setPipeWidth(int32_t value)
 {
     followSize();
-    FPipeWidth = value;
+    FPipeWidth = pixelSize(value);
     update();
 }
 
 void TLeverSwitch::setPipeHeight(int32_t value)
 {
     followSize();
-    FPipeHeight = value;
+    FPipeHeight = pixelSize(value);
     update();
 }
 
 void TLeverSwitch::setScrewSize(int32_t value)
 {
     followSize();
-    FScrewSize = value;
+    FScrewSize = pixelSize(value);
     update();
 }
 
@@ -678,13 +695,13 @@ void TLeverSwitch::followSize()
     if (across == FReferenceAcross && along == FReferenceAlong)
         return;
     if (FReferenceAcross > 0) {
-        FLeverWidth = int32_t(int64_t(FLeverWidth) * across / FReferenceAcross);
-        FPipeWidth = int32_t(int64_t(FPipeWidth) * across / FReferenceAcross);
-        FScrewSize = int32_t(int64_t(FScrewSize) * across / FReferenceAcross);
+        FLeverWidth = pixelSize(int64_t(FLeverWidth) * across / FReferenceAcross);
+        FPipeWidth = pixelSize(int64_t(FPipeWidth) * across / FReferenceAcross);
+        FScrewSize = pixelSize(int64_t(FScrewSize) * across / FReferenceAcross);
     }
     if (FReferenceAlong > 0) {
-        FLeverHeight = int32_t(int64_t(FLeverHeight) * along / FReferenceAlong);
-        FPipeHeight = int32_t(int64_t(FPipeHeight) * along / FReferenceAlong);
+        FLeverHeight = pixelSize(int64_t(FLeverHeight) * along / FReferenceAlong);
+        FPipeHeight = pixelSize(int64_t(FPipeHeight) * along / FReferenceAlong);
     }
     FReferenceAcross = across;
     FReferenceAlong = along;
@@ -853,31 +870,31 @@ void TPushPullSwitch::setBoardColor(const QColor &value)
 
 void TPushPullSwitch::setPushHeight(int32_t value)
 {
-    FPushHeight = value;
+    FPushHeight = pixelSize(value);
     update();
 }
 
 void TPushPullSwitch::setPullHeight(int32_t value)
 {
-    FPullHeight = value;
+    FPullHeight = std::clamp(value, -MaxExtent, MaxExtent);
     update();
 }
 
 void TPushPullSwitch::setBoardWidth(int32_t value)
 {
-    FBoardWidth = value;
+    FBoardWidth = pixelSize(value);
     update();
 }
 
 void TPushPullSwitch::setTopWidth(int32_t value)
 {
-    FTopWidth = value;
+    FTopWidth = pixelSize(value);
     update();
 }
 
 void TPushPullSwitch::setBottomWidth(int32_t value)
 {
-    FBottomWidth = value;
+    FBottomWidth = pixelSize(value);
     update();
 }
 

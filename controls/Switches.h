@@ -66,6 +66,7 @@ public:
     bool contains(int x, int y) const;
 
     // The area as a rectangle (x = Left, y = Top, width = Right - Left, height = Bottom - Top) and back.
+    // Any 32-bit values; rescaled with the switch, they are kept within 32 bits.
     QRect toRect() const;
     void setRect(const QRect &rect);
 
@@ -195,7 +196,8 @@ class KARDIMO_CONTROLS_EXPORT TAniSwitch : public QWidget
     Q_PROPERTY(bool TabStop READ TabStop WRITE setTabStop)
 
 public:
-    enum TUDOrientation { udHorizontal = 0, udVertical = 1 };
+    // Stored as an int, so that a value outside the two is no undefined value: the setter ignores it.
+    enum TUDOrientation : int { udHorizontal = 0, udVertical = 1 };
     Q_ENUM(TUDOrientation)
 
     // The millisecond tick count the animation measures with.
@@ -210,7 +212,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     TUDOrientation Orientation() const { return FOrientation; }
-    // Turning a control whose shape follows the current orientation swaps its width and height.
+    // Turning a control whose shape follows the current orientation swaps its width and height. A value
+    // that is neither orientation is ignored.
     void setOrientation(TUDOrientation value);
 
     bool SwitchState() const { return FSwitchState; }
@@ -335,7 +338,8 @@ public:
     // Pixels. They follow the control's extents across the switch's axis (LeverWidth, PipeWidth,
     // ScrewSize) and along it (LeverHeight, PipeHeight): every change of an extent, by a resize or by
     // a change of orientation that does not swap the control's width and height, scales them from the
-    // extents they referred to before (integer arithmetic, truncated).
+    // extents they referred to before (integer arithmetic, truncated). Each is 0..16777215, the largest
+    // widget extent (a write or a scaling beyond is clamped).
     int32_t LeverWidth() const;
     int32_t LeverHeight() const;
     int32_t PipeWidth() const;
@@ -416,6 +420,8 @@ public:
     QColor TopSideColor() const { return FTopSideColor; }
     QColor BottomSideColor() const { return FBottomSideColor; }
     QColor BoardColor() const { return FBoardColor; }
+    // Pixels, 0..16777215 (the largest widget extent; a write beyond is clamped), PullHeight
+    // -16777215..16777215 (its sign chooses the side).
     int32_t PushHeight() const { return FPushHeight; }
     int32_t PullHeight() const { return FPullHeight; }
     int32_t BoardWidth() const { return FBoardWidth; }

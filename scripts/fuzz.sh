@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/,
 # apart from the normal build, and runs them all at once, each for the given number of seconds (default
-# 60), starting from the seed corpora in tests/fuzz/corpus/. A crash, a sanitizer report or a failed check
-# fails the script; what the fuzzer found is kept in build-fuzz/artifacts/.
+# 60), starting from the seed corpora in tests/fuzz/corpus/. Beside them runs the controls' monkey, built
+# with the same sanitizers, with more steps than in the normal tests (MONKEY_STEPS, default 1000 a
+# control). A crash, a sanitizer report or a failed check fails the script; what the fuzzer found is kept
+# in build-fuzz/artifacts/.
 #
 #     scripts/fuzz.sh [SECONDS]
 set -euo pipefail
@@ -32,6 +34,16 @@ for target in "${targets[@]}"; do
     pids+=($!)
 done
 
+# The monkey: the first sanitizer report ends it with a failure. The step bound allows for the sanitizers'
+# slowness on a loaded machine.
+mkdir -p build-fuzz/runtime && chmod 700 build-fuzz/runtime
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/build-fuzz/runtime" \
+    ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    KARDIMO_MONKEY_STEPS="${MONKEY_STEPS:-1000}" KARDIMO_MONKEY_STEP_MS=20000 \
+    build-fuzz/tests/fuzz/controls_monkey >build-fuzz/logs/controls_monkey.log 2>&1 &
+monkey=$!
+
 failed=0
 for i in "${!targets[@]}"; do
     if wait "${pids[$i]}"; then
@@ -42,4 +54,12 @@ for i in "${!targets[@]}"; do
         tail -n 60 "build-fuzz/logs/${targets[$i]}.log" >&2
     fi
 done
+if wait "$monkey"; then
+    echo "controls_monkey: passed"
+    grep -E '^QINFO.*(seed|steps in)' build-fuzz/logs/controls_monkey.log || true
+else
+    failed=1
+    echo "controls_monkey FAILED; the end of its log:" >&2
+    tail -n 80 build-fuzz/logs/controls_monkey.log >&2
+fi
 exit "$failed"

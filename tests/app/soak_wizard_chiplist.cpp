@@ -4,12 +4,17 @@
 // login. Chips come before the command or late, are taken away early or never come, and the user stops or
 // closes the list. A round may fail, but whatever is shown is checked against the simulated chip: no
 // success that the chip does not hold, no command left armed on the reader once the program stopped
-// waiting, and no failure shown for a chip that holds the result without the sentence that it may. Each
+// waiting, and no failure shown for a chip that holds the result without the sentence that it may. The
+// rows "with the user's events" add, in every round, one thing a user does at a random moment: Stop (or
+// "Zastavit") after the chip was put on, a second click during the start, or the window closed; they also
+// count operations that ran inside another and boxes shown once the window had closed. A row asserts the
+// counts it names; the draws are seeded, so a row repeats its events (the line's timing may differ). Each
 // fault costs the link a real wait, so the rows run as tests of their own, side by side.
 
 #include "ChipOutcome.h"
 #include "KardimoPN512ChipCodes.h"
 #include "SeznamCipuUnit.h"
+#include "SoakUserEvents.h"
 #include "WizardTestSupport.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -82,6 +87,29 @@ Chip drawChip(std::mt19937 &random)
                      : Chip::AnswerTooLate;
 }
 
+// What the user does during a round besides the click.
+enum class Event { None, Stop, SecondClick, Close };
+
+const char *eventName(Event event)
+{
+    switch (event) {
+    case Event::None:
+        return "none";
+    case Event::Stop:
+        return "Stop after the chip was put on";
+    case Event::SecondClick:
+        return "a second click during the start";
+    case Event::Close:
+        return "the window closed";
+    }
+    return "";
+}
+
+Event drawEvent(std::mt19937 &random)
+{
+    return std::array{Event::Stop, Event::SecondClick, Event::Close}[random() % 3];
+}
+
 // What the rounds of a flow came to.
 struct Tally
 {
@@ -91,8 +119,9 @@ struct Tally
     int windowsEnded = 0;
     int stopped = 0;
     int armed = 0;
-    QStringList wrong;
+    soak::FaultTally faults;
     std::map<QString, int> failures; // by the first line of the first message
+    std::map<QString, int> events;   // the rounds by the event that happened in them
 };
 
 bool saysTheChipMayHoldIt(const QList<platform::MessageBoxRequest> &boxes)
@@ -110,16 +139,22 @@ QString boxTexts(const QList<platform::MessageBoxRequest> &boxes)
     return texts.join(QStringLiteral(" | "));
 }
 
-void report(const char *flow, int level, int rounds, const Tally &t, const SimLineFaults::Counts &faults)
+// Prints the row and returns the lines of the faults it asserts.
+QStringList report(const char *flow, int level, uint32_t seed, int rounds, const Tally &t,
+                   const SimLineFaults::Counts &faults, int asserted)
 {
-    qInfo("%s, level %d, %d rounds: %d shown done, %d failed (%d saying the chip may hold it), %d time windows "
-          "ended, %d stopped; %d left armed, %d wrong; faults: %d lost requests, %d lost answers, %d late "
-          "answers, %d noise, %d busy, %d wrong checksums",
-          flow, level, rounds, t.succeeded, t.failed, t.failedMayHold, t.windowsEnded, t.stopped, t.armed,
-          int(t.wrong.size()), faults.lostRequests, faults.droppedAnswers, faults.lateAnswers, faults.noise,
-          faults.busy, faults.wrongChecksums);
+    qInfo("%s, level %d, seed %u, %d rounds: %d shown done, %d failed (%d saying the chip may hold it), %d time "
+          "windows ended, %d stopped; faults: %d lost requests, %d lost answers, %d late answers, %d noise, %d "
+          "busy, %d wrong checksums",
+          flow, level, seed, rounds, t.succeeded, t.failed, t.failedMayHold, t.windowsEnded, t.stopped,
+          faults.lostRequests, faults.droppedAnswers, faults.lateAnswers, faults.noise, faults.busy,
+          faults.wrongChecksums);
+    for (const auto &[text, count] : t.events)
+        qInfo("  event: %d× %s", count, qPrintable(text));
+    const QStringList held = t.faults.report(asserted);
     for (const auto &[text, count] : t.failures)
         qInfo("  %d× %s", count, qPrintable(text));
+    return held;
 }
 
 // The chip as it is now: on the reader, or as it was taken away.
@@ -130,19 +165,23 @@ SimChip chipNow(const ReaderSim &sim, const std::optional<SimChip> &takenAway)
 }
 
 // Rounds of one wizard command, each on a fresh DESFire chip.
-void wizardRounds(int code, int level, uint32_t seed, int rounds)
+void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, int asserted)
 {
+    using soak::Fault;
     ChipWindowFixture f;
     QVERIFY(f.started);
     if (level == 2)
         f.useLevel2(seed);
     f.sim->setRandomFaults(lineFaults(seed));
     std::mt19937 random(seed);
+    soak::SecondClickWatch watch;
+    watch.install();
     openWizard(true);
     // The blank chip's card key is zero DES; the new one is AES.
     wui()->AuthenticationKeyNewCB->setCurrentIndex(3);
     wui()->PridatDoSeznamuCB->setChecked(false);
     QPushButton *button = code == 51 ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn;
+    QPushButton *otherButton = code == 51 ? wui()->VytvoritZaznamBtn : wui()->ZmenitKlicKartyBtn;
 
     Tally t;
     for (int round = 0; round < rounds; ++round) {
@@ -160,14 +199,27 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds)
         wizard()->cardKeyUnknown = false;
         f.boxes().clear();
 
-        const Chip where = drawChip(random);
-        const int on = between(random, 20, 700);
+        const Event event = events ? drawEvent(random) : Event::None;
+        bool happened = false;
+        bool inFirstClick = false;
+        bool nested = false;
+        QString secondText;
+        qsizetype closedAt = -1;
+        const auto underWay = [&] { return inFirstClick || wizard()->PrikazKod != 0; };
+
+        // With Stop after the chip, the chip comes once the wizard waits and needs 150 ms.
+        const Chip where = event == Event::Stop ? Chip::Later : drawChip(random);
+        const int on = event == Event::Stop ? between(random, 150, 500) : between(random, 20, 700);
         std::optional<SimChip> takenAway;
         QObject timers;
         if (where == Chip::Before)
             f.sim->putChip(blank);
         if (where == Chip::Later || where == Chip::TakenAway)
-            QTimer::singleShot(on, &timers, [&] { f.sim->putChip(blank); });
+            QTimer::singleShot(on, &timers, [&] {
+                f.sim->setAnswerDelay(event == Event::Stop ? 150 : 0);
+                f.sim->putChip(blank);
+                f.sim->setAnswerDelay(0);
+            });
         if (where == Chip::TakenAway)
             QTimer::singleShot(on + between(random, 0, 150), &timers, [&] {
                 takenAway = f.sim->chip();
@@ -180,25 +232,70 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds)
                 f.sim->setAnswerDelay(0);
             });
         bool stopped = false;
+        const auto stop = [&] {
+            if (wizard()->PrikazKod != 0 && ProgressForm->isVisible()) {
+                stopped = true;
+                happened = true;
+                ProgressForm->ui->BitBtn1->click();
+            }
+        };
         if (where == Chip::Stop || where == Chip::TakenAway)
-            QTimer::singleShot(where == Chip::Stop ? between(random, 100, 900) : 1200, &timers, [&] {
-                if (wizard()->PrikazKod != 0) {
-                    stopped = true;
-                    ProgressForm->ui->BitBtn1->click();
-                }
+            QTimer::singleShot(where == Chip::Stop ? between(random, 100, 900) : 1200, &timers, stop);
+        if (event == Event::Stop)
+            QTimer::singleShot(on + between(random, 0, 400), &timers, stop);
+        if (event == Event::SecondClick) {
+            QPushButton *second = between(random, 0, 1) == 0 ? button : otherButton;
+            QTimer::singleShot(between(random, 0, 700), &timers, [&, second] {
+                if (!underWay())
+                    return;
+                happened = true;
+                secondText = second->text();
+                const qsizetype shown = f.boxes().size();
+                nested = watch.reachedTheReader([second] { second->click(); });
+                // What the second click shows belongs to no round.
+                f.boxes().remove(shown, f.boxes().size() - shown);
             });
+        }
+        if (event == Event::Close)
+            QTimer::singleShot(between(random, 0, 1500), &timers, [&] {
+                if (!underWay())
+                    return;
+                happened = true;
+                closedAt = f.boxes().size();
+                wizard()->close();
+            });
+        inFirstClick = true;
         button->click();
-        QVERIFY(QTest::qWaitFor([] { return wizard()->PrikazKod == 0 && wizard()->isEnabled(); }, 14000));
+        inFirstClick = false;
+        // (A closed wizard is not used again.)
+        QVERIFY(QTest::qWaitFor(
+            [&] { return wizard()->PrikazKod == 0 && (wizard()->isEnabled() || closedAt >= 0); }, 14000));
         // A chip that comes once nobody waits is left alone.
         if (where == Chip::Never || where == Chip::Stop)
             f.sim->putChip(blank);
         QVERIFY(f.sim->waitUntilQuiet(std::chrono::seconds(3)));
         QTest::qWait(20);
+        ++t.events[QString::fromLatin1(eventName(happened ? event : Event::None))];
 
-        const QString at = QStringLiteral("round %1: ").arg(round);
-        if (f.sim->pendingChipCommand() != 0) {
+        const QString at = QStringLiteral("round %1 (%2): ").arg(round).arg(QString::fromLatin1(eventName(event)));
+        const QString boxes = boxTexts(f.boxes());
+        if (nested)
+            t.faults.add(Fault::Nested, at + secondText + QStringLiteral(" ran inside the command"));
+        const uint8_t armed = f.sim->pendingChipCommand();
+        if (armed != 0) {
             ++t.armed;
-            t.wrong << at + QStringLiteral("command %1 left armed").arg(f.sim->pendingChipCommand());
+            t.faults.add(Fault::LeftArmed, at + QStringLiteral("command %1 left armed").arg(armed));
+            // What a row does not hold at zero must not spill into the next round.
+            cancelChipCommand(UART_DEVID, armed, 0);
+        }
+        if (closedAt >= 0) {
+            if (f.boxes().size() > closedAt)
+                t.faults.add(Fault::AfterClose, at + QStringLiteral("a box once the wizard had closed: ") + boxes);
+            if (ProgressForm->isVisible())
+                t.faults.add(Fault::AfterClose, at + QStringLiteral("the progress window on screen once the wizard had closed"));
+            // Opened again for the next round, as the main window opens it.
+            ProgressForm->hide();
+            showWizard();
         }
         const SimChip chip = chipNow(*f.sim, takenAway);
         bool holds = false;
@@ -207,9 +304,10 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds)
             holds = Bytes(chip.cardKey.begin(), chip.cardKey.end()) == newCardKey && chip.cardKeyType == 4;
             shown = wui()->KlicZmenenLabel->isVisible();
             if (shown && wizard()->cardKeyUnknown)
-                t.wrong << at + QStringLiteral("\"Klíč změněn\" shown with the card key unknown");
-            if (!shown && holds && !wizard()->cardKeyUnknown)
-                t.wrong << at + QStringLiteral("the wizard takes the old card key, the chip holds the new one");
+                t.faults.add(Fault::FalseSuccess, at + QStringLiteral("\"Klíč změněn\" shown with the card key unknown"));
+            if (!shown && holds && !wizard()->cardKeyUnknown && closedAt < 0)
+                t.faults.add(Fault::SilentChange,
+                             at + QStringLiteral("the wizard takes the old card key, the chip holds the new one"));
         } else {
             const auto app = chip.applications.find(application);
             holds = app != chip.applications.end() && app->second.files.count(1) &&
@@ -217,48 +315,56 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds)
                     app->second.files.at(1)[45] == uint8_t(rangeFrom >> 8);
             shown = wui()->ZaznamVytvorenLabel->isVisible();
         }
-        const QString boxes = boxTexts(f.boxes());
         if (shown) {
             ++t.succeeded;
             if (!holds)
-                t.wrong << at + QStringLiteral("shown done, the chip does not hold it");
+                t.faults.add(Fault::FalseSuccess, at + QStringLiteral("shown done, the chip does not hold it"));
             if (!f.boxes().isEmpty())
-                t.wrong << at + QStringLiteral("shown done with a message: ") + boxes;
+                t.faults.add(Fault::FalseSuccess, at + QStringLiteral("shown done with a message: ") + boxes);
             continue;
         }
         const bool windowEnded = std::any_of(f.boxes().begin(), f.boxes().end(), [](const auto &box) {
             return box.text == chipoutcome::noAnswerFromTheChip(chipoutcome::readChipButton());
         });
         t.windowsEnded += windowEnded ? 1 : 0;
-        if (stopped && f.boxes().isEmpty()) {
+        const bool mayHold = saysTheChipMayHoldIt(f.boxes());
+        // Once the wizard has closed there is nobody to tell. (The rows without events take a silent Stop
+        // as the user's: the rows with them count a chip changed before it.)
+        const bool silentStop = stopped && f.boxes().isEmpty();
+        if (holds && !mayHold && closedAt < 0 && (events || !silentStop))
+            t.faults.add(Fault::SilentChange, at + QStringLiteral("the chip holds it, the user was told: ") +
+                                                  (boxes.isEmpty() ? QStringLiteral("nothing") : boxes));
+        if (silentStop) {
             // The user's "Stop": nothing is claimed.
             ++t.stopped;
             continue;
         }
         ++t.failed;
         ++t.failures[f.boxes().isEmpty() ? QStringLiteral("(nothing)") : f.boxes()[0].text.section(QLatin1Char('\r'), 0, 0)];
-        const bool mayHold = saysTheChipMayHoldIt(f.boxes());
         t.failedMayHold += mayHold ? 1 : 0;
-        if (holds && !mayHold)
-            t.wrong << at + QStringLiteral("the chip holds it, the user was told: ") +
-                           (boxes.isEmpty() ? QStringLiteral("nothing") : boxes);
     }
 
-    report(code == 51 ? "wizard 51" : "wizard 202", level, rounds, t, f.sim->faultCounts());
-    QVERIFY2(t.wrong.isEmpty(), qPrintable(t.wrong.join('\n')));
+    const QStringList held =
+        report(code == 51 ? "wizard 51" : "wizard 202", level, seed, rounds, t, f.sim->faultCounts(), asserted);
+    QVERIFY2(held.isEmpty(), qPrintable(held.join('\n')));
     // Most failures are data loads, which the reader's protocol does not repeat.
-    QVERIFY(t.succeeded > rounds / 3);
+    QVERIFY(t.succeeded > (events ? rounds / 5 : rounds / 3));
     QVERIFY(t.failed > 0);
 }
 
-// Rounds of the chip list: "Přidávat", a chip, then "Zastavit" or the window closed.
-void listRounds(int level, uint32_t seed, int rounds)
+// Rounds of the chip list: "Přidávat", a chip, then "Zastavit" or the window closed; with the user's
+// events, "Zastavit" after the chip was put on, "Přidávat" again during the start, or the list closed at a
+// random moment.
+void listRounds(int level, uint32_t seed, int rounds, bool events, int asserted)
 {
+    using soak::Fault;
     ChipWindowFixture f;
     QVERIFY(f.started);
     if (level == 2)
         f.useLevel2(seed);
     std::mt19937 random(seed);
+    soak::SecondClickWatch watch;
+    watch.install();
     f.ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
     // "Seznam čipů" prepares the chip parameters; the list is then shown without a modal loop.
     QTimer::singleShot(0, SeznamCipuForm, [] { SeznamCipuForm->reject(); });
@@ -282,31 +388,91 @@ void listRounds(int level, uint32_t seed, int rounds)
         const SimChip chip = withHolderName(SimChip::desfire(id), name.toStdString());
         f.boxes().clear();
 
-        const Chip where = drawChip(random);
+        const Event event = events ? drawEvent(random) : Event::None;
+        bool happened = false;
+        bool inFirstClick = false;
+        bool nested = false;
+        bool fired = false; // the event's moment has come
+        qsizetype closedAt = -1;
+        const Chip where = event == Event::Stop ? Chip::Later : drawChip(random);
+        const int on = between(random, 0, event == Event::Stop ? 300 : 500);
         QObject timers;
         if (where == Chip::Before)
             f.sim->putChip(chip);
         else if (where != Chip::Never && where != Chip::Stop)
-            QTimer::singleShot(between(random, 0, 500), &timers, [&] { f.sim->putChip(chip); });
+            QTimer::singleShot(on, &timers, [&] {
+                // With "Zastavit" after the chip, the chip needs 150 ms.
+                f.sim->setAnswerDelay(event == Event::Stop ? 150 : 0);
+                f.sim->putChip(chip);
+                f.sim->setAnswerDelay(0);
+            });
+        if (event == Event::Stop)
+            QTimer::singleShot(on + between(random, 0, 400), &timers, [&] {
+                fired = true;
+                if (list->PrikazKod == 0)
+                    return;
+                happened = true;
+                list->ui->ZastavitBtn->click();
+            });
+        if (event == Event::SecondClick)
+            QTimer::singleShot(between(random, 0, 400), &timers, [&] {
+                if (!inFirstClick)
+                    return;
+                happened = true;
+                const qsizetype shown = f.boxes().size();
+                nested = watch.reachedTheReader([&] { list->ui->PridavatBtn->click(); });
+                f.boxes().remove(shown, f.boxes().size() - shown);
+            });
+        if (event == Event::Close)
+            QTimer::singleShot(between(random, 0, 800), &timers, [&] {
+                fired = true;
+                if (!inFirstClick && list->PrikazKod == 0)
+                    return;
+                happened = true;
+                closedAt = f.boxes().size();
+                list->close();
+            });
+        inFirstClick = true;
         list->ui->PridavatBtn->click();
-        if (list->PrikazKod == 176) {
+        inFirstClick = false;
+        if (event == Event::Stop || event == Event::Close) {
+            // The event ends the listing; a close that came once the start was over ends it now.
+            QVERIFY(QTest::qWaitFor([&] { return fired; }, 1500));
+            // (A list that has not stopped by then is closed below, as before.)
+            static_cast<void>(QTest::qWaitFor([&] { return list->PrikazKod == 0; }, 3000));
+            if (closedAt < 0 && event == Event::Close) {
+                happened = true;
+                closedAt = f.boxes().size();
+                list->close();
+            }
+        } else if (list->PrikazKod == 176) {
             if (where == Chip::Never || where == Chip::Stop)
                 QTest::qWait(between(random, 100, 600));
             else if (!QTest::qWaitFor([&] { return list->FINDHWID(hwid) != 0; }, 2500))
                 ++misses;
         }
-        const bool close = between(random, 0, 2) == 0;
-        if (close) {
-            list->close();
+        if (closedAt >= 0) {
+            QTest::qWait(300);
+            if (f.boxes().size() > closedAt)
+                t.faults.add(Fault::AfterClose, QStringLiteral("round %1 (%2): a box once the list had closed: %3")
+                                                    .arg(round)
+                                                    .arg(QString::fromLatin1(eventName(event)), boxTexts(f.boxes())));
             list->show();
         } else {
-            list->ui->ZastavitBtn->click();
-            // A cancel that was not acknowledged is sent again when the window closes.
-            if (list->PrikazAdresa != 0) {
+            const bool close = between(random, 0, 2) == 0;
+            if (close) {
                 list->close();
                 list->show();
+            } else {
+                list->ui->ZastavitBtn->click();
+                // A cancel that was not acknowledged is sent again when the window closes.
+                if (list->PrikazAdresa != 0) {
+                    list->close();
+                    list->show();
+                }
             }
         }
+        ++t.events[QString::fromLatin1(eventName(happened ? event : Event::None))];
         // A chip put on once the list stopped is left alone.
         f.sim->removeChip();
         f.sim->putChip(withHolderName(SimChip::desfire(randomBytes(random, 7)), "nikdo"));
@@ -314,10 +480,15 @@ void listRounds(int level, uint32_t seed, int rounds)
         QTest::qWait(20);
         f.sim->removeChip();
 
-        const QString at = QStringLiteral("round %1: ").arg(round);
-        if (f.sim->pendingChipCommand() != 0) {
+        const QString at = QStringLiteral("round %1 (%2): ").arg(round).arg(QString::fromLatin1(eventName(event)));
+        if (nested)
+            t.faults.add(Fault::Nested, at + QStringLiteral("\"Přidávat\" ran inside the start"));
+        const uint8_t armed = f.sim->pendingChipCommand();
+        if (armed != 0) {
             ++t.armed;
-            t.wrong << at + QStringLiteral("command %1 left armed").arg(f.sim->pendingChipCommand());
+            t.faults.add(Fault::LeftArmed, at + QStringLiteral("command %1 left armed").arg(armed));
+            // What a row does not hold at zero must not spill into the next round.
+            cancelChipCommand(UART_DEVID, armed, 0);
         }
         if (list->FINDHWID(hwid) != 0)
             ++t.succeeded;
@@ -329,17 +500,18 @@ void listRounds(int level, uint32_t seed, int rounds)
         const QString hwid = grid->Cells(3, r);
         const auto chip = names.find(hwid);
         if (chip == names.end())
-            t.wrong << QStringLiteral("row %1: a chip never put on: %2 %3").arg(r).arg(hwid, grid->Cells(2, r));
+            t.faults.add(Fault::FalseSuccess,
+                         QStringLiteral("row %1: a chip never put on: %2 %3").arg(r).arg(hwid, grid->Cells(2, r)));
         else if (grid->Cells(2, r) != chip->second || grid->Cells(0, r) != QStringLiteral("DesFire"))
-            t.wrong << QStringLiteral("row %1: %2 listed as %3 %4, the chip holds %5")
-                           .arg(r)
-                           .arg(hwid, grid->Cells(0, r), grid->Cells(2, r), chip->second);
+            t.faults.add(Fault::FalseSuccess, QStringLiteral("row %1: %2 listed as %3 %4, the chip holds %5")
+                                                  .arg(r)
+                                                  .arg(hwid, grid->Cells(0, r), grid->Cells(2, r), chip->second));
     }
 
-    report("chip list", level, rounds, t, f.sim->faultCounts());
+    const QStringList held = report("chip list", level, seed, rounds, t, f.sim->faultCounts(), asserted);
     qInfo("chip list: %d chips on the reader not listed within 2.5 s", misses);
-    QVERIFY2(t.wrong.isEmpty(), qPrintable(t.wrong.join('\n')));
-    QVERIFY(t.succeeded > rounds / 2);
+    QVERIFY2(held.isEmpty(), qPrintable(held.join('\n')));
+    QVERIFY(t.succeeded > (events ? rounds / 4 : rounds / 2));
 }
 
 } // namespace
@@ -351,28 +523,45 @@ class SoakWizardAndList : public QObject
 private slots:
     void cleanup() { CODETABLE.fill(0); }
 
+    // Each flow at access levels 1 and 2: rows at the line's faults alone, and rows where the user acts at
+    // random moments as well. `asserted` names the counts a row holds at zero.
     void roundsOnAFaultyLine_data()
     {
         QTest::addColumn<QString>("flow");
         QTest::addColumn<int>("level");
         QTest::addColumn<uint>("seed");
-        QTest::newRow("wizard 51, level 1") << "51" << 1 << 11u;
-        QTest::newRow("wizard 51, level 2") << "51" << 2 << 12u;
-        QTest::newRow("wizard 202, level 1") << "202" << 1 << 13u;
-        QTest::newRow("wizard 202, level 2") << "202" << 2 << 14u;
-        QTest::newRow("chip list, level 1") << "list" << 1 << 15u;
-        QTest::newRow("chip list, level 2") << "list" << 2 << 16u;
+        QTest::addColumn<bool>("events");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("asserted");
+        const int all = soak::AllFaults;
+        QTest::newRow("wizard 51, level 1") << "51" << 1 << 11u << false << 150 << all;
+        QTest::newRow("wizard 51, level 2") << "51" << 2 << 12u << false << 150 << all;
+        QTest::newRow("wizard 202, level 1") << "202" << 1 << 13u << false << 150 << all;
+        QTest::newRow("wizard 202, level 2") << "202" << 2 << 14u << false << 150 << all;
+        QTest::newRow("chip list, level 1") << "list" << 1 << 15u << false << 150 << all;
+        QTest::newRow("chip list, level 2") << "list" << 2 << 16u << false << 150 << all;
+        using namespace soak;
+        const int wizard = 1 << LeftArmed;
+        const int list = 1 << FalseSuccess | 1 << LeftArmed;
+        QTest::newRow("wizard 51 with events, level 1") << "51" << 1 << 111u << true << 150 << wizard;
+        QTest::newRow("wizard 51 with events, level 2") << "51" << 2 << 112u << true << 150 << wizard;
+        QTest::newRow("wizard 202 with events, level 1") << "202" << 1 << 113u << true << 150 << wizard;
+        QTest::newRow("wizard 202 with events, level 2") << "202" << 2 << 114u << true << 150 << wizard;
+        QTest::newRow("chip list with events, level 1") << "list" << 1 << 115u << true << 150 << list;
+        QTest::newRow("chip list with events, level 2") << "list" << 2 << 116u << true << 150 << list;
     }
     void roundsOnAFaultyLine()
     {
         QFETCH(QString, flow);
         QFETCH(int, level);
         QFETCH(uint, seed);
-        constexpr int Rounds = 150;
+        QFETCH(bool, events);
+        QFETCH(int, rounds);
+        QFETCH(int, asserted);
         if (flow == "list")
-            listRounds(level, seed, Rounds);
+            listRounds(level, seed, rounds, events, asserted);
         else
-            wizardRounds(flow.toInt(), level, seed, Rounds);
+            wizardRounds(flow.toInt(), level, seed, rounds, events, asserted);
     }
 };
 

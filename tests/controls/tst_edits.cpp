@@ -3,7 +3,9 @@
 #include "controls/LclColor.h"
 
 #include <QtTest>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,7 +104,7 @@ private slots:
         QVERIFY(!edit.NormalColor().isValid());
         QCOMPARE(edit.ErrColor(), lcl::toQColor(0xB9B9FF));
         QVERIFY(!edit.IsHex());
-        QCOMPARE(edit.HexDigits, 2);
+        QCOMPARE(edit.HexDigits(), 2);
         // Until the first change the edit keeps the colour it was created with.
         QVERIFY(!edit.Color().isValid());
         QCOMPARE(edit.palette().color(QPalette::Base), QApplication::palette(&edit).color(QPalette::Base));
@@ -166,6 +168,10 @@ private slots:
         QTest::newRow("negative decimal") << false << 2 << -5 << "-5";
         QTest::newRow("hex two digits") << true << 2 << 10 << "0A";
         QTest::newRow("hex no padding") << true << 0 << 10 << "A";
+        // HexDigits is clamped to 0..254, the longest text that still reads back.
+        QTest::newRow("hex padding below 0") << true << -5 << 10 << "A";
+        QTest::newRow("hex padding at most 254")
+            << true << std::numeric_limits<int>::max() << 255 << QString(252, QLatin1Char('0')) + "FF";
         QTest::newRow("hex wider than the padding") << true << 2 << 0x1234 << "1234";
         QTest::newRow("hex padded to ten") << true << 10 << 255 << "00000000FF";
         QTest::newRow("hex negative") << true << 2 << -1 << "FFFFFFFF";
@@ -179,7 +185,7 @@ private slots:
         QFETCH(QString, text);
         TRangeEdit edit;
         edit.SetIsHex(isHex);
-        edit.HexDigits = hexDigits;
+        edit.SetHexDigits(hexDigits);
         edit.SetValue(value);
         QCOMPARE(edit.text(), text);
         QCOMPARE(edit.Value(), value);
@@ -234,7 +240,7 @@ private slots:
         ostrik::setInFormDesigner(&integer);
         integer.SetValue(26);
         integer.SetIsHex(true);
-        integer.HexDigits = 4;
+        integer.SetHexDigits(4);
         QVERIFY(integer.text().isEmpty());
         QCOMPARE(integer.Value(), 26);
         QVERIFY(integer.IsOK());
@@ -437,13 +443,32 @@ private slots:
         QCOMPARE(edit.Color(), expectedColour(edit, colour));
     }
 
+    // A NaN bound would put every number in range: it is ignored; an infinity leaves its side open.
+    void nanRangeBoundIsIgnored()
+    {
+        TFloatRangeEdit edit;
+        edit.setText(QStringLiteral("5000"));
+        QVERIFY(!edit.IsOK());
+        edit.SetMaxRange(qQNaN());
+        edit.SetMinRange(qQNaN());
+        QCOMPARE(edit.MaxRange(), 1000.0);
+        QCOMPARE(edit.MinRange(), -1000.0);
+        QVERIFY(!edit.IsOK());
+        edit.SetMaxRange(qInf());
+        QVERIFY(edit.IsOK());
+    }
+
     void decimalsAreCappedAt216()
     {
         TFloatRangeEdit edit;
         edit.setText(QStringLiteral("1"));
         edit.SetDecimals(300);
         QCOMPARE(edit.text(), QStringLiteral("1.") + QString(216, QLatin1Char('0')));
-        QCOMPARE(edit.Decimals(), 300);
+        // The count itself is clamped too, at both ends.
+        QCOMPARE(edit.Decimals(), 216);
+        edit.SetDecimals(std::numeric_limits<int>::min());
+        QCOMPARE(edit.Decimals(), -216);
+        QCOMPARE(edit.text(), QStringLiteral("1.000000000000000E+0000"));
     }
 
     // A form sets the text first, then the edit's own properties in their declared order.

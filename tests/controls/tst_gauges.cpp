@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -131,6 +132,48 @@ private slots:
         QCOMPARE(gauge.MaxValue(), 1);
         QVERIFY(rowSpan(image, 2, 1, 198, rgb(0x0000FF)));
         const QRect box = textBox(gauge, QStringLiteral("0%"));
+        QCOMPARE(image.pixel(box.left(), box.top()), rgb(lcl::clWhite));
+    }
+
+    // Every 32-bit range is drawn; the repair of an empty range at the top of the 32 bits, where MinValue
+    // has no successor, lowers MinValue instead.
+    void extremeRanges_data()
+    {
+        QTest::addColumn<int>("minValue");
+        QTest::addColumn<int>("maxValue");
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("minAfter");
+        QTest::addColumn<int>("maxAfter");
+        QTest::addColumn<int>("barEnd");
+        QTest::addColumn<QString>("text");
+        const int low = std::numeric_limits<int>::min();
+        const int high = std::numeric_limits<int>::max();
+        QTest::newRow("empty at the top") << high << high << high << high - 1 << high << 198 << "100%";
+        QTest::newRow("empty at the bottom") << low << low << low << low << low + 1 << 0 << "0%";
+        QTest::newRow("whole range, middle") << low << high << 0 << low << high << 99 << "50%";
+        QTest::newRow("whole range, top") << low << high << high << low << high << 198 << "100%";
+        QTest::newRow("whole range reversed") << high << low << 0 << high << low << 198 << "50%";
+    }
+
+    void extremeRanges()
+    {
+        QFETCH(int, minValue);
+        QFETCH(int, maxValue);
+        QFETCH(int, progress);
+        TGauge gauge;
+        gauge.SetMinValue(minValue);
+        gauge.SetMaxValue(maxValue);
+        gauge.SetProgress(progress);
+        const QImage image = paintGauge(gauge);
+        QTEST(gauge.MinValue(), "minAfter");
+        QTEST(gauge.MaxValue(), "maxAfter");
+        QFETCH(int, barEnd);
+        if (barEnd > 0)
+            QVERIFY(rowSpan(image, 2, 1, barEnd, rgb(0xFF0000)));
+        if (barEnd < 198)
+            QVERIFY(rowSpan(image, 2, barEnd + 1, 198, rgb(0x0000FF)));
+        QFETCH(QString, text);
+        const QRect box = textBox(gauge, text);
         QCOMPARE(image.pixel(box.left(), box.top()), rgb(lcl::clWhite));
     }
 

@@ -808,6 +808,20 @@ private slots:
         QCOMPARE(edit.VisibleRows(), 0);
     }
 
+    // An editor as large as a widget can be keeps a canvas no larger than a screen shows, and draws its
+    // rows where its window shows them.
+    void largestEditor()
+    {
+        EditorOnHost fixture;
+        THexEdit &edit = *fixture.edit;
+        edit.setText(counting(1000));
+        edit.resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QImage image = fixture.host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(showsText(image, edit, QPoint(edit.FontSize() / 2, rowTop(edit, 1)), "00008:", edit.OfsetColor(),
+                          edit.Color()));
+        QCOMPARE(edit.PaintedCells(), 2 * 1000);
+    }
+
     // The widest rows ask for no more than a widget can be.
     void sizeHintOfTheWidestRows()
     {

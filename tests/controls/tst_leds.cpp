@@ -154,6 +154,19 @@ private slots:
         QCOMPARE(names, QStringList({"Color", "LabelPosition", "Transparent", "Caption"}));
     }
 
+    // A value that is no position (as a form or setProperty can write one) changes nothing.
+    void labelPositionOutsideTheEnumIsIgnored()
+    {
+        TLEDLabel label;
+        label.SetCaption(QStringLiteral("Lamp"));
+        const QSize size = label.size();
+        for (const int value : {8, -1, 4}) {
+            QVERIFY(label.setProperty("LabelPosition", value));
+            QCOMPARE(label.LabelPosition(), TLEDLabel::lpRight);
+            QCOMPARE(label.size(), size);
+        }
+    }
+
     void labelPositionSizesToTheCaption_data()
     {
         QTest::addColumn<int>("position");

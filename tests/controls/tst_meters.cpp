@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QtTest>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -252,6 +254,16 @@ private slots:
         QTest::newRow("Percent1 150") << "Percent1" << QVariant(150) << QVariant(100);
         QTest::newRow("Percent2 101") << "Percent2" << QVariant(101) << QVariant(100);
         QTest::newRow("NumDistance -4") << "NumDistance" << QVariant(-4) << QVariant(-4);
+        // Pixel sizes end at the largest widget extent, the decimals at those of a double, the angle at a
+        // full turn.
+        QTest::newRow("NumDistance max") << "NumDistance" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("NumDistance min") << "NumDistance" << QVariant(INT_MIN) << QVariant(-16777215);
+        QTest::newRow("TickHeight max") << "TickHeight" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("BigTickHeight max") << "BigTickHeight" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("NeedleWidth max") << "NeedleWidth" << QVariant(INT_MAX) << QVariant(16777215);
+        QTest::newRow("Angle 361") << "Angle" << QVariant(361) << QVariant(360);
+        QTest::newRow("Digits 16") << "Digits" << QVariant(16) << QVariant(15);
+        QTest::newRow("Digits 760306183") << "Digits" << QVariant(760306183) << QVariant(15);
         QTest::newRow("Min above Position") << "Min" << QVariant(3.0) << QVariant(0.0);
         QTest::newRow("Min below") << "Min" << QVariant(-2.0) << QVariant(-2.0);
         QTest::newRow("Max below Position") << "Max" << QVariant(-2.0) << QVariant(0.0);
@@ -366,14 +378,121 @@ private slots:
         const int r = int(std::trunc((100.0L - 6 - 5 - 15 - 14 - 10) / (1.0L - std::cos(std::numbers::pi_v<long double> / 2))));
         QCOMPARE(meter.ScaleRadius(), r);
         QCOMPARE(meter.PivotY(), 6 + r + 15 + 10 + int(std::trunc(14.0L * std::sin(std::numbers::pi_v<long double> / 2))));
-        // A far negative number distance gives a huge radius; drawing it stays cheap and safe.
+        // A far negative number distance (clamped to the largest widget extent) gives a huge radius;
+        // drawing it stays cheap and safe.
         meter.SetNumDistance(-1000000000);
+        QCOMPARE(meter.NumDistance(), -16777215);
         meter.SetAngle(90);
-        QVERIFY(meter.ScaleRadius() > 100000000);
+        QVERIFY(meter.ScaleRadius() > 16000000);
         placed.image();
         meter.SetNeedleWidth(3);
         meter.SetPosition(4);
         placed.image();
+    }
+
+    // Numbers with Digits decimals grouped in thousands, and in exponent form where a double has no more
+    // integer digits, so that none runs across the face.
+    void scaleNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("grouped") << 12345.0 << 1 << "12,345.0";
+        QTest::newRow("no decimals") << -2.0 << 0 << "-2";
+        QTest::newRow("largest fixed") << 999999999999999.0 << 0 << "999,999,999,999,999";
+        QTest::newRow("10^15") << 1e15 << 1 << "1.0e+15";
+        QTest::newRow("1e308") << 1e308 << 1 << "1.0e+308";
+        QTest::newRow("lowest double") << -std::numeric_limits<double>::max() << 2 << "-1.80e+308";
+    }
+
+    void scaleNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(int, digits);
+        QTEST(meters::scaleNumber(value, digits, QLocale::c()), "text");
+    }
+
+    // The needle points at Position for any finite range, also one wider than the largest double; it
+    // runs along tick 0 at Min, straight up in the middle, along tick 50 at Max.
+    void needleForAnyFiniteRange_data()
+    {
+        const double top = std::numeric_limits<double>::max();
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<QPoint>("onTheNeedle");
+        QTest::newRow("-1e308..1e308 at the top") << -1e308 << 1e308 << 1e308 << QPoint(150, 83);
+        QTest::newRow("-1e308..1e308 in the middle") << -1e308 << 1e308 << 0.0 << QPoint(120, 83);
+        QTest::newRow("-1e308..1e308 at the bottom") << -1e308 << 1e308 << -1e308 << QPoint(90, 83);
+        QTest::newRow("whole doubles at the top") << -top << top << top << QPoint(150, 83);
+        QTest::newRow("1e308..max at the bottom") << 1e308 << top << 1e308 << QPoint(90, 83);
+        QTest::newRow("1e308..max at the top") << 1e308 << top << top << QPoint(150, 83);
+    }
+
+    void needleForAnyFiniteRange()
+    {
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, position);
+        QFETCH(QPoint, onTheNeedle);
+        Placed placed;
+        TAnalogMeter &meter = *placed.meter;
+        meter.SetMax(max);
+        meter.SetPosition(position);
+        meter.SetMin(min);
+        meter.SetPosition(position);
+        QCOMPARE(meter.Min(), min);
+        QCOMPARE(meter.Max(), max);
+        QCOMPARE(meter.Position(), position);
+        QCOMPARE(placed.image().pixel(onTheNeedle), rgb(lcl::clWhite));
+    }
+
+    // At its minimum size hint the face is readable: a scale radius of twice the text height, and the
+    // numbers of both end ticks within the face.
+    void minimumSizeShowsAReadableFace_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<int>("bevelWidth");
+        QTest::addColumn<int>("numDistance");
+        QTest::newRow("as created") << 90 << 1 << 5.0 << 5 << 15;
+        QTest::newRow("wide numbers") << 90 << 3 << 123456.0 << 5 << 15;
+        QTest::newRow("half a turn") << 180 << 1 << 5.0 << 5 << 15;
+        QTest::newRow("wide bevels, far numbers") << 60 << 1 << 5.0 << 12 << 40;
+    }
+
+    void minimumSizeShowsAReadableFace()
+    {
+        QFETCH(int, angle);
+        QFETCH(int, digits);
+        QFETCH(double, max);
+        QFETCH(int, bevelWidth);
+        QFETCH(int, numDistance);
+        Placed placed;
+        TAnalogMeter &meter = *placed.meter;
+        placed.parent.resize(1000, 1000);
+        meter.SetAngle(angle);
+        meter.SetDigits(digits);
+        meter.SetMax(max);
+        meter.SetBevelWidth(bevelWidth);
+        meter.SetNumDistance(numDistance);
+        meter.resize(meter.minimumSizeHint());
+        QCOMPARE(meter.size(), meter.minimumSizeHint());
+        const QFontMetrics metrics(meter.font());
+        const int th = metrics.height();
+        QVERIFY2(meter.ScaleRadius() >= 2 * th, qPrintable(QString::number(meter.ScaleRadius())));
+        const QRect face = meter.InnerRect();
+        const long double half = angle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
+        const long double r = meter.ScaleRadius() + numDistance;
+        for (const double value : {0.0, max}) {
+            const int sign = value == 0.0 ? -1 : 1;
+            const QPoint anchor(meter.width() / 2 + sign * int(std::trunc(r * std::sin(half))),
+                                meter.PivotY() - int(std::trunc(r * std::cos(half))));
+            const int w = metrics.horizontalAdvance(meters::scaleNumber(value, digits, QLocale()));
+            const QRect number(anchor.x() - w / 2, anchor.y() - th, w, th);
+            QVERIFY2(face.contains(number), qPrintable(QStringLiteral("%1 x %2").arg(meter.width()).arg(meter.height())));
+        }
     }
 
     void click()

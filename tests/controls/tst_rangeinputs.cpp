@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -189,6 +190,44 @@ private slots:
         QVERIFY(input->height() != 200);
     }
 
+    // The spacing and the edit's width are pixel sizes, 0..16777215; a position outside the four is
+    // ignored. Whatever is written, the size hints are sizes.
+    void layoutValuesAreBounded_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("read");
+        QTest::newRow("LabelSpacing -5") << "LabelSpacing" << -5 << 0;
+        QTest::newRow("LabelSpacing max") << "LabelSpacing" << std::numeric_limits<int>::max() << 16777215;
+        QTest::newRow("EditWidth min") << "EditWidth" << std::numeric_limits<int>::min() << 0;
+        QTest::newRow("EditWidth max") << "EditWidth" << std::numeric_limits<int>::max() << 16777215;
+        QTest::newRow("LabelPosition 6") << "LabelPosition" << 6 << int(LabelledRangeInput::lpAbove);
+        QTest::newRow("LabelPosition -1") << "LabelPosition" << -1 << int(LabelledRangeInput::lpAbove);
+    }
+
+    void layoutValuesAreBounded()
+    {
+        QFETCH(QString, property);
+        QFETCH(int, written);
+        QWidget parent;
+        auto *integer = new TRangeInput(&parent);
+        auto *real = new TFloatRangeInput(&parent);
+        parent.show();
+        for (QWidget *input : {static_cast<QWidget *>(integer), static_cast<QWidget *>(real)}) {
+            for (const int position : {int(LabelledRangeInput::lpLeft), int(LabelledRangeInput::lpAbove)}) {
+                input->setProperty("LabelPosition", position);
+                QVERIFY(input->setProperty(property.toLatin1().constData(), written));
+                const QVariant read = input->property(property.toLatin1().constData());
+                if (property == QLatin1String("LabelPosition"))
+                    QCOMPARE(read.toInt(), position);
+                else
+                    QTEST(read.toInt(), "read");
+                QVERIFY(input->sizeHint().isValid());
+                QVERIFY(input->minimumSizeHint().isValid());
+            }
+        }
+    }
+
     void newParentLaysOut()
     {
         TRangeInput input;
@@ -300,7 +339,7 @@ private slots:
         QCOMPARE(input.Text(), QStringLiteral("0A"));
         // HexDigits is the edit's plain field: no reformatting.
         input.SetHexDigits(4);
-        QCOMPARE(input.EmbeddedEdit()->HexDigits, 4);
+        QCOMPARE(input.EmbeddedEdit()->HexDigits(), 4);
         QCOMPARE(input.Text(), QStringLiteral("0A"));
         QCOMPARE(input.Value(), 10);
         input.SetErrColor(Qt::red);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -428,6 +429,38 @@ private slots:
         window.show();
         QCOMPARE(lever.LeverWidth(), 11);
         QCOMPARE(lever.PipeHeight(), 13);
+    }
+
+    // The sizes are pixels, 0..16777215, when written and when a resize scales them.
+    void leverSizesAreBounded()
+    {
+        QWidget window;
+        window.resize(100, 100);
+        TLeverSwitch lever(&window);
+        window.show();
+        lever.setScrewSize(std::numeric_limits<int>::min());
+        lever.setLeverWidth(-3);
+        lever.setPipeHeight(std::numeric_limits<int>::max());
+        QCOMPARE(leverSizes(lever), QList<int>({0, 20, 5, 16777215, 0}));
+        lever.grab();
+        // Scaled from 1 pixel across to the widest control.
+        lever.setPipeWidth(16777215);
+        lever.resize(1, 56);
+        lever.setPipeWidth(16777215);
+        lever.resize(16777215, 56);
+        QCOMPARE(lever.PipeWidth(), 16777215);
+        lever.grab(QRect(0, 0, 100, 56));
+    }
+
+    // An orientation that is neither of the two (as setProperty can write one) changes nothing.
+    void orientationOutsideTheEnumIsIgnored()
+    {
+        TLeverSwitch lever;
+        for (const int value : {6, -1, 2}) {
+            QVERIFY(lever.setProperty("Orientation", value));
+            QCOMPARE(lever.Orientation(), TAniSwitch::udVertical);
+            QCOMPARE(lever.size(), QSize(20, 56));
+        }
     }
 
     // The stem (a..b) and knob (c..d) of the worked positions, for the control as created.

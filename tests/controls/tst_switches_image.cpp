@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -399,6 +400,24 @@ private slots:
         QVERIFY(sw.SwitchState());
         QTest::mouseClick(&sw, Qt::LeftButton, Qt::NoModifier, QPoint(30, 45));
         QVERIFY(!sw.SwitchState());
+    }
+
+    // Areas hold any 32-bit values: as rectangles they keep their corners, and rescaled to a much larger
+    // switch they stay within 32 bits.
+    void extremeAreas()
+    {
+        const int low = std::numeric_limits<int>::min();
+        const int high = std::numeric_limits<int>::max();
+        TImageSwitch sw;
+        sw.setOnArea(QRect(QPoint(low, low), QPoint(high - 1, high - 1)));
+        QCOMPARE(valuesOf(sw.OnArea()), QList<int>({low, high, low, high}));
+        QCOMPARE(sw.OnAreaRect().topLeft(), QPoint(low, low));
+        QCOMPARE(sw.OnAreaRect().bottomRight(), QPoint(high - 1, high - 1));
+        sw.resize(20 * 1000, 40 * 1000);
+        QCOMPARE(valuesOf(sw.OnArea()), QList<int>({low, high, low, high}));
+        setArea(sw.OffArea(), 0, 20000, 0, 1);
+        sw.resize(5, 5);
+        QCOMPARE(valuesOf(sw.OffArea()), QList<int>({0, 5, 0, 0}));
     }
 
     void areaAssignCopiesValues()

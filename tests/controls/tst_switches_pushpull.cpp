@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -214,6 +215,34 @@ private slots:
         // Upper half fully tilted at the rest of False: et = rt = 26, ht = -26; lower half flat.
         QCOMPARE(figure.upperFace, QPolygon({{40, 32}, {25, 32}, {-1, 58}, {14, 58}}));
         QCOMPARE(figure.lowerFace, QPolygon({{40, 32}, {25, 32}, {25, 60}, {40, 60}}));
+    }
+
+    // The sizes are pixels up to the largest widget extent; only PullHeight has a sign.
+    void sizesAreBounded_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("read");
+        const int low = std::numeric_limits<int>::min();
+        const int high = std::numeric_limits<int>::max();
+        QTest::newRow("BoardWidth min") << "BoardWidth" << low << 0;
+        QTest::newRow("BoardWidth max") << "BoardWidth" << high << 16777215;
+        QTest::newRow("PushHeight -1") << "PushHeight" << -1 << 0;
+        QTest::newRow("TopWidth max") << "TopWidth" << high << 16777215;
+        QTest::newRow("BottomWidth min") << "BottomWidth" << low << 0;
+        QTest::newRow("PullHeight min") << "PullHeight" << low << -16777215;
+        QTest::newRow("PullHeight max") << "PullHeight" << high << 16777215;
+        QTest::newRow("PullHeight -12") << "PullHeight" << -12 << -12;
+    }
+
+    void sizesAreBounded()
+    {
+        QFETCH(QString, property);
+        QFETCH(int, written);
+        TPushPullSwitch knob;
+        QVERIFY(knob.setProperty(property.toLatin1().constData(), written));
+        QTEST(knob.property(property.toLatin1().constData()).toInt(), "read");
+        knob.grab();
     }
 
     // With no room for a half (radius 0) the figure stays finite and that half does not tilt.
