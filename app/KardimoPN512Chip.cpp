@@ -11,6 +11,7 @@
 #include "ui_ProgressUnit.h"
 
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "VyberDnuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -417,6 +418,10 @@ void TKardimoPN512Form::WFCDONE(platform::MsgDlgType type, const QString &text)
 void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
                                          const std::function<void()> &adjust, const std::vector<ChipLoad> &loads)
 {
+    // Before the page's fields go into the blocks: another operation's blocks may be on their way.
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!CONVERTCIP(kinds))
         return;
     if (!ReaderConnected())
@@ -472,6 +477,7 @@ bool TKardimoPN512Form::stopWaitingForChip()
     ChipCommandSends = 0;
     PrikazAdresa = 0;
     PrikazKod = 0;
+    ReaderOperation::finish(this);
     return cancelled;
 }
 
@@ -537,6 +543,8 @@ void TKardimoPN512Form::beginChipWait(int32_t code, QTimer *poll)
 
     poll->start();
     setEnabled(false);
+    // The command goes on after the handler: its poll's ticks are steps of it.
+    ReaderOperation::keep(this);
 }
 
 // ---- The command buttons -------------------------------------------------------------------------------
@@ -706,6 +714,10 @@ void TKardimoPN512Form::PridatDoSeznamuCBChange()
 void TKardimoPN512Form::Timer1Timer()
 {
     Timer2->stop();
+    std::optional<ReaderOperation> tick;
+    ReaderOperation::beginTick(tick, this);
+    if (!*tick)
+        return;
     TPOLE frame{};
     const ChipStop stop = handleChipStop(frame);
     if (stop.stopped && !stop.answered) {
@@ -813,6 +825,7 @@ TKardimoPN512Form::ChipStop TKardimoPN512Form::handleChipStop(TPOLE &frame)
         Timer1->stop();
         Timer2->stop();
         setEnabled(true);
+        ReaderOperation::finish(this);
     }
     return stop;
 }
@@ -820,7 +833,8 @@ TKardimoPN512Form::ChipStop TKardimoPN512Form::handleChipStop(TPOLE &frame)
 bool TKardimoPN512Form::chipAnswerPending(QTimer *poll, bool *cancelled)
 {
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
-    if (ms > ProgressForm->ui->Gauge1->MaxValue()) {
+    // A line that has hung up brings no answer: the wait ends at once.
+    if (ms > ProgressForm->ui->Gauge1->MaxValue() || LINELOST()) {
         // Nobody waits any more: a chip put on later must be left alone.
         const bool confirmed = stopWaitingForChip();
         if (cancelled)

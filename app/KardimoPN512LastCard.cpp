@@ -1,6 +1,7 @@
 // The reader's report of the last chip put on it: asked for by the button "Poslední ID čipu" and, without
 // any message, by the chip list and the card wizard (TSeznamCipuForm::ZISKEJIDCIPU).
 #include "KardimoPN512Unit.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 
 #include "ui_KardimoPN512Unit.h"
@@ -97,6 +98,9 @@ LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool s
 
 void TKardimoPN512Form::PosledniIDBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     int32_t type = 0;
     QString id;
     const auto error = [](const char *text) {

@@ -2,6 +2,7 @@
 #include "KardimoPN512Unit.h"
 
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -99,6 +100,9 @@ int32_t TKardimoPN512Form::PRISTUP(int32_t address, const QString &password, boo
 
 void TKardimoPN512Form::PristupBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     const platform::ModalResult answer = platform::MessageDlg(
         QStringLiteral("Zpřístupnit"),
         QStringLiteral("Opravdu chcete vymazat šifrovací tabulku a tím zpřístupnit zařízení?\r\nSpojte pomocí jumperu na "

@@ -19,6 +19,10 @@ int main(int argc, char *argv[])
 
     KardimoPN512Form->show();
     const int result = application.exec();
+    // Ended some other way than by closing the main window: its closing still cancels what the reader
+    // may hold before the port closes.
+    if (KardimoPN512Form->isVisible())
+        KardimoPN512Form->close();
 
     DeleteWindows();
     return result;

@@ -2,6 +2,7 @@
 // KardimoPN512Ports_posix.cpp and KardimoPN512Ports_win32.cpp find and open the ports.
 #include "KardimoPN512Unit.h"
 
+#include "ReaderOperation.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
@@ -15,8 +16,12 @@ constexpr int32_t ReaderDeviceType = KARDIMO_PN512_DEVICE_TYPE;
 void TKardimoPN512Form::attachDeviceSelectChange()
 {
     if (!DeviceSelectChangeConnection)
-        DeviceSelectChangeConnection =
-            connect(ui->DeviceSelect, &QComboBox::currentTextChanged, this, &TKardimoPN512Form::DeviceSelectChange);
+        DeviceSelectChangeConnection = connect(ui->DeviceSelect, &QComboBox::currentTextChanged, this, [this] {
+            // Reopening the port talks to the reader.
+            ReaderOperation operation;
+            if (operation)
+                DeviceSelectChange();
+        });
 }
 
 void TKardimoPN512Form::detachDeviceSelectChange()
@@ -40,10 +45,15 @@ void TKardimoPN512Form::ZJISTIINFO()
 
 void TKardimoPN512Form::RefreshUARTBtnClick()
 {
-    DeviceSelectChange();
+    ReaderOperation operation;
+    if (operation)
+        DeviceSelectChange();
 }
 
 void TKardimoPN512Form::ExistButtonClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     VENKORDEVICEEXISTS(UART_DEVID, ReaderDeviceType, NAZVYZARIZENIPOLE[ReaderDeviceType]);
 }

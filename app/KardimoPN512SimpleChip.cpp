@@ -13,6 +13,7 @@
 #include "ui_ProgressUnit.h"
 
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 
 #include "controls/LclColor.h"
@@ -132,6 +133,10 @@ bool TKardimoPN512Form::comparisonKeyGiven()
 
 void TKardimoPN512Form::JednoduchyBtnClick()
 {
+    // Before the record and the key are filled in: another operation may be loading its own.
+    ReaderOperation operation;
+    if (!operation)
+        return;
     Timer1->stop();
     ui->ZaznamVytvorenLabel->hide();
 
@@ -164,6 +169,9 @@ void TKardimoPN512Form::JednoduchyBtnClick()
 
 void TKardimoPN512Form::OveritCipBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     ui->ZaznamVytvorenLabel->hide();
     Timer1->stop();
     if (!GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Nový klič k aplikaci"), KlicAplikace.data(), false,
@@ -200,6 +208,10 @@ void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
 
 void TKardimoPN512Form::Timer2Timer()
 {
+    std::optional<ReaderOperation> tick;
+    ReaderOperation::beginTick(tick, this);
+    if (!*tick)
+        return;
     TPOLE frame{};
     const ChipStop stop = handleChipStop(frame);
     if (stop.stopped && !stop.answered) {
@@ -285,8 +297,9 @@ void TKardimoPN512Form::endSimpleChip(platform::MsgDlgType type, const QString &
 bool TKardimoPN512Form::askToRepeat(const QString &text)
 {
     const QString question = CardKeyAlreadyChanged ? text + CrLf + cardKeyChangedSentence() : text;
-    if (platform::MessageDlg(question, MsgDlgType::Confirmation, platform::mbYes | platform::mbNo) ==
-        platform::ModalResult::No) {
+    // A box closed without an answer (the window is closing) repeats nothing either.
+    if (platform::MessageDlg(question, MsgDlgType::Confirmation, platform::mbYes | platform::mbNo) !=
+        platform::ModalResult::Yes) {
         CardKeyAlreadyChanged = false;
         return false;
     }
@@ -390,6 +403,7 @@ void TKardimoPN512Form::continueChain(uint32_t address, int32_t code)
     ProgressForm->ui->Gauge1->SetProgress(0);
     ProgressForm->show();
     setEnabled(false);
+    ReaderOperation::keep(this);
     chipAnswerPending(Timer2);
 }
 

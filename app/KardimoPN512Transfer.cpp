@@ -2,6 +2,7 @@
 #include "KardimoPN512Unit.h"
 
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
@@ -23,6 +24,9 @@ constexpr int32_t EncipheredLevel = 2;
 
 void TKardimoPN512Form::ReadButtonClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!ReaderConnected())
         return;
     if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
@@ -54,6 +58,9 @@ void TKardimoPN512Form::ReadButtonClick()
 
 void TKardimoPN512Form::WriteButtonClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!ReaderConnected())
         return;
     ZmenitButtonClick();

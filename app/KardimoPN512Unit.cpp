@@ -4,6 +4,7 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 #include "VyberDnuUnit.h"
 #include "WindowPlacement.h"
@@ -62,6 +63,7 @@ TKardimoPN512Form::TKardimoPN512Form(QWidget *parent)
 
 TKardimoPN512Form::~TKardimoPN512Form()
 {
+    ReaderOperation::finish(this);
     delete ui;
 }
 
@@ -105,7 +107,13 @@ void TKardimoPN512Form::connectHandlers()
     connectChipHandlers();
     connectSimpleChipHandlers();
     connect(ui->ServisBtn, &QPushButton::clicked, this, &TKardimoPN512Form::ServisBtnClick);
-    connect(DeviceListTimer, &QTimer::timeout, this, &TKardimoPN512Form::DeviceListTimerTimer);
+    // The port list may close the port or open another one: never inside an operation (the next tick
+    // looks again).
+    connect(DeviceListTimer, &QTimer::timeout, this, [this] {
+        ReaderOperation operation;
+        if (operation)
+            DeviceListTimerTimer();
+    });
     attachDeviceSelectChange();
     connect(ui->RefreshUARTBtn, &QPushButton::clicked, this, &TKardimoPN512Form::RefreshUARTBtnClick);
     connect(ui->ExistButton, &QPushButton::clicked, this, &TKardimoPN512Form::ExistButtonClick);
@@ -192,12 +200,40 @@ void TKardimoPN512Form::ServisBtnClick()
 
 void TKardimoPN512Form::closeEvent(QCloseEvent *event)
 {
+    if (ReaderOperation::inStep()) {
+        // Closed from inside an operation's wait: the operation ends at its next step, without a box.
+        // Then whatever the reader may hold is cancelled, and the window closes.
+        event->ignore();
+        ReaderOperation::requestClose([this] {
+            if (PrikazKod == 0) {
+                ReaderOperation operation;
+                if (operation)
+                    cancelBeforeClosing();
+            }
+            close();
+        });
+        return;
+    }
     // Nobody will wait for a chip command once the window is gone: the reader must not keep it armed.
-    if (PrikazKod != 0)
+    // The cancel's time budget keeps closing short whatever the reader does.
+    if (PrikazKod != 0) {
+        ReaderOperation step(this);
         stopWaitingForChip();
+    }
+    Timer1->stop();
+    Timer2->stop();
+    ProgressForm->hide();
     FormClose();
     event->accept();
     emit Closed();
+}
+
+void TKardimoPN512Form::cancelBeforeClosing()
+{
+    // The operation may have started a chip command that nothing remembers (its acknowledgement cut
+    // short): the cancel goes to the reader anyway, one round of tries.
+    if (FTASSIGNED() && !LINELOST())
+        cancelChipCommand(UART_DEVID, 0, 0, 1);
 }
 
 void ConnectLinkToWindows()
@@ -211,6 +247,12 @@ void ConnectLinkToWindows()
             platform::MessageDlg(message, platform::MsgDlgType::Information, platform::mbOK);
     };
     FlashProgress = ProgressForm;
+    // While a handler talks to the reader, only the controls that stop it take the user's input.
+    for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm,
+                                                           SeznamCipuForm, VyberDnuForm})
+        ReaderOperation::guardInput(window);
+    if (SeznamCipuForm)
+        SeznamCipuForm->allowStopInput();
     // A port that hangs up is shown as no reader, on the main window and in the chip list, until the port
     // is opened again ("Obnovit" or another port).
     LineLostHook = [] {

@@ -404,7 +404,9 @@ signals:
     void Closed();
 
 protected:
+    // Closing during an operation stops it first and cancels what the reader may hold.
     void closeEvent(QCloseEvent *event) override;
+    void cancelBeforeClosing();
 
 private:
     void createComponents();

@@ -5,6 +5,7 @@
 
 #include "ChipOutcome.h"
 #include "KardimoPN512Unit.h"
+#include "ReaderOperation.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <optional>
 
 #include <algorithm>
 
@@ -186,6 +189,7 @@ TSeznamCipuForm::TSeznamCipuForm(QWidget *parent)
 
 TSeznamCipuForm::~TSeznamCipuForm()
 {
+    ReaderOperation::finish(this);
     delete ui;
 }
 
@@ -293,6 +297,10 @@ void TSeznamCipuForm::SaveBtnClick()
 void TSeznamCipuForm::PridavatBtnClick()
 {
     ShowConnection();
+    // Also refused while the listing runs: a second start would arm the command again under it.
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (Starting || !ReaderConnected() || LINELOST())
         return;
     Starting = true;
@@ -333,11 +341,27 @@ void TSeznamCipuForm::PridavatBtnClick()
     PocetCyklu = 0;
     commandSends = armed.sends;
     Timer1->start();
+    // The cycle goes on after the handler: its ticks are steps of it.
+    ReaderOperation::keep(this);
 }
 
 void TSeznamCipuForm::Timer1Timer()
 {
     Timer1->stop();
+    ReaderOperation step(this);
+    if (!step)
+        return;
+    listingTick();
+    if (PrikazKod != ReadNameCommand) {
+        // Stopped during the tick's wait ("Zastavit" only records it then): the cancel goes now.
+        if (PrikazAdresa != 0 && !LINELOST())
+            cancelPendingCommand();
+        ReaderOperation::finish(this);
+    }
+}
+
+void TSeznamCipuForm::listingTick()
+{
     if (PrikazKod != ReadNameCommand)
         return;
     // The address this tick waits on; a cancel while it waits may clear PrikazAdresa.
@@ -397,7 +421,27 @@ void TSeznamCipuForm::ZastavitBtnClick()
     ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
-    cancelPendingCommand();
+    // Pressed inside the wait of the start or of a tick: that one cancels once its wait is over.
+    if (ReaderOperation::inStep())
+        return;
+    cancelStoppedListing();
+}
+
+void TSeznamCipuForm::cancelStoppedListing()
+{
+    if (PrikazAdresa != 0) {
+        std::optional<ReaderOperation> operation;
+        ReaderOperation::beginTick(operation, this);
+        if (*operation)
+            cancelPendingCommand();
+    }
+    ReaderOperation::finish(this);
+}
+
+void TSeznamCipuForm::allowStopInput()
+{
+    ReaderOperation::allowInput(ui->ZastavitBtn);
+    ReaderOperation::allowInput(ui->KonecBtn);
 }
 
 void TSeznamCipuForm::cancelPendingCommand()
@@ -422,6 +466,7 @@ void TSeznamCipuForm::LineLost()
     Timer1->stop();
     PrikazKod = 0;
     PrikazAdresa = 0;
+    ReaderOperation::finish(this);
     ShowConnection();
 }
 
@@ -450,11 +495,35 @@ void TSeznamCipuForm::FormClose()
     ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
-    cancelPendingCommand();
+    {
+        std::optional<ReaderOperation> operation;
+        ReaderOperation::beginTick(operation, this);
+        if (*operation)
+            cancelPendingCommand();
+    }
+    PrikazAdresa = 0;
+    commandSends = 0;
+    ReaderOperation::finish(this);
 }
 
 void TSeznamCipuForm::done(int result)
 {
+    if (ReaderOperation::inStep()) {
+        // Closed inside the wait of the start or of a tick: that one ends at its next step without a
+        // box; then what the reader may hold is cancelled and the list closes.
+        ++StopCount;
+        Timer1->stop();
+        PrikazKod = 0;
+        ReaderOperation::requestClose([this, result] {
+            if (PrikazAdresa == 0 && FTASSIGNED() && !LINELOST()) {
+                ReaderOperation operation;
+                if (operation)
+                    cancelChipCommand(UART_DEVID, ReadNameCommand, 0, 1);
+            }
+            done(result);
+        });
+        return;
+    }
     FormClose();
     QDialog::done(result);
 }
@@ -463,6 +532,9 @@ void TSeznamCipuForm::done(int result)
 
 void TKardimoPN512Form::SeznamCipuBtnClick()
 {
+    // The list's parameter block is this window's, which a running operation may be loading.
+    if (!ReaderOperation::idle())
+        return;
     if (!CONVERTCIP(ChipKindRead))
         return;
     // The list reads the holder's name, which lies four MIFARE blocks or one DESFire file behind the

@@ -86,6 +86,8 @@ public:
     void LineLost();
     // Shows or hides "Hardware: nepřipojen" by whether a reader can be reached.
     void ShowConnection();
+    // "Zastavit" and "Konec" take the user's input also while the list talks to the reader.
+    void allowStopInput();
 
 protected:
     // Every way of closing the window ends here: FormClose runs first.
@@ -101,6 +103,10 @@ private:
     // The chip whose name answer came is listed (its ID asked from the reader); false when the reader did
     // not tell the chip.
     bool listAnsweredChip(int32_t address, const TPOLE &frame);
+    // One tick of the listing cycle.
+    void listingTick();
+    // The cancel of a stopped listing, as an operation (a step when the listing is kept).
+    void cancelStoppedListing();
 
     // Counts "Zastavit" and closings, so that a start still logging in learns it was stopped.
     uint32_t StopCount = 0;

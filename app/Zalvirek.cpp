@@ -1,6 +1,7 @@
 // The card wizard's window: its pages, the way forward with each page's checks and the way back, its
 // small handlers, and the hand-over of the chip page's values from and to the main window.
 #include "Zalvirek.h"
+#include "ReaderOperation.h"
 
 #include "ui_KardimoPN512Unit.h"
 #include "ui_Zalvirek.h"
@@ -131,6 +132,7 @@ TPruvodceVytvorenimKartyForm::TPruvodceVytvorenimKartyForm(QWidget *parent)
 
 TPruvodceVytvorenimKartyForm::~TPruvodceVytvorenimKartyForm()
 {
+    ReaderOperation::finish(this);
     delete ui;
 }
 
@@ -428,6 +430,9 @@ void TPruvodceVytvorenimKartyForm::NastavOtevDnyBtnClick()
 
 void TKardimoPN512Form::Pruvodce2BtnClick()
 {
+    // The wizard takes the chip page's values and starts commands of its own: not while one runs.
+    if (!ReaderOperation::idle())
+        return;
     if (!ReaderConnected())
         return;
     TPruvodceVytvorenimKartyForm &wizard = *PruvodceVytvorenimKartyForm;

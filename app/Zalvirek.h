@@ -101,6 +101,11 @@ public:
     void CHANGEHT(QPlainTextEdit *memo, RadioGroup *group);
     bool TEDIT2INTEGER(QLineEdit *edit, int32_t Min, int32_t Max, const QString &name, int32_t &V);
 
+protected:
+    // Every way of closing the wizard ends here: a pending command is cancelled on the reader first, and
+    // a close from inside an operation's wait waits until the operation has stopped.
+    void done(int result) override;
+
 private:
     // Shows a page from a handler (not a tab click).
     void showPage(QWidget *page);
@@ -126,6 +131,8 @@ private:
     bool detectChipType();
     // The answer poll within a tick.
     void pollCommand();
+    // The tick's work: detection or poll.
+    void tick();
 
     bool settingPage = false;
     // Time since the pending command was sent, on a monotonic clock.

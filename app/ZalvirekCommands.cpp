@@ -11,6 +11,7 @@
 #include "ChipRecord.h"
 #include "KardimoPN512ChipCodes.h"
 #include "ProgressUnit.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -155,6 +156,8 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     Timer1->setInterval(CommandIntervalMs);
     Timer1->start();
     setEnabled(false);
+    // The command goes on after the handler: the timer's ticks are steps of it.
+    ReaderOperation::keep(this);
 }
 
 void TPruvodceVytvorenimKartyForm::endCommand()
@@ -166,6 +169,7 @@ void TPruvodceVytvorenimKartyForm::endCommand()
     setEnabled(true);
     ProgressForm->hide();
     ProgressForm->setWindowModality(Qt::NonModal);
+    ReaderOperation::finish(this);
 }
 
 bool TPruvodceVytvorenimKartyForm::cancelCommand()
@@ -179,6 +183,9 @@ bool TPruvodceVytvorenimKartyForm::cancelCommand()
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!logIn(AdresaZarizeni))
         return;
 
@@ -231,6 +238,9 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 
 void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
 {
+    ReaderOperation operation;
+    if (!operation)
+        return;
     if (!logIn(AdresaZarizeni))
         return;
 
@@ -263,6 +273,20 @@ void TPruvodceVytvorenimKartyForm::addToChipList()
 void TPruvodceVytvorenimKartyForm::Timer1Timer()
 {
     Timer1->stop();
+    // A tick of the pending command is a step of it; the chip-type detection is an operation of its own,
+    // and waits for the next tick while another one runs.
+    std::optional<ReaderOperation> operation;
+    ReaderOperation::beginTick(operation, this);
+    if (*operation)
+        tick();
+    else
+        Timer1->start();
+    if (PrikazKod == 0)
+        ReaderOperation::finish(this);
+}
+
+void TPruvodceVytvorenimKartyForm::tick()
+{
     if (!isVisible()) {
         // Closed while a command was pending: nobody waits for it any more.
         if (PrikazKod != 0) {
@@ -425,7 +449,8 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     // No answer yet: the gauge follows the time. Past the window the command is cancelled on the reader;
     // a chip put on meanwhile may hold what it did, which the program cannot know.
     const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
-    if (ms <= ProgressForm->ui->Gauge1->MaxValue()) {
+    // A line that has hung up brings no answer: the wait ends at once.
+    if (ms <= ProgressForm->ui->Gauge1->MaxValue() && !LINELOST()) {
         ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
         Timer1->start();
         return;
@@ -435,4 +460,33 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     endCommand();
     Timer1->start();
     errorBox(TKardimoPN512Form::chipWindowOver(code, cancelled, checkButton()));
+}
+
+// ---- Closing ------------------------------------------------------------------------------------------
+
+void TPruvodceVytvorenimKartyForm::done(int result)
+{
+    if (ReaderOperation::inStep()) {
+        // From inside an operation's wait: it ends at its next step without a box; then whatever the
+        // reader may hold is cancelled and the wizard closes.
+        Timer1->stop();
+        ReaderOperation::requestClose([this, result] {
+            if (PrikazKod == 0 && FTASSIGNED() && !LINELOST()) {
+                ReaderOperation operation;
+                if (operation)
+                    cancelChipCommand(AdresaZarizeni, 0, 0, 1);
+            }
+            done(result);
+        });
+        return;
+    }
+    Timer1->stop();
+    if (PrikazKod != 0) {
+        // Nobody waits for the command once the wizard is gone: the reader must not keep it armed.
+        // The cancel's time budget keeps closing short whatever the reader does.
+        ReaderOperation step(this);
+        cancelCommand();
+        endCommand();
+    }
+    QDialog::done(result);
 }

@@ -18,12 +18,31 @@ namespace {
 
 // The port that hung up; NO_PORT while the open port (if any) is sound.
 TPortHandle lostPort = NO_PORT;
+bool stoppedLink = false;
+// Waits running the GUI hook, and the frames sent meanwhile.
+int32_t hookDepth = 0;
+int32_t framesInsideAWait = 0;
 
 } // namespace
 
 bool LINELOST()
 {
     return SERIALUSB != NO_PORT && SERIALUSB == lostPort;
+}
+
+void setLinkStopped(bool stopped)
+{
+    stoppedLink = stopped;
+}
+
+bool linkStopped()
+{
+    return stoppedLink;
+}
+
+int32_t framesSentInsideAWait()
+{
+    return framesInsideAWait;
 }
 
 namespace hardware_line {
@@ -81,8 +100,11 @@ int32_t readTimedCounted(char *buffer, int32_t count, int32_t timeoutMs, int32_t
 
 void notifyIdle()
 {
-    if (ProcessMessagesHook)
-        ProcessMessagesHook();
+    if (!ProcessMessagesHook)
+        return;
+    ++hookDepth;
+    ProcessMessagesHook();
+    --hookDepth;
 }
 
 // However often busy frames extend a wait, it ends this long after it began (a reader stuck in busy
@@ -98,7 +120,7 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
     int64_t limit = timeoutMs;
     TPOLE frame{};
     // A line that has hung up brings nothing more: the wait ends at once.
-    while (!LINELOST() && elapsedMs(start) < limit && elapsedMs(begun) < longest) {
+    while (!LINELOST() && !stoppedLink && elapsedMs(start) < limit && elapsedMs(begun) < longest) {
         frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = READMESSAGE(frame);
         if (result == 5 && accept(frame)) {
@@ -155,6 +177,12 @@ void PREPARESTDPAKET(PPOLE packet, int32_t packetType, int32_t frameLength)
 
 void ZAPISFTPOLE(TPOLE packet)
 {
+    if (stoppedLink) {
+        FTERROR = "The link is stopped";
+        return;
+    }
+    if (hookDepth > 0)
+        ++framesInsideAWait;
     static constexpr char DIGITS[] = "0123456789ABCDEF";
     const int32_t length = packet[7];
     char text[PREFIX_LENGTH + 2 * 256];
@@ -741,7 +769,8 @@ TShortCommandResult sendShortCommand(int32_t address, int32_t b1, int32_t b2)
     const TPOLE packet = shortCommandPacket(address, b1, b2);
     const ReplyContent ack = acknowledgementOf(packet);
     discardStaleInput();
-    while (result.sends < COMMAND_TRIES && !result.acknowledged) {
+    // A stopped link sends nothing: no try is counted that never went out.
+    while (result.sends < COMMAND_TRIES && !result.acknowledged && !stoppedLink) {
         ZAPISFTPOLE(packet);
         ++result.sends;
         result.acknowledged = waitFor(
@@ -927,7 +956,7 @@ TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum
     discardStaleInput();
     // One send and one wait; only while the acknowledgements seen could all be owed ones does the block go
     // again (the reader keeps the last block of a kind and offset, so a repeat changes nothing).
-    while (sends < COMMAND_TRIES) {
+    while (sends < COMMAND_TRIES && !stoppedLink) {
         ZAPISFTPOLE(packet);
         ++sends;
         const bool got = waitFor(

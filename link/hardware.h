@@ -76,6 +76,13 @@ bool UARTCONFIGURED();
 // line. Reads on it and the waits end at once with nothing, until the port is closed (CLOSEFTDI) and a
 // port is opened again.
 bool LINELOST();
+// While set, every wait ends at once and no frame is sent: a window is closed while a handler talks to the
+// reader, and the handler is to end at its next step. The program clears it once the handler has ended.
+void setLinkStopped(bool stopped);
+bool linkStopped();
+// Frames sent while a wait was running the GUI hook: requests of a second operation begun inside the
+// first one's wait. The program never does that; its checks read the count.
+int32_t framesSentInsideAWait();
 
 // Fills the outer header, frame byte 3 (the length) and the checksum of a packet whose frame bytes 0..2
 // and payload the caller has set.

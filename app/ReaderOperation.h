@@ -1,0 +1,79 @@
+#pragma once
+// One reader operation at a time, in every window.
+//
+// The reader's answers name no request, and the link's waits let the windows handle their events: an
+// operation started from inside another one's wait would share its line, its data blocks and its pending
+// chip command. So every handler that talks to the reader holds a ReaderOperation while it does, and a
+// handler whose operation is refused starts nothing:
+//
+//     ReaderOperation operation;
+//     if (!operation)
+//         return;
+//
+// An operation that goes on after its handler has returned (a chip command waiting for a chip, polled by a
+// timer) is kept by its owner (keep) until the owner finishes it; the poll's ticks are steps of it
+// (ReaderOperation step(owner)). Nothing else begins while an operation is kept.
+//
+// While a handler talks to the reader, the user's input to the program's windows (clicks, keys, the
+// wheel) is refused, except for the controls that stop it (the progress window, the chip list's
+// "Zastavit"); closing a window then stops the operation at its next step (requestClose).
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+class ReaderOperation
+{
+public:
+    // Begins an operation; refused (false) while another one runs or is kept.
+    ReaderOperation();
+    // A step of the operation that owner keeps (a tick of its poll); refused when the owner keeps none or
+    // a handler is already talking to the reader.
+    explicit ReaderOperation(const void *owner);
+    ~ReaderOperation();
+    ReaderOperation(const ReaderOperation &) = delete;
+    ReaderOperation &operator=(const ReaderOperation &) = delete;
+
+    explicit operator bool() const { return active_; }
+
+    // The scope of a tick of owner's timer: a step of its kept operation, or an operation of its own
+    // when the owner keeps none (the tick still reads the line).
+    static void beginTick(std::optional<ReaderOperation> &tick, const void *owner);
+
+    // From inside an operation: it goes on after its handler returns, kept by owner.
+    static void keep(const void *owner);
+    // The owner's kept operation is over (nothing happens when the owner keeps none).
+    static void finish(const void *owner);
+    static bool keptBy(const void *owner);
+    // Nothing runs and nothing is kept: a window may start an operation or open another window that can.
+    static bool idle();
+    // A handler is talking to the reader (the caller runs inside its wait).
+    static bool inStep();
+
+    // A window is closed while a handler talks to the reader: every wait of the link ends at once and no
+    // request is sent, so the handler ends at its next step without a message box; once it has ended,
+    // whenEnded runs (it cancels what the reader may hold and closes the window).
+    static void requestClose(std::function<void()> whenEnded);
+    static bool closing();
+
+    // The windows whose input is refused while a handler talks to the reader, and the controls inside
+    // them that stay usable (they stop the operation).
+    static void guardInput(QWidget *window);
+    static void allowInput(QWidget *control);
+
+    // For checks: how many operations began while another one ran or was kept (only possible with the
+    // guard switched off), and how many were refused.
+    static int32_t ranInsideAnother();
+    static int32_t refusedCount();
+    static void resetCounts();
+    // Switches the guard off (every operation begins, input is never refused, a close or a stop from
+    // inside a wait acts at once) to show what it prevents.
+    static void setEnforced(bool enforced);
+
+private:
+    bool active_ = false;
+};

@@ -1,0 +1,480 @@
+// One reader operation at a time, in every window: a second click or a timer's tick inside a start runs
+// nothing; closing a window in the middle of an operation stops it, cancels what the reader holds and
+// shows no box; a line that hangs up ends the chip wait at once. Each at access levels 1 and 2.
+//
+// The checks of the guard itself read ReaderOperation::ranInsideAnother() (operations begun inside
+// another one) and framesSentInsideAWait() (frames the link sent while another wait ran the GUI hook).
+// Both stay 0 here; with the guard switched off (KARDIMO_GUARD_OFF=1 in the environment of a test run)
+// they do not, and the flows show the faults the guard prevents.
+
+#include "WizardTestSupport.h"
+
+#include "ChipOutcome.h"
+#include "ReaderOperation.h"
+#include "SeznamCipuUnit.h"
+#include "ui_SeznamCipuUnit.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <atomic>
+
+namespace {
+
+const Bytes DesfireId = {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+const QString ComparisonKeyHex = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+
+// Runs an action once, the first time from now on that a wait of the link runs the GUI hook and when()
+// holds: the user's click (or a timer's tick) while an operation waits for the reader.
+class InsideAWait
+{
+public:
+    explicit InsideAWait(std::function<void()> action, std::function<bool()> when = {})
+        : action_(std::move(action))
+        , when_(std::move(when))
+        , previous_(ProcessMessagesHook)
+    {
+        ProcessMessagesHook = [this] {
+            if (action_ && (!when_ || when_())) {
+                const std::function<void()> action = std::move(action_);
+                action_ = {};
+                action();
+            }
+            if (previous_)
+                previous_();
+        };
+    }
+    ~InsideAWait() { ProcessMessagesHook = previous_; }
+    bool happened() const { return !action_; }
+
+private:
+    std::function<void()> action_;
+    std::function<bool()> when_;
+    std::function<void()> previous_;
+};
+
+QStringList chipCommands(const ReaderSim &sim)
+{
+    QStringList commands;
+    for (const auto &[command, code] : receivedShortCommands(sim)) {
+        if (command == 44)
+            commands << QString::number(code);
+    }
+    return commands;
+}
+
+enum class Flow { ChipPage, SimpleChip, Wizard, ChipList };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Flow)
+
+class TestOneOperation : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ChipWindowFixture> f;
+    int32_t framesBefore = 0;
+
+    Ui::TKardimoPN512Form *ui() const { return f->ui(); }
+    TKardimoPN512Form *form() const { return KardimoPN512Form; }
+    TSeznamCipuForm *list() const { return SeznamCipuForm; }
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const auto &box : f->boxes())
+            texts << box.text;
+        return texts;
+    }
+
+    void useLevel(int level)
+    {
+        if (level == 2)
+            f->useLevel2(11); // fresh random login challenges, real salts
+    }
+    // A slow reader: every wait sees a busy frame first, so the window's events run inside each wait;
+    // the busy frames keep extending the wait, so that even a loaded machine gets every answer in time.
+    void useSlowReader()
+    {
+        f->sim->setAnswerDelay(60);
+        f->sim->setBusy(250, 20);
+    }
+    void useSimpleChipData()
+    {
+        ui()->CardKeyType->setItemIndex(1);
+        ui()->CardKeyMemo->setPlainText(ComparisonKeyHex);
+        ui()->PevnaCastType->setItemIndex(0);
+        ui()->PevnaCastMemo->setPlainText(QStringLiteral("FIRMA"));
+        ui()->TypCipuCB->setCurrentIndex(1);
+    }
+    void openWizardAtTheEnd()
+    {
+        openWizard(true);
+        QVERIFY(walkToTheEnd());
+    }
+    // The guard's two counts are still where the test began.
+    bool nothingRanInsideAnother() const
+    {
+        return ReaderOperation::ranInsideAnother() == 0 && framesSentInsideAWait() == framesBefore;
+    }
+    QByteArray insideCounts() const
+    {
+        return "operations inside another: " + QByteArray::number(ReaderOperation::ranInsideAnother()) +
+               ", frames sent inside a wait: " + QByteArray::number(framesSentInsideAWait() - framesBefore);
+    }
+    // Whatever the flow's window, the operation has ended.
+    static bool ended(Flow flow)
+    {
+        switch (flow) {
+        case Flow::ChipPage:
+        case Flow::SimpleChip:
+            return KardimoPN512Form->PrikazKod == 0 && KardimoPN512Form->isEnabled();
+        case Flow::Wizard:
+            return wizard()->PrikazKod == 0 && wizard()->isEnabled();
+        case Flow::ChipList:
+            return SeznamCipuForm->PrikazKod == 0;
+        }
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<ChipWindowFixture>();
+        QVERIFY(f->started);
+        ReaderOperation::resetCounts();
+        if (qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"))
+            ReaderOperation::setEnforced(false);
+        framesBefore = framesSentInsideAWait();
+    }
+    void cleanup()
+    {
+        f.reset();
+        ReaderOperation::setEnforced(true);
+    }
+
+    // A second click while a start talks to the reader runs nothing: the first start ends as if alone, and
+    // what it shows is what the chip holds.
+    void secondClickDuringAStart_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("level");
+        for (int level : {1, 2}) {
+            const QByteArray at = ", level " + QByteArray::number(level);
+            QTest::newRow("record, then read name" + at) << Flow::ChipPage << "PrecitstJmenoBtn" << level;
+            QTest::newRow("record, clicked twice" + at) << Flow::ChipPage << "VytvoritZaznamBtn" << level;
+            QTest::newRow("record, then the chip list" + at) << Flow::ChipPage << "SeznamCipuBtn" << level;
+            QTest::newRow("record, then the last chip" + at) << Flow::ChipPage << "PosledniIDBtn" << level;
+            QTest::newRow("create chip, clicked twice" + at) << Flow::SimpleChip << "JednoduchyBtn" << level;
+            QTest::newRow("wizard record, clicked twice" + at) << Flow::Wizard << "VytvoritZaznamBtn" << level;
+            QTest::newRow("wizard record, then change card key" + at)
+                << Flow::Wizard << "ZmenitKlicKartyBtn" << level;
+        }
+    }
+    void secondClickDuringAStart()
+    {
+        QFETCH(Flow, flow);
+        QFETCH(QString, second);
+        QFETCH(int, level);
+        useLevel(level);
+        useSlowReader();
+        f->sim->putChip(SimChip::desfire(DesfireId));
+
+        QPushButton *first = nullptr;
+        QPushButton *again = nullptr;
+        if (flow == Flow::ChipPage) {
+            ui()->TypCipuCB->setCurrentIndex(1);
+            first = ui()->VytvoritZaznamBtn;
+            again = form()->findChild<QPushButton *>(second);
+        } else if (flow == Flow::SimpleChip) {
+            useSimpleChipData();
+            first = ui()->JednoduchyBtn;
+            again = ui()->JednoduchyBtn;
+        } else {
+            openWizardAtTheEnd();
+            first = wui()->VytvoritZaznamBtn;
+            again = wizard()->findChild<QPushButton *>(second);
+        }
+        QVERIFY(again);
+        // Should the chip list open all the same, it is closed again.
+        QTimer closeList;
+        connect(&closeList, &QTimer::timeout, [this] {
+            if (list()->isVisible())
+                list()->QDialog::done(QDialog::Rejected);
+        });
+        closeList.start(100);
+
+        {
+            InsideAWait secondClick([again] { again->click(); });
+            first->click();
+            QVERIFY(secondClick.happened());
+            QVERIFY(QTest::qWaitFor([flow] { return ended(flow); }, 15000));
+        }
+
+        // One command went to the reader, and the chip holds what the window shows.
+        const QString code = flow == Flow::SimpleChip ? QStringLiteral("1") : QStringLiteral("202");
+        QCOMPARE(chipCommands(*f->sim).value(0), code);
+        QCOMPARE(boxTexts().join(" | "), flow == Flow::ChipPage ? QStringLiteral("Záznam vytvořen") : QString());
+        const std::optional<SimChip> chip = f->sim->chip();
+        QVERIFY(chip);
+        QVERIFY(chip->applications.count(1) == 1);
+        QVERIFY(chip->applications.at(1).files.count(1) == 1);
+        if (flow == Flow::ChipPage)
+            QCOMPARE(chip->applications.at(1).files.size(), size_t(2)); // the record and the name behind it
+        if (flow == Flow::SimpleChip)
+            QVERIFY(ui()->ZaznamVytvorenLabel->isVisibleTo(ui()->JednoduchyCipSheet));
+        if (flow == Flow::Wizard)
+            QVERIFY(!wui()->ZaznamVytvorenLabel->isHidden());
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QVERIFY2(nothingRanInsideAnother(), insideCounts());
+        QVERIFY(ReaderOperation::refusedCount() > 0 || second == QLatin1String("SeznamCipuBtn"));
+    }
+
+    // "Přidávat" while the list's cycle has command 176 armed starts no second login under it.
+    void chipListStartRefusedWhileListing_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 1") << 1;
+        QTest::newRow("level 2") << 2;
+    }
+    void chipListStartRefusedWhileListing()
+    {
+        QFETCH(int, level);
+        useLevel(level);
+        list()->show();
+        list()->ui->PridavatBtn->click();
+        QVERIFY(QTest::qWaitFor([this] { return list()->PrikazKod == 176; }, 5000));
+        const size_t frames = f->sim->receivedCount();
+        list()->ui->PridavatBtn->click();
+        form()->ui->VytvoritZaznamBtn->click();
+        QCOMPARE(f->sim->receivedCount(), frames);
+        QCOMPARE(ReaderOperation::refusedCount(), 2);
+        list()->ui->ZastavitBtn->click();
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        // Stopped, the list starts again.
+        list()->ui->PridavatBtn->click();
+        QVERIFY(QTest::qWaitFor([this] { return list()->PrikazKod == 176; }, 5000));
+        list()->ui->ZastavitBtn->click();
+        QVERIFY2(nothingRanInsideAnother(), insideCounts());
+    }
+
+    // While a handler talks to the reader, the user's clicks and keys reach none of the program's windows
+    // but the controls that stop the operation; afterwards they do again.
+    void inputRefusedWhileTalkingToTheReader()
+    {
+        useSlowReader();
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        ui()->TypCipuCB->setCurrentIndex(1);
+        ui()->PageControl1->setCurrentWidget(ui()->CipSheet);
+        int stopClicks = 0;
+        connect(ProgressForm->ui->BitBtn1, &QPushButton::clicked, [&stopClicks] { ++stopClicks; });
+        int nameClicks = 0;
+        const auto nameClicked = connect(ui()->PrecitstJmenoBtn, &QPushButton::clicked, [&nameClicks] { ++nameClicks; });
+        const int tab = ui()->PageControl1->currentIndex();
+        {
+            InsideAWait user([this] {
+                QTest::mouseClick(ui()->PrecitstJmenoBtn, Qt::LeftButton);
+                QTest::keyClick(ui()->PageControl1, Qt::Key_Tab, Qt::ControlModifier);
+                ProgressForm->show();
+                QTest::mouseClick(ProgressForm->ui->BitBtn1, Qt::LeftButton);
+            });
+            ui()->VytvoritZaznamBtn->click();
+            QVERIFY(user.happened());
+        }
+        QCOMPARE(nameClicks, 0);
+        QCOMPARE(ui()->PageControl1->currentIndex(), tab);
+        QCOMPARE(stopClicks, 1);
+        QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod == 0 && form()->isEnabled(); }, 15000));
+        QTest::mouseClick(ui()->PrecitstJmenoBtn, Qt::LeftButton);
+        QCOMPARE(nameClicks, 1);
+        disconnect(nameClicked);
+    }
+
+    // Closing a window while its operation waits for the reader: the operation stops at its next step,
+    // the reader is left with nothing armed, no box appears, and the window is gone within 3 s.
+    void closeDuringAnOperation_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::addColumn<bool>("duringStart");
+        QTest::addColumn<int>("level");
+        for (int level : {1, 2}) {
+            const QByteArray at = ", level " + QByteArray::number(level);
+            QTest::newRow("main window, login" + at) << Flow::ChipPage << false << level;
+            QTest::newRow("main window, 44 unacknowledged" + at) << Flow::ChipPage << true << level;
+            QTest::newRow("main window, create chip, login" + at) << Flow::SimpleChip << false << level;
+            QTest::newRow("main window, create chip, 44 unacknowledged" + at) << Flow::SimpleChip << true << level;
+            QTest::newRow("wizard, login" + at) << Flow::Wizard << false << level;
+            QTest::newRow("wizard, 44 unacknowledged" + at) << Flow::Wizard << true << level;
+            QTest::newRow("chip list, login" + at) << Flow::ChipList << false << level;
+            QTest::newRow("chip list, 44 unacknowledged" + at) << Flow::ChipList << true << level;
+        }
+    }
+    void closeDuringAnOperation()
+    {
+        QFETCH(Flow, flow);
+        QFETCH(bool, duringStart);
+        QFETCH(int, level);
+        useLevel(level);
+        // The start's acknowledgements come after the program's wait for them: the reader holds the
+        // command while the program still waits.
+        auto startSeen = std::make_shared<std::atomic<bool>>(false);
+        if (duringStart) {
+            f->sim->setFrameLog([startSeen](char direction, const Frame &frame) {
+                if (direction == 'r' && isChipCommand(frame))
+                    *startSeen = true;
+            });
+            f->sim->holdBackAnswer(1500, [](const Frame &frame) { return isChipCommand(frame); }, false);
+        } else {
+            useSlowReader();
+        }
+
+        QWidget *window = form();
+        QPushButton *button = nullptr;
+        switch (flow) {
+        case Flow::ChipPage:
+            ui()->TypCipuCB->setCurrentIndex(1);
+            button = ui()->VytvoritZaznamBtn;
+            break;
+        case Flow::SimpleChip:
+            useSimpleChipData();
+            button = ui()->JednoduchyBtn;
+            break;
+        case Flow::Wizard:
+            openWizardAtTheEnd();
+            window = wizard();
+            button = wui()->VytvoritZaznamBtn;
+            break;
+        case Flow::ChipList:
+            list()->show();
+            window = list();
+            button = list()->ui->PridavatBtn;
+            break;
+        }
+        QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
+        qsizetype boxesAtClose = -1;
+        QElapsedTimer closing;
+        {
+            InsideAWait close(
+                [&] {
+                    boxesAtClose = f->boxes().size();
+                    closing.start();
+                    window->close();
+                },
+                [startSeen, duringStart] { return !duringStart || *startSeen; });
+            button->click();
+            QVERIFY(close.happened());
+            QVERIFY(QTest::qWaitFor([window] { return !window->isVisible(); }, 10000));
+        }
+        const qint64 ms = closing.elapsed();
+        qInfo("closed %lld ms after the close", ms);
+        QVERIFY2(ms < 4000, "closing takes at most 3 s");
+        QCOMPARE(f->boxes().size(), boxesAtClose);
+        QCOMPARE(closed.size(), flow == Flow::ChipPage || flow == Flow::SimpleChip ? 1 : 0);
+        QVERIFY(QTest::qWaitFor([flow] { return ended(flow); }, 1000));
+        // Nothing stays armed: a chip put on afterwards is left as it was.
+        f->sim->waitUntilQuiet(std::chrono::milliseconds(3000));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        f->sim->putChip(SimChip::desfire(DesfireId));
+        QTest::qWait(300);
+        QVERIFY(f->sim->chip()->applications.empty());
+        QCOMPARE(f->boxes().size(), boxesAtClose);
+        QVERIFY2(nothingRanInsideAnother(), insideCounts());
+    }
+
+    // Closing the main window while its chip command waits for a chip (between the poll's ticks).
+    void closeDuringTheChipWait_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 1") << 1;
+        QTest::newRow("level 2") << 2;
+    }
+    void closeDuringTheChipWait()
+    {
+        QFETCH(int, level);
+        useLevel(level);
+        ui()->TypCipuCB->setCurrentIndex(1);
+        ui()->VytvoritZaznamBtn->click();
+        QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod == 202; }, 5000));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(202));
+        QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
+        form()->close();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!ProgressForm->isVisible());
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QVERIFY(f->boxes().isEmpty());
+        // A tick that was due runs nothing once the window is closed.
+        QTest::qWait(400);
+        QVERIFY(f->boxes().isEmpty());
+    }
+
+    // A line that hangs up during a chip wait ends it at once: the window is usable again, and the user
+    // is told that the reader may still hold the command.
+    void hangUpEndsTheChipWait_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::addColumn<int>("level");
+        for (int level : {1, 2}) {
+            const QByteArray at = ", level " + QByteArray::number(level);
+            QTest::newRow("chip page" + at) << Flow::ChipPage << level;
+            QTest::newRow("create chip" + at) << Flow::SimpleChip << level;
+            QTest::newRow("wizard" + at) << Flow::Wizard << level;
+            QTest::newRow("chip list" + at) << Flow::ChipList << level;
+        }
+    }
+    void hangUpEndsTheChipWait()
+    {
+        QFETCH(Flow, flow);
+        QFETCH(int, level);
+        useLevel(level);
+        const auto pending = [flow] {
+            switch (flow) {
+            case Flow::ChipPage:
+            case Flow::SimpleChip:
+                return KardimoPN512Form->PrikazKod != 0 && ProgressForm->isVisible();
+            case Flow::Wizard:
+                return wizard()->PrikazKod != 0;
+            case Flow::ChipList:
+                return SeznamCipuForm->PrikazKod != 0;
+            }
+            return false;
+        };
+        switch (flow) {
+        case Flow::ChipPage:
+            ui()->TypCipuCB->setCurrentIndex(1);
+            ui()->VytvoritZaznamBtn->click();
+            break;
+        case Flow::SimpleChip:
+            useSimpleChipData();
+            ui()->JednoduchyBtn->click();
+            break;
+        case Flow::Wizard:
+            openWizardAtTheEnd();
+            wui()->VytvoritZaznamBtn->click();
+            break;
+        case Flow::ChipList:
+            list()->show();
+            list()->ui->PridavatBtn->click();
+            break;
+        }
+        QVERIFY(QTest::qWaitFor(pending, 5000));
+        QTest::qWait(300);
+        QElapsedTimer hungUp;
+        hungUp.start();
+        f->sim->hangUp();
+        // Well short of the ten seconds of the time window.
+        QVERIFY(QTest::qWaitFor([flow] { return ended(flow); }, 5000));
+        qInfo("usable %lld ms after the hang-up", hungUp.elapsed());
+        QVERIFY(!ProgressForm->isVisible());
+        if (flow != Flow::ChipList) {
+            QVERIFY(!f->boxes().isEmpty());
+            QVERIFY2(f->boxes().last().text.contains(chipoutcome::cancelNotConfirmed()),
+                     qPrintable(f->boxes().last().text));
+        }
+        QCOMPARE(ui()->InfoLabel->text(), QStringLiteral("Hardware: nepřipojen"));
+        QVERIFY(ReaderOperation::idle());
+    }
+};
+
+QTEST_MAIN(TestOneOperation)
+#include "tst_oneoperation.moc"
