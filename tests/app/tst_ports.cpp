@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(form.ui->DeviceSelect->currentText(), QStringLiteral("FT232R USB UART (ttyUSB0)"));
         QVERIFY(app.boxes.isEmpty());
 
-        for (const QByteArray named : {QByteArray("USB Serial (ttyUSB0)"), QByteArray("COM5 (\\Device\\Serial4)"),
+        for (const QByteArray &named : {QByteArray("USB Serial (ttyUSB0)"), QByteArray("COM5 (\\Device\\Serial4)"),
                                        QByteArray("ttyUSB7"), QByteArray("FT232R USB UART (ttyUSB0)")}) {
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=" + named + "\n\n[Konfigurace]\nIDEdit=6\n");
