@@ -231,9 +231,9 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
 void TKardimoPN512Form::cancelBeforeClosing()
 {
     // The operation may have started a chip command that nothing remembers (its acknowledgement cut
-    // short): the cancel goes to the reader anyway, one round of tries.
+    // short): the cancel goes to the reader anyway, within its time budget.
     if (FTASSIGNED() && !LINELOST())
-        cancelChipCommand(UART_DEVID, 0, 0, 1);
+        cancelChipCommand(UART_DEVID, 0, 0);
 }
 
 void ConnectLinkToWindows()

@@ -372,7 +372,8 @@ void TSeznamCipuForm::listingTick()
         LineLost();
         return;
     }
-    if (answered && frame[6] == ChipAnswerCode && !isStaleChipAnswer(frame) && PrikazKod == ReadNameCommand) {
+    // An answer that came while "Zastavit" waited for this wait to end is still the command's outcome.
+    if (answered && frame[6] == ChipAnswerCode && !isStaleChipAnswer(frame)) {
         // The command has run: a further run of a command sent more than once still owes its answer.
         chipAnswerTaken(ReadNameCommand, commandSends);
         commandSends = 0;
@@ -518,7 +519,7 @@ void TSeznamCipuForm::done(int result)
             if (PrikazAdresa == 0 && FTASSIGNED() && !LINELOST()) {
                 ReaderOperation operation;
                 if (operation)
-                    cancelChipCommand(UART_DEVID, ReadNameCommand, 0, 1);
+                    cancelChipCommand(UART_DEVID, ReadNameCommand, 0);
             }
             done(result);
         });

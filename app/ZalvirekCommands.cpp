@@ -474,7 +474,7 @@ void TPruvodceVytvorenimKartyForm::done(int result)
             if (PrikazKod == 0 && FTASSIGNED() && !LINELOST()) {
                 ReaderOperation operation;
                 if (operation)
-                    cancelChipCommand(AdresaZarizeni, 0, 0, 1);
+                    cancelChipCommand(AdresaZarizeni, 0, 0);
             }
             done(result);
         });
