@@ -34,13 +34,14 @@ for target in "${targets[@]}"; do
     pids+=($!)
 done
 
-# The monkey: the first sanitizer report ends it with a failure. The step bound allows for the sanitizers'
-# slowness on a loaded machine.
+# The monkey: the first sanitizer report ends it with a failure. Here it looks for memory errors and
+# undefined behaviour; the time a step takes is the normal build's check (its ctest row), so the bound only
+# catches a step that hangs, whatever the sanitizers' slowness and the fuzzers beside it cost.
 mkdir -p build-fuzz/runtime && chmod 700 build-fuzz/runtime
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/build-fuzz/runtime" \
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    KARDIMO_MONKEY_STEPS="${MONKEY_STEPS:-1000}" KARDIMO_MONKEY_STEP_MS=20000 \
+    KARDIMO_MONKEY_STEPS="${MONKEY_STEPS:-1000}" KARDIMO_MONKEY_STEP_MS=300000 \
     build-fuzz/tests/fuzz/controls_monkey >build-fuzz/logs/controls_monkey.log 2>&1 &
 monkey=$!
 
