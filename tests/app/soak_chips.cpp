@@ -175,6 +175,10 @@ public:
         repeats_ = 0;
         round_ = number;
         event_ = events_ ? drawEvent() : Event::None;
+        // The user clicks on the page that holds the flow's buttons.
+        if (events_)
+            ui()->PageControl1->setCurrentWidget(flow_ == Flow::Record || flow_ == Flow::Read ? ui()->PrikazyCipuSheet
+                                                                                            : ui()->JednoduchyCipSheet);
         QElapsedTimer took;
         took.start();
         switch (flow_) {
@@ -277,7 +281,8 @@ private:
         });
         if (button == ui()->SeznamCipuBtn)
             closeList.start(0);
-        const bool reached = watch_.reachedTheReader([button] { button->click(); });
+        // A click as the user makes it: through the window's input, which the program may refuse.
+        const bool reached = watch_.reachedTheReader([button] { QTest::mouseClick(button, Qt::LeftButton); });
         closeList.stop();
         nested_ = reached || listOpened;
         boxes_.remove(shown, boxes_.size() - shown);

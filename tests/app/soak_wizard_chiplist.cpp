@@ -251,7 +251,8 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
                 happened = true;
                 secondText = second->text();
                 const qsizetype shown = f.boxes().size();
-                nested = watch.reachedTheReader([second] { second->click(); });
+                // A click as the user makes it: through the window's input, which the program may refuse.
+                nested = watch.reachedTheReader([second] { QTest::mouseClick(second, Qt::LeftButton); });
                 // What the second click shows belongs to no round.
                 f.boxes().remove(shown, f.boxes().size() - shown);
             });
@@ -420,7 +421,7 @@ void listRounds(int level, uint32_t seed, int rounds, bool events, int asserted)
                     return;
                 happened = true;
                 const qsizetype shown = f.boxes().size();
-                nested = watch.reachedTheReader([&] { list->ui->PridavatBtn->click(); });
+                nested = watch.reachedTheReader([&] { QTest::mouseClick(list->ui->PridavatBtn, Qt::LeftButton); });
                 f.boxes().remove(shown, f.boxes().size() - shown);
             });
         if (event == Event::Close)
