@@ -648,7 +648,7 @@ private slots:
         QTest::newRow("create, level 2") << Flow::Create << 2 << 32u << false << 150 << AllFaults;
         QTest::newRow("verify, level 1") << Flow::Verify << 1 << 41u << false << 150 << AllFaults;
         QTest::newRow("verify, level 2") << Flow::Verify << 2 << 42u << false << 150 << AllFaults;
-        const int held = 1 << LeftArmed;
+        const int held = AllFaults;
         QTest::newRow("record with events, level 1") << Flow::Record << 1 << 111u << true << 150 << held;
         QTest::newRow("record with events, level 2") << Flow::Record << 2 << 112u << true << 150 << held;
         QTest::newRow("read with events, level 1") << Flow::Read << 1 << 121u << true << 150 << held;

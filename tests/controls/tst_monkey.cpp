@@ -93,8 +93,8 @@ const KeyStroke Keys[] = {
 class MonkeyRun
 {
 public:
-    MonkeyRun(const MonkeyControl &spec, QWidget &window, quint32 seed)
-        : FSpec(spec)
+    MonkeyRun(const MonkeyControl &entry, QWidget &window, quint32 seed)
+        : FSpec(entry)
         , FWindow(window)
         , FRandom(seed)
     {}
@@ -662,19 +662,19 @@ private slots:
     {
         QFETCH(int, index);
         const std::vector<MonkeyControl> controls = allControls();
-        const MonkeyControl &spec = controls[size_t(index)];
-        if (spec.heldBack)
-            QSKIP(spec.heldBack);
+        const MonkeyControl &entry = controls[size_t(index)];
+        if (entry.heldBack)
+            QSKIP(entry.heldBack);
         QWidget window;
         window.resize(320, 240);
         showActive(window);
-        MonkeyRun run(spec, window, FSeed ^ stableHash(spec.name));
+        MonkeyRun run(entry, window, FSeed ^ stableHash(entry.name));
         run.setStepBound(FStepBound);
         QElapsedTimer timer;
         timer.start();
         const QString failure = run.run(FSteps);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        qInfo("%s: %d steps in %lld ms, the slowest %lld ms (%s)", spec.name, FSteps, timer.elapsed(), run.slowest(),
+        qInfo("%s: %d steps in %lld ms, the slowest %lld ms (%s)", entry.name, FSteps, timer.elapsed(), run.slowest(),
               qPrintable(run.slowestStep()));
     }
 
