@@ -100,22 +100,19 @@ void endOfOperation()
 
 ReaderOperation::ReaderOperation()
 {
-    if (depth > 0 || keptOwner || closeRequested) {
-        if (enforced) {
-            ++refused;
-            return;
-        }
-        ++insideAnother;
-    }
-    active_ = true;
-    ++depth;
+    begin(depth > 0 || keptOwner || closeRequested);
 }
 
 ReaderOperation::ReaderOperation(const void *owner)
 {
-    if (!owner || keptOwner != owner)
-        return;
-    if (depth > 0 || closeRequested) {
+    if (owner && keptOwner == owner)
+        begin(depth > 0 || closeRequested);
+}
+
+void ReaderOperation::begin(bool busy)
+{
+    // While something else talks to the reader the operation is refused (or, with the guard off, counted).
+    if (busy) {
         if (enforced) {
             ++refused;
             return;

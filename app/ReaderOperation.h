@@ -75,5 +75,8 @@ public:
     static void setEnforced(bool enforced);
 
 private:
+    // Begins unless busy (something else talks to the reader).
+    void begin(bool busy);
+
     bool active_ = false;
 };
