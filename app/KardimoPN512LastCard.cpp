@@ -130,13 +130,15 @@ void TKardimoPN512Form::PosledniIDBtnClick()
 
 // A method of the chip list that uses nothing of its window: the login and the request go through the
 // main window.
-bool TSeznamCipuForm::ZISKEJIDCIPU(int32_t &type, QString &id)
+bool TSeznamCipuForm::ZISKEJIDCIPU(int32_t &type, QString &id, bool loginErrors)
 {
     id.clear();
+    if (!UARTCONFIGURED())
+        return false;
     int32_t level = 0;
     int32_t found = type;
     QString foundId;
-    if (requestLastCard(*KardimoPN512Form, UART_DEVID, true, level, found, foundId) != LastCardOutcome::Report)
+    if (requestLastCard(*KardimoPN512Form, UART_DEVID, loginErrors, level, found, foundId) != LastCardOutcome::Report)
         return false;
     type = found;
     id = foundId;

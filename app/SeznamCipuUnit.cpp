@@ -400,13 +400,13 @@ void TSeznamCipuForm::listingTick()
     Timer1->start();
 }
 
-bool TSeznamCipuForm::listAnsweredChip(int32_t address, const TPOLE &frame)
+bool TSeznamCipuForm::listAnsweredChip(int32_t address, const TPOLE &frame, bool loginErrors)
 {
     const bool nameRead = frame[8] == 0;
     const QString name = nameRead ? nameInAnswer(frame) : QStringLiteral("?");
     int32_t type = 0;
     QString id;
-    if (!ZISKEJIDCIPU(type, id))
+    if (!ZISKEJIDCIPU(type, id, loginErrors))
         return false;
     if (!nameRead)
         VYSLIBYTE(address, ReaderSignal, NameFailedSignal);
@@ -445,7 +445,7 @@ void TSeznamCipuForm::allowStopInput()
     ReaderOperation::allowInput(ui->KonecBtn);
 }
 
-void TSeznamCipuForm::cancelPendingCommand()
+void TSeznamCipuForm::cancelPendingCommand(bool closing)
 {
     if (PrikazAdresa == 0)
         return;
@@ -457,7 +457,7 @@ void TSeznamCipuForm::cancelPendingCommand()
     // A chip put on just before the stop has been read: it joins the list as it would have a moment
     // earlier. A cancel the reader never took is tried again before the next request (the link notes it).
     if (cancel.answered)
-        listAnsweredChip(address, frame);
+        listAnsweredChip(address, frame, !closing);
     else if (!cancel.confirmed && !LINELOST())
         platform::MessageDlg(chipoutcome::cancelNotConfirmed(), platform::MsgDlgType::Warning, platform::mbOK);
 }
@@ -500,7 +500,7 @@ void TSeznamCipuForm::FormClose()
         std::optional<ReaderOperation> operation;
         ReaderOperation::beginTick(operation, this);
         if (*operation)
-            cancelPendingCommand();
+            cancelPendingCommand(true);
     }
     PrikazAdresa = 0;
     commandSends = 0;

@@ -66,9 +66,10 @@ public:
     void REFORMATIDS();
 
     // Asks the reader for the last chip put on it (logging in with the main window's password, within
-    // half a second, without a message of its own). True with the chip's type code and hexadecimal ID;
-    // false with the ID empty and the type unchanged.
-    bool ZISKEJIDCIPU(int32_t &type, QString &id);
+    // half a second, without a message of its own; the login's messages are shown unless loginErrors is
+    // false). True with the chip's type code and hexadecimal ID; false with the ID empty and the type
+    // unchanged.
+    bool ZISKEJIDCIPU(int32_t &type, QString &id, bool loginErrors = true);
 
     // Event handlers.
     void PridavatBtnClick();
@@ -98,11 +99,12 @@ protected:
 
 private:
     // Cancels the pending chip command within the cancel's time budget. A chip answer that the cancel read
-    // is listed; a cancel the reader never took is said.
-    void cancelPendingCommand();
+    // is listed (closing, without a message of the ID's login: the user has left the list); a cancel the
+    // reader never took is said.
+    void cancelPendingCommand(bool closing = false);
     // The chip whose name answer came is listed (its ID asked from the reader); false when the reader did
     // not tell the chip.
-    bool listAnsweredChip(int32_t address, const TPOLE &frame);
+    bool listAnsweredChip(int32_t address, const TPOLE &frame, bool loginErrors = true);
     // One tick of the listing cycle.
     void listingTick();
     // The cancel of a stopped listing, as an operation (a step when the listing is kept).

@@ -541,16 +541,12 @@ private slots:
         QTest::newRow("wizard 202, level 2") << "202" << 2 << 14u << false << 150 << all;
         QTest::newRow("chip list, level 1") << "list" << 1 << 15u << false << 150 << all;
         QTest::newRow("chip list, level 2") << "list" << 2 << 16u << false << 150 << all;
-        using namespace soak;
-        const int wizard = AllFaults;
-        // A box can still follow the list's close during the start's login: counted, not yet held.
-        const int list = AllFaults & ~(1 << AfterClose);
-        QTest::newRow("wizard 51 with events, level 1") << "51" << 1 << 111u << true << 150 << wizard;
-        QTest::newRow("wizard 51 with events, level 2") << "51" << 2 << 112u << true << 150 << wizard;
-        QTest::newRow("wizard 202 with events, level 1") << "202" << 1 << 113u << true << 150 << wizard;
-        QTest::newRow("wizard 202 with events, level 2") << "202" << 2 << 114u << true << 150 << wizard;
-        QTest::newRow("chip list with events, level 1") << "list" << 1 << 115u << true << 150 << list;
-        QTest::newRow("chip list with events, level 2") << "list" << 2 << 116u << true << 150 << list;
+        QTest::newRow("wizard 51 with events, level 1") << "51" << 1 << 111u << true << 150 << all;
+        QTest::newRow("wizard 51 with events, level 2") << "51" << 2 << 112u << true << 150 << all;
+        QTest::newRow("wizard 202 with events, level 1") << "202" << 1 << 113u << true << 150 << all;
+        QTest::newRow("wizard 202 with events, level 2") << "202" << 2 << 114u << true << 150 << all;
+        QTest::newRow("chip list with events, level 1") << "list" << 1 << 115u << true << 150 << all;
+        QTest::newRow("chip list with events, level 2") << "list" << 2 << 116u << true << 150 << all;
     }
     void roundsOnAFaultyLine()
     {

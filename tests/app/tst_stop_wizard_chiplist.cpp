@@ -171,18 +171,39 @@ private slots:
         }
     }
 
-    // "Zastavit" in the chip list (176): a chip whose name came is listed; after that, silence.
-    void chipListStoppedAfterTheChipActed_data() { moments(); }
+    // "Zastavit" in the chip list (176), or the list closed: a chip whose name came is listed; after that,
+    // silence.
+    void chipListStoppedAfterTheChipActed_data()
+    {
+        QTest::addColumn<Moment>("moment");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("close");
+        for (bool close : {false, true}) {
+            for (int level : {1, 2}) {
+                const QByteArray suffix = (close ? ", closed" : ", Zastavit") + QByteArray(", level ") +
+                                          QByteArray::number(level);
+                QTest::newRow("before the cancel" + suffix) << Moment::Before << level << close;
+                QTest::newRow("during the cancel" + suffix) << Moment::During << level << close;
+                QTest::newRow("after the cancel" + suffix) << Moment::After << level << close;
+                QTest::newRow("too late" + suffix) << Moment::TooLate << level << close;
+            }
+        }
+    }
     void chipListStoppedAfterTheChipActed()
     {
         QFETCH(Moment, moment);
         QFETCH(int, level);
+        QFETCH(bool, close);
         useLevel(level);
         startListing();
         list()->Timer1->stop(); // the ticks would take an answer in time
         QVERIFY(chipAt(moment, namedChip()));
-        list()->ui->ZastavitBtn->click();
+        if (close)
+            list()->reject();
+        else
+            list()->ui->ZastavitBtn->click();
         QCOMPARE(list()->PrikazAdresa, 0);
+        QCOMPARE(list()->isVisible(), !close);
         QVERIFY(quiet());
 
         QVERIFY2(f->boxes().isEmpty(), qPrintable(boxTexts().join(" | ")));
@@ -192,6 +213,37 @@ private slots:
             QCOMPARE(grid()->RowCount(), 2);
             QCOMPARE(grid()->Cells(2, 1), QStringLiteral("Jan Novák"));
         }
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+    }
+
+    // The chip answered just before the stop, and the login that asks for its ID is refused: "Zastavit"
+    // says so, as a tick would; closing the list says nothing, for the user has left it.
+    void chipListIdLoginRefusedAtTheStop_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Zastavit, level 1") << 1 << false;
+        QTest::newRow("Zastavit, level 2") << 2 << false;
+        QTest::newRow("closed, level 1") << 1 << true;
+        QTest::newRow("closed, level 2") << 2 << true;
+    }
+    void chipListIdLoginRefusedAtTheStop()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, close);
+        useLevel(level);
+        startListing();
+        list()->Timer1->stop();
+        QVERIFY(chipAt(Moment::During, namedChip()));
+        f->sim->setPassword("jine heslo");
+        if (close)
+            list()->reject();
+        else
+            list()->ui->ZastavitBtn->click();
+        QVERIFY(quiet());
+
+        QCOMPARE(boxTexts(), close ? QStringList{} : QStringList{QStringLiteral("Přístup zamítnut")});
+        QCOMPARE(grid()->RowCount(), 1);
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }
 
