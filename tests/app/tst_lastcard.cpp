@@ -218,9 +218,9 @@ private slots:
         QVERIFY(!SeznamCipuForm->ZISKEJIDCIPU(type, id));
         QCOMPARE(type, 3);
         QVERIFY(id.isEmpty());
-        QCOMPARE(f->boxes().size(), 2);
+        // The button says that no reader is connected; the list's request gives False without a word.
+        QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(f->boxes()[0].text, NoReaderText);
-        QCOMPARE(f->boxes()[1].text, NoReaderText);
     }
 };
 
