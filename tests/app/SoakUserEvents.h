@@ -13,6 +13,14 @@
 
 namespace soak {
 
+// The chip command the reader holds once the program has stopped waiting, looked at before a chip is put
+// on that would carry it out (and so hide it). A cancel the program could not confirm, and said so, is
+// not counted: the link notes it and cancels again before its next request.
+inline uint8_t leftArmed(uint8_t pendingOnTheReader)
+{
+    return cancelPending() ? 0 : pendingOnTheReader;
+}
+
 // What a round can find against the chips and the reader; a row asserts the kinds it names.
 enum Fault {
     FalseSuccess, // a success shown that the chip does not hold (or a chip listed that does not)

@@ -17,6 +17,7 @@
 #include "ChipTestSupport.h"
 
 #include "ChipOutcome.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
 
@@ -203,7 +204,7 @@ public:
         if (nested_)
             wrong(tally, Nested, QStringLiteral("%1 ran inside the operation").arg(secondButton_));
         // However the round ended, the reader holds nothing armed once the window stopped waiting.
-        const uint8_t armed = f_.sim->pendingChipCommand();
+        const uint8_t armed = armedBeforeChip_ != 0 ? armedBeforeChip_ : soak::leftArmed(f_.sim->pendingChipCommand());
         if (armed != 0)
             wrong(tally, LeftArmed, QStringLiteral("command %1 left armed").arg(armed));
         if (closedAt_ >= 0) {
@@ -296,6 +297,7 @@ private:
         nested_ = false;
         closedAt_ = -1;
         progressAfterClose_ = false;
+        armedBeforeChip_ = 0;
         swappedOut_.reset();
         chipAnswersSent_ = 0;
         bool late = random_() % 3 == 0;
@@ -352,6 +354,9 @@ private:
         inFirstClick_ = false;
         if (late) {
             QTest::qWait(delayMs);
+            // The window that no longer waits has left nothing for the chip that comes now.
+            if (!underWay() && ReaderOperation::idle())
+                armedBeforeChip_ = soak::leftArmed(f_.sim->pendingChipCommand());
             if (event_ == Event::Stop)
                 f_.sim->setAnswerDelay(150);
             f_.sim->putChip(chip);
@@ -617,6 +622,7 @@ private:
     QString secondButton_;
     qsizetype closedAt_ = -1; // the boxes shown before the window closed; -1: not closed
     bool progressAfterClose_ = false;
+    uint8_t armedBeforeChip_ = 0; // what the reader held when a late chip came after the window's wait
     std::optional<SimChip> swappedOut_;
     std::atomic<int> chipAnswersSent_ = 0;
 };
@@ -630,6 +636,13 @@ class ChipSoakTest : public QObject
     Q_OBJECT
 
 private slots:
+    // KARDIMO_GUARD_OFF=1 in the environment switches the one-operation guard off: the rows then show
+    // what it prevents.
+    void init()
+    {
+        ReaderOperation::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"));
+    }
+
     // Each flow at access levels 1 and 2: rows at the line's faults alone, and rows where the user acts at
     // random moments as well. `asserted` names the counts a row holds at zero.
     void chipFlowsOnAFaultyLine_data()

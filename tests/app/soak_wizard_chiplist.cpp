@@ -12,6 +12,7 @@
 // fault costs the link a real wait, so the rows run as tests of their own, side by side.
 
 #include "ChipOutcome.h"
+#include "ReaderOperation.h"
 #include "KardimoPN512ChipCodes.h"
 #include "SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
@@ -271,7 +272,8 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
         // (A closed wizard is not used again.)
         QVERIFY(QTest::qWaitFor(
             [&] { return wizard()->PrikazKod == 0 && (wizard()->isEnabled() || closedAt >= 0); }, 14000));
-        // A chip that comes once nobody waits is left alone.
+        // A chip that comes once nobody waits is left alone: nothing is armed for it.
+        const uint8_t armedBeforeChip = soak::leftArmed(f.sim->pendingChipCommand());
         if (where == Chip::Never || where == Chip::Stop)
             f.sim->putChip(blank);
         QVERIFY(f.sim->waitUntilQuiet(std::chrono::seconds(3)));
@@ -282,7 +284,7 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
         const QString boxes = boxTexts(f.boxes());
         if (nested)
             t.faults.add(Fault::Nested, at + secondText + QStringLiteral(" ran inside the command"));
-        const uint8_t armed = f.sim->pendingChipCommand();
+        const uint8_t armed = armedBeforeChip != 0 ? armedBeforeChip : soak::leftArmed(f.sim->pendingChipCommand());
         if (armed != 0) {
             ++t.armed;
             t.faults.add(Fault::LeftArmed, at + QStringLiteral("command %1 left armed").arg(armed));
@@ -474,7 +476,8 @@ void listRounds(int level, uint32_t seed, int rounds, bool events, int asserted)
             }
         }
         ++t.events[QString::fromLatin1(eventName(happened ? event : Event::None))];
-        // A chip put on once the list stopped is left alone.
+        // A chip put on once the list stopped is left alone: nothing is armed for it.
+        const uint8_t armedBeforeChip = soak::leftArmed(f.sim->pendingChipCommand());
         f.sim->removeChip();
         f.sim->putChip(withHolderName(SimChip::desfire(randomBytes(random, 7)), "nikdo"));
         QVERIFY(f.sim->waitUntilQuiet(std::chrono::seconds(3)));
@@ -484,7 +487,7 @@ void listRounds(int level, uint32_t seed, int rounds, bool events, int asserted)
         const QString at = QStringLiteral("round %1 (%2): ").arg(round).arg(QString::fromLatin1(eventName(event)));
         if (nested)
             t.faults.add(Fault::Nested, at + QStringLiteral("\"Přidávat\" ran inside the start"));
-        const uint8_t armed = f.sim->pendingChipCommand();
+        const uint8_t armed = armedBeforeChip != 0 ? armedBeforeChip : soak::leftArmed(f.sim->pendingChipCommand());
         if (armed != 0) {
             ++t.armed;
             t.faults.add(Fault::LeftArmed, at + QStringLiteral("command %1 left armed").arg(armed));
@@ -522,6 +525,9 @@ class SoakWizardAndList : public QObject
     Q_OBJECT
 
 private slots:
+    // KARDIMO_GUARD_OFF=1 in the environment switches the one-operation guard off: the rows then show
+    // what it prevents.
+    void init() { ReaderOperation::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF")); }
     void cleanup() { CODETABLE.fill(0); }
 
     // Each flow at access levels 1 and 2: rows at the line's faults alone, and rows where the user acts at
