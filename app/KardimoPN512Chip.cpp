@@ -267,9 +267,11 @@ void TKardimoPN512Form::makeMifareTrailer(std::array<uint8_t, 24> &slot)
 namespace {
 
 // How often a fresh salt is drawn for one block, and how often the command logs in again for a new key,
-// before the block is given up.
+// before the block is given up. Under a code table that is no permutation about one login key in six does
+// not give back a block of odd length: with three more logins a command gave a block up about once in a
+// thousand, with eight about once in ten million.
 constexpr int SaltDraws = 64;
-constexpr int ExtraLogins = 3;
+constexpr int ExtraLogins = 8;
 
 // The reader deciphers a loaded block with the salt, then with the login key. The cipher does not undo
 // every block of odd length, so each stage is tried here on a copy before the block is sent.

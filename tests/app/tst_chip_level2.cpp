@@ -159,7 +159,7 @@ private slots:
 
     void keyThatCannotCarryTheBlockGivesUp()
     {
-        // The same unlucky challenge at every login: three more logins, then a clear error, and nothing is
+        // The same unlucky challenge at every login: eight more logins, then a clear error, and nothing is
         // loaded or started.
         const Bytes block = {0, 0, 0, 0x0A, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}; // the page's start values
         std::mt19937 random(3);
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(form()->CONVERTCIP(TKardimoPN512Form::ChipKindRead));
         QCOMPARE(bytesOf(form()->ParametryCipu), block);
         QVERIFY(runCommand("PrecistCipBtn"));
-        QCOMPARE(logins(*f->sim), size_t(4));
+        QCOMPARE(logins(*f->sim), size_t(9));
         QVERIFY(receivedLoads(*f->sim).empty());
         QCOMPARE(countShortCommand(*f->sim, 44), size_t(0));
         QCOMPARE(f->boxes().size(), 1);

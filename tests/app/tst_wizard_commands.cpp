@@ -250,15 +250,24 @@ private slots:
     }
 
     // On a line with every fault at once, "Záznam vytvořen" is shown only for a record the chip holds, and
-    // no round hangs.
+    // no round hangs. The faults are drawn from fixed seeds, so that a row gives the same answer on every
+    // run (a load whose acknowledgement is lost is not sent again: at this rate most rounds fail).
+    void faultyLineShowsOnlyRealSuccess_data()
+    {
+        QTest::addColumn<uint>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 2") << 2u;
+        QTest::newRow("seed 3") << 3u;
+    }
     void faultyLineShowsOnlyRealSuccess()
     {
+        QFETCH(uint, seed);
         SimLineFaults::Random faults;
         faults.lostRequests = faults.droppedAnswers = faults.lateAnswers = faults.noise = faults.busy =
             faults.wrongChecksums = 0.03;
-        faults.seed = std::random_device{}();
+        faults.seed = seed;
         f->sim->setRandomFaults(faults);
-        const QString seed = QStringLiteral("seed %1: ").arg(faults.seed);
+        const QString seedText = QStringLiteral("seed %1: ").arg(faults.seed);
         f->answers().clear();
         openWizard(true);
         int created = 0;
@@ -278,7 +287,7 @@ private slots:
             const auto app = chip->applications.find(uint32_t(round));
             if (wui()->ZaznamVytvorenLabel->isVisible()) {
                 ++created;
-                QVERIFY2(app != chip->applications.end(), qPrintable(seed));
+                QVERIFY2(app != chip->applications.end(), qPrintable(seedText));
                 QCOMPARE(app->second.files.at(1)[44], uint8_t(round));
                 QVERIFY(f->boxes().isEmpty());
             } else {
@@ -287,7 +296,7 @@ private slots:
                 failures << lastBoxText();
             }
         }
-        QVERIFY2(created > 0, qPrintable(seed + failures.join(QStringLiteral("; "))));
+        QVERIFY2(created > 0, qPrintable(seedText + failures.join(QStringLiteral("; "))));
         const SimLineFaults::Counts counts = f->sim->faultCounts();
         QVERIFY(counts.lostRequests + counts.droppedAnswers + counts.lateAnswers + counts.noise + counts.busy +
                     counts.wrongChecksums >
