@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QRandomGenerator>
 
 #include <QLabel>
 
@@ -167,14 +166,22 @@ private slots:
 
     // Every fault of the line at once, at access level 2 with a fresh login key for each login: chips put
     // on one after another, each for as long as a person holds one, end up listed each with its own type,
-    // ID and name, and nothing else is listed.
+    // ID and name, and nothing else is listed. The faults are drawn from fixed seeds, so that a row gives
+    // the same answer on every run.
+    void underEveryFaultAtOnce_data()
+    {
+        QTest::addColumn<uint>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 2") << 2u;
+    }
     void underEveryFaultAtOnce()
     {
+        QFETCH(uint, seed);
         f->sim->setAccessLevel(2);
         startListing(DesfireItem, false);
         SimLineFaults::Random rates;
         rates.droppedAnswers = rates.lateAnswers = rates.noise = rates.busy = rates.wrongChecksums = 0.1;
-        rates.seed = QRandomGenerator::global()->generate();
+        rates.seed = seed;
         f->sim->setRandomFaults(rates);
         const std::vector<std::pair<std::string, QString>> chips = {
             {"04A1B2C3D4E5F6", "Jan Novák"}, {"0411223344556677", "Eva Malá"}, {"04CAFE00BEEF01", "Petr"}};
