@@ -306,7 +306,10 @@ private slots:
         QCOMPARE(boxTexts(), QStringList{said.join("\r\n")});
         QVERIFY(cancelPending());
 
-        // The next command begins with the cancel, which the reader now takes.
+        // The next command, once the acknowledgements the unconfirmed cancels were owed can no longer come
+        // (else the retry must outnumber them within its budget, which a loaded machine may not give),
+        // begins with the cancel, which the reader now takes.
+        QTest::qWait(LATE_REPLY_MS);
         *confirming = true;
         f->sim->clearReceived();
         f->boxes().clear();
