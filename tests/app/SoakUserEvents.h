@@ -21,6 +21,26 @@ inline uint8_t leftArmed(uint8_t pendingOnTheReader)
     return cancelPending() ? 0 : pendingOnTheReader;
 }
 
+// What the user does during a round besides the click (a swap only where a chain writes a chip).
+enum class Event { None, Stop, SecondClick, Close, Swap };
+
+inline const char *eventName(Event event)
+{
+    switch (event) {
+    case Event::None:
+        return "none";
+    case Event::Stop:
+        return "Stop after the chip was put on";
+    case Event::SecondClick:
+        return "a second click during the start";
+    case Event::Close:
+        return "the window closed";
+    case Event::Swap:
+        return "the chip swapped";
+    }
+    return "";
+}
+
 // What a round can find against the chips and the reader; a row asserts the kinds it names.
 enum Fault {
     FalseSuccess, // a success shown that the chip does not hold (or a chip listed that does not)

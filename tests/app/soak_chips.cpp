@@ -82,26 +82,6 @@ SimChip::Key asKey(const Bytes &bytes)
 
 enum class Flow { Record, Read, Create, Verify };
 
-// What the user does during a round besides the click.
-enum class Event { None, Stop, SecondClick, Close, Swap };
-
-const char *eventName(Event event)
-{
-    switch (event) {
-    case Event::None:
-        return "none";
-    case Event::Stop:
-        return "Stop after the chip was put on";
-    case Event::SecondClick:
-        return "a second click during the start";
-    case Event::Close:
-        return "the window closed";
-    case Event::Swap:
-        return "the chip swapped";
-    }
-    return "";
-}
-
 using namespace soak;
 
 // What one row counted.

@@ -88,23 +88,8 @@ Chip drawChip(std::mt19937 &random)
                      : Chip::AnswerTooLate;
 }
 
-// What the user does during a round besides the click.
-enum class Event { None, Stop, SecondClick, Close };
-
-const char *eventName(Event event)
-{
-    switch (event) {
-    case Event::None:
-        return "none";
-    case Event::Stop:
-        return "Stop after the chip was put on";
-    case Event::SecondClick:
-        return "a second click during the start";
-    case Event::Close:
-        return "the window closed";
-    }
-    return "";
-}
+using soak::Event;
+using soak::eventName;
 
 Event drawEvent(std::mt19937 &random)
 {

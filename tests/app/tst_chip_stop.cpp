@@ -4,6 +4,7 @@
 // a cancel: the window is free again at once, the user is told once, and the next command cancels first.
 
 #include "ChipTestSupport.h"
+#include "StopMoments.h"
 
 #include "ChipOutcome.h"
 
@@ -24,19 +25,6 @@ const Bytes ComparisonKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
 const QString CardKeyChanged =
     QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
 
-// Where the chip's answer lands against the cancel that "Stop" sends.
-enum class Moment {
-    Before,  // already on the line when the cancel begins
-    During,  // the chip arrives with the cancel: its answer comes before the cancel's acknowledgement
-    After,   // 150 ms after the acknowledgement
-    TooLate, // after the program has stopped waiting
-};
-
-bool isCancel(const Frame &frame)
-{
-    return frame.size() == 8 && frame[0] == 3 && frame[4] == 46;
-}
-
 SimChip::Key keyOf(const Bytes &bytes)
 {
     SimChip::Key key{};
@@ -50,8 +38,6 @@ Bytes bytesOf(const std::array<uint8_t, 48> &data)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Moment)
 
 class TestChipStop : public QObject
 {
@@ -82,21 +68,8 @@ class TestChipStop : public QObject
     // The chip arrives at the moment given, and the user presses "Stop"; true once the window is free.
     bool stopWith(Moment moment, const SimChip &chip)
     {
-        switch (moment) {
-        case Moment::Before:
-            f->sim->putChip(chip);
-            if (!f->sim->waitUntilQuiet(std::chrono::milliseconds(1000)))
-                return false;
-            break;
-        case Moment::During:
-            f->sim->putChipOn(isCancel, chip);
-            break;
-        case Moment::After:
-        case Moment::TooLate:
-            f->sim->holdBackAnswer(moment == Moment::After ? 150 : 1200, isChipCommand, false);
-            f->sim->putChipOn(isCancel, chip);
-            break;
-        }
+        if (!chipAtMoment(*f->sim, moment, chip))
+            return false;
         ProgressForm->ui->BitBtn1->click();
         if (!QTest::qWaitFor([this] { return idle(); }, 4000))
             return false;
@@ -120,19 +93,6 @@ class TestChipStop : public QObject
         ui()->TypCipuCB->setCurrentIndex(mifare ? 0 : 1);
     }
 
-    static void moments()
-    {
-        QTest::addColumn<Moment>("moment");
-        QTest::addColumn<int>("level");
-        for (int level : {1, 2}) {
-            const QByteArray suffix = ", level " + QByteArray::number(level);
-            QTest::newRow("before the cancel" + suffix) << Moment::Before << level;
-            QTest::newRow("during the cancel" + suffix) << Moment::During << level;
-            QTest::newRow("after the cancel" + suffix) << Moment::After << level;
-            QTest::newRow("too late" + suffix) << Moment::TooLate << level;
-        }
-    }
-
 private slots:
     void init()
     {
@@ -142,7 +102,7 @@ private slots:
     void cleanup() { f.reset(); }
 
     // "Záznam" (202): an answer that came is its success; without one, the chip may hold the record.
-    void recordStoppedAfterTheChipActed_data() { moments(); }
+    void recordStoppedAfterTheChipActed_data() { addMomentRows(); }
     void recordStoppedAfterTheChipActed()
     {
         QFETCH(Moment, moment);
@@ -165,7 +125,7 @@ private slots:
     }
 
     // "Přečíst čip" (187): a record that came is shown; a read without an answer ends silently.
-    void readStoppedAfterTheChipActed_data() { moments(); }
+    void readStoppedAfterTheChipActed_data() { addMomentRows(); }
     void readStoppedAfterTheChipActed()
     {
         QFETCH(Moment, moment);
@@ -187,7 +147,7 @@ private slots:
 
     // "Vytvořit čip" on a DESFire chip stopped while the card key changes (52): a change that came is said,
     // and the chain goes no further.
-    void simpleChipStoppedAtTheCardKey_data() { moments(); }
+    void simpleChipStoppedAtTheCardKey_data() { addMomentRows(); }
     void simpleChipStoppedAtTheCardKey()
     {
         QFETCH(Moment, moment);

@@ -5,6 +5,7 @@
 
 #include "ChipOutcome.h"
 #include "SeznamCipuUnit.h"
+#include "StopMoments.h"
 #include "WizardTestSupport.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -20,21 +21,12 @@ namespace {
 const Bytes DesfireId = {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
 const QString MayHaveBeenCarriedOut = chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Přečíst čip"));
 
-enum class Moment { Before, During, After, TooLate };
-
-bool isCancel(const Frame &frame)
-{
-    return frame.size() == 8 && frame[0] == 3 && frame[4] == 46;
-}
-
 SimChip namedChip()
 {
     return withHolderName(*parseSimChip("6:04A1B2C3D4E5F6"), "Jan Novák");
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Moment)
 
 class TestStopWizardChipList : public QObject
 {
@@ -51,24 +43,6 @@ class TestStopWizardChipList : public QObject
         return texts;
     }
 
-    // The chip arrives at the moment given, against the cancel that the stop sends.
-    bool chipAt(Moment moment, const SimChip &chip)
-    {
-        switch (moment) {
-        case Moment::Before:
-            f->sim->putChip(chip);
-            return f->sim->waitUntilQuiet(std::chrono::milliseconds(1000));
-        case Moment::During:
-            f->sim->putChipOn(isCancel, chip);
-            return true;
-        case Moment::After:
-        case Moment::TooLate:
-            f->sim->holdBackAnswer(moment == Moment::After ? 150 : 1200, isChipCommand, false);
-            f->sim->putChipOn(isCancel, chip);
-            return true;
-        }
-        return false;
-    }
     // Whatever the reader still sends has arrived, and the program had the time to say anything about it.
     bool quiet()
     {
@@ -92,18 +66,6 @@ class TestStopWizardChipList : public QObject
         list()->ui->PridavatBtn->click();
         QCOMPARE(list()->PrikazKod, 176);
         QVERIFY(QTest::qWaitFor([this] { return f->sim->pendingChipCommand() == 176; }, 3000));
-    }
-    static void moments()
-    {
-        QTest::addColumn<Moment>("moment");
-        QTest::addColumn<int>("level");
-        for (int level : {1, 2}) {
-            const QByteArray suffix = ", level " + QByteArray::number(level);
-            QTest::newRow("before the cancel" + suffix) << Moment::Before << level;
-            QTest::newRow("during the cancel" + suffix) << Moment::During << level;
-            QTest::newRow("after the cancel" + suffix) << Moment::After << level;
-            QTest::newRow("too late" + suffix) << Moment::TooLate << level;
-        }
     }
 
 private slots:
@@ -148,7 +110,7 @@ private slots:
         QVERIFY(walkToTheEnd());
         (code == 51 ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn)->click();
         QVERIFY(QTest::qWaitFor([&] { return f->sim->pendingChipCommand() == uint8_t(code); }, 5000));
-        QVERIFY(chipAt(moment, SimChip::desfire(DesfireId)));
+        QVERIFY(chipAtMoment(*f->sim, moment, SimChip::desfire(DesfireId)));
         ProgressForm->ui->BitBtn1->click();
         QVERIFY(QTest::qWaitFor([this] { return wizardIdle(); }, 4000));
         QVERIFY(quiet());
@@ -197,7 +159,7 @@ private slots:
         useLevel(level);
         startListing();
         list()->Timer1->stop(); // the ticks would take an answer in time
-        QVERIFY(chipAt(moment, namedChip()));
+        QVERIFY(chipAtMoment(*f->sim, moment, namedChip()));
         if (close)
             list()->reject();
         else
@@ -234,7 +196,7 @@ private slots:
         useLevel(level);
         startListing();
         list()->Timer1->stop();
-        QVERIFY(chipAt(Moment::During, namedChip()));
+        QVERIFY(chipAtMoment(*f->sim, Moment::During, namedChip()));
         f->sim->setPassword("jine heslo");
         if (close)
             list()->reject();
