@@ -1,5 +1,6 @@
 // "Uložit" and "Otevřít": configuration files of the main window's tab pages.
 #include "AppFixture.h"
+#include "TestFiles.h"
 #include "ValidConfig.h"
 #include "KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
@@ -27,19 +28,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
 
 } // namespace
 

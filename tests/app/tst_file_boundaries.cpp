@@ -1,6 +1,7 @@
 // The window's files at their edges, through the program's own buttons: saves through symbolic links, and
 // opening files that are empty, binary, huge or made of endless lines.
 #include "AppFixture.h"
+#include "TestFiles.h"
 #include "KardimoPN512Unit.h"
 #include "SeznamCipuUnit.h"
 #include "ui_KardimoPN512Unit.h"
@@ -25,19 +26,6 @@
 namespace {
 
 enum Kind { Configuration, CodeTable, Names, ChipList };
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
 
 // Writes size bytes of the line (repeated; the last one cut at the size).
 void writeLines(const QString &path, const QByteArray &line, qint64 size)

@@ -1,5 +1,6 @@
 // The code-table and permission-name files and the permission grids' popup menu.
 #include "AppFixture.h"
+#include "TestFiles.h"
 #include "KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
@@ -18,19 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
 
 QByteArray tableBytes()
 {
