@@ -184,11 +184,6 @@ void ReaderOperation::requestClose(std::function<void()> whenEnded)
     setLinkStopped(true);
 }
 
-bool ReaderOperation::closing()
-{
-    return closeRequested;
-}
-
 void ReaderOperation::guardInput(QWidget *window)
 {
     installInputGuard();

@@ -58,7 +58,6 @@ public:
     // request is sent, so the handler ends at its next step without a message box; once it has ended,
     // whenEnded runs (it cancels what the reader may hold and closes the window).
     static void requestClose(std::function<void()> whenEnded);
-    static bool closing();
 
     // The windows whose input is refused while a handler talks to the reader, and the controls inside
     // them that stay usable (they stop the operation).
