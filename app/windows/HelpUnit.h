@@ -26,3 +26,12 @@ inline QString helpNotOpenedText(const QString &fileName)
 {
     return QStringLiteral("Nápovědu nelze otevřít:") + fileName;
 }
+
+#ifndef _WIN32
+// The text of that box when the machine has no program to show web pages with (neither the viewer nor a
+// desktop program that opens pages).
+inline QString helpNoWebViewerText(const QString &fileName)
+{
+    return helpNotOpenedText(fileName) + QStringLiteral("\nNebyl nalezen žádný program pro zobrazení webových stránek.");
+}
+#endif

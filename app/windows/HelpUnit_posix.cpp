@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cerrno>
@@ -89,6 +90,15 @@ bool isProgram(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Whether the desktop has a program to open a page with: the ones the desktop opener looks for.
+bool desktopOpenerFound()
+{
+    for (const char *name : {"xdg-open", "kde-open5", "kde-open", "kfmclient", "gnome-open", "exo-open"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 void HELPSHOW(QWidget *, const QString &fileName)
@@ -102,8 +112,12 @@ void HELPSHOW(QWidget *, const QString &fileName)
     }
     // The viewer where it is installed, otherwise the desktop's own program for web pages.
     const QByteArray viewer = QFile::encodeName(HELPVIEWER);
-    const bool opened = isProgram(viewer) ? startDetached(viewer, name)
-                                          : HelpDesktopOpener && HelpDesktopOpener(QFileInfo(QString::fromUtf8(name)).absoluteFilePath());
-    if (!opened)
-        platform::ShowMessage(helpNotOpenedText(QString::fromUtf8(name)));
+    if (isProgram(viewer)) {
+        if (!startDetached(viewer, name))
+            platform::ShowMessage(helpNotOpenedText(QString::fromUtf8(name)));
+        return;
+    }
+    if (!HelpDesktopOpener || !HelpDesktopOpener(QFileInfo(QString::fromUtf8(name)).absoluteFilePath()))
+        platform::ShowMessage(desktopOpenerFound() ? helpNotOpenedText(QString::fromUtf8(name))
+                                                   : helpNoWebViewerText(QString::fromUtf8(name)));
 }

@@ -1,4 +1,5 @@
 // The configurator: creates its five windows, shows the main one and runs until it closes.
+#include "DisplayCheck.h"
 #include "KardimoPN512Unit.h"
 #include "QtTranslation.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    ExitWithoutDisplay(argc, argv);
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("KardimoPN512"));
     InstallQtCzechTranslation();

@@ -106,16 +106,34 @@ private slots:
     }
 
     // Without the viewer's program the page goes to the desktop's program for web pages, by its full path;
-    // when that cannot be started either, a box says so.
+    // when that cannot be started either, a box says so, and says why when no such program is installed.
     void withoutTheViewerTheDesktopOpensThePage_data()
     {
         QTest::addColumn<bool>("desktopOpens");
-        QTest::newRow("desktop opens it") << true;
-        QTest::newRow("nothing can open it") << false;
+        QTest::addColumn<bool>("openerInstalled");
+        QTest::addColumn<QString>("box");
+        const QString page = QStringLiteral("KardimoPN512/Porovnávání.html");
+        QTest::newRow("desktop opens it") << true << true << QString();
+        QTest::newRow("the opener fails") << false << true << helpNotOpenedText(page);
+        QTest::newRow("no program for web pages") << false << false << helpNoWebViewerText(page);
     }
     void withoutTheViewerTheDesktopOpensThePage()
     {
         QFETCH(bool, desktopOpens);
+        QFETCH(bool, openerInstalled);
+        QFETCH(QString, box);
+        // The programs found are those of PATH: a folder with a desktop opener, or an empty one.
+        const QString bin = dir.filePath(openerInstalled ? QStringLiteral("bin-opener") : QStringLiteral("bin-empty"));
+        QVERIFY(QDir().mkpath(bin));
+        if (openerInstalled) {
+            QFile opener(bin + QStringLiteral("/xdg-open"));
+            QVERIFY(opener.open(QIODevice::WriteOnly));
+            opener.write("#!/bin/sh\nexit 1\n");
+            opener.close();
+            QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin));
         const QString viewer = HELPVIEWER;
         HELPVIEWER = dir.filePath(QStringLiteral("no-such-viewer"));
         QStringList opened;
@@ -127,11 +145,9 @@ private slots:
         HELPSHOW(nullptr, QStringLiteral("KardimoPN512/Porovnávání.html"));
         HelpDesktopOpener = previous;
         HELPVIEWER = viewer;
+        qputenv("PATH", path);
         QCOMPARE(opened, QStringList{dir.filePath(QStringLiteral("KardimoPN512/Porovnávání.html"))});
-        if (desktopOpens)
-            QVERIFY(boxes.isEmpty());
-        else
-            QCOMPARE(boxes, QStringList{QStringLiteral("Nápovědu nelze otevřít:KardimoPN512/Porovnávání.html")});
+        QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
         QVERIFY(records().isEmpty());
     }
 
