@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/,
-# apart from the normal build, and runs them all at once, each for the given number of seconds (default
-# 60), starting from the seed corpora in tests/fuzz/corpus/. Beside them runs the controls' monkey, built
-# with the same sanitizers, with more steps than in the normal tests (MONKEY_STEPS, default 1000 a
-# control). A crash, a sanitizer report or a failed check fails the script; what the fuzzer found is kept
-# in build-fuzz/artifacts/.
+# apart from the normal build, and runs them all at once for the given number of seconds (default 60),
+# starting from the seed corpora in tests/fuzz/corpus/. Beside them runs the controls' monkey, built with
+# the same sanitizers, for the same time: a short first round measures how fast its steps go on this
+# machine, and a second round takes as many steps a control as fit in the time left. SECONDS thus bounds
+# the whole run after the build (give MONKEY_STEPS to run that many steps a control instead, however long
+# they take). A crash, a sanitizer report or a failed check fails the script; what the fuzzer found is
+# kept in build-fuzz/artifacts/.
 #
 #     scripts/fuzz.sh [SECONDS]
 set -euo pipefail
@@ -21,6 +23,7 @@ cmake -S . -B build-fuzz -G Ninja -DKARDIMO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 cmake --build build-fuzz -j "$(nproc)"
 
+run_started=$(date +%s%N)
 targets=(fuzz_frames fuzz_inifile fuzz_numbers)
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 pids=()
@@ -38,11 +41,34 @@ done
 # undefined behaviour; the time a step takes is the normal build's check (its ctest row), so the bound only
 # catches a step that hangs, whatever the sanitizers' slowness and the fuzzers beside it cost.
 mkdir -p build-fuzz/runtime && chmod 700 build-fuzz/runtime
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/build-fuzz/runtime" \
+monkey_log=build-fuzz/logs/controls_monkey.log
+monkey_round() {
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/build-fuzz/runtime" \
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    KARDIMO_MONKEY_STEPS="${MONKEY_STEPS:-1000}" KARDIMO_MONKEY_STEP_MS=300000 \
-    build-fuzz/tests/fuzz/controls_monkey >build-fuzz/logs/controls_monkey.log 2>&1 &
+    KARDIMO_MONKEY_STEPS="$1" KARDIMO_MONKEY_STEP_MS=300000 \
+    build-fuzz/tests/fuzz/controls_monkey >>"$monkey_log" 2>&1
+}
+# The steps of the first round, which measures the pace of the steps beside the fuzzers.
+calibration_steps=10
+: >"$monkey_log"
+(
+    if [ -n "${MONKEY_STEPS:-}" ]; then
+        monkey_round "$MONKEY_STEPS"
+        exit
+    fi
+    monkey_round "$calibration_steps"
+    now=$(date +%s%N)
+    took_ms=$(( (now - run_started) / 1000000 ))
+    left_ms=$(( seconds * 1000 - took_ms ))
+    # Four fifths of the time left, at the pace of the first round (which also paid for the start).
+    steps=$(( calibration_steps * left_ms * 4 / 5 / (took_ms > 0 ? took_ms : 1) ))
+    if [ "$steps" -gt "$calibration_steps" ]; then
+        echo "monkey: $calibration_steps steps a control took $took_ms ms; $steps steps a control in the $left_ms ms left" \
+            >>"$monkey_log"
+        monkey_round "$steps"
+    fi
+) &
 monkey=$!
 
 failed=0
@@ -57,10 +83,11 @@ for i in "${!targets[@]}"; do
 done
 if wait "$monkey"; then
     echo "controls_monkey: passed"
-    grep -E '^QINFO.*(seed|steps in)' build-fuzz/logs/controls_monkey.log || true
+    grep -E '^(QINFO.*(seed|steps in)|monkey:)' "$monkey_log" || true
 else
     failed=1
     echo "controls_monkey FAILED; the end of its log:" >&2
-    tail -n 80 build-fuzz/logs/controls_monkey.log >&2
+    tail -n 80 "$monkey_log" >&2
 fi
+echo "fuzzers and monkey: $(( ($(date +%s%N) - run_started) / 1000000000 )) s (SECONDS $seconds)"
 exit "$failed"

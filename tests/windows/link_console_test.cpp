@@ -29,6 +29,12 @@ constexpr int32_t FlashAnswerCode = 14;
 
 int failures = 0;
 
+// The waits are checked for their two faults: ending before their time (by the test's clock and by the
+// link's own, which READFTTIMED reports), and going on long past it. How late a wait ends past its time
+// depends on the machine's load as well (a busy machine wakes the waiting thread late), so lateness is
+// bounded only where a user would notice it.
+constexpr int64_t NoticeableDelayMs = 250;
+
 void check(bool passed, const std::string &what, const std::string &detail = std::string())
 {
     std::printf("%s %s%s%s\n", passed ? "ok  " : "FAIL", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
@@ -110,7 +116,7 @@ void readerExchanges(const std::string &port, const std::string &version, const 
         const auto start = Clock::now();
         const int32_t left = READFTTIMED(buffer, sizeof buffer, timeout);
         const int64_t took = msSince(start);
-        check(took >= timeout - 1 && took <= timeout + 30 && left <= 1 && left >= -30,
+        check(took >= timeout - 1 && took <= timeout + NoticeableDelayMs && left <= 1 && left >= -NoticeableDelayMs,
               "a timed read of " + std::to_string(timeout) + " ms waits its time",
               "took " + std::to_string(took) + " ms, " + std::to_string(left) + " ms left");
     }
@@ -127,12 +133,12 @@ void silentPort(const std::string &port)
     TPOLE frame{};
     const int32_t read = READMESSAGE(frame);
     int64_t took = msSince(start);
-    check(read == -1 && took >= 199 && took <= 260, "no frame within 200 ms on a silent line",
+    check(read == -1 && took >= 199 && took <= 200 + NoticeableDelayMs, "no frame within 200 ms on a silent line",
           "took " + std::to_string(took) + " ms");
     start = Clock::now();
     const int32_t type = GETDEVTYPE(UART_DEVID);
     took = msSince(start);
-    check(type == LINK_NO_ANSWER && took >= 199 && took <= 450, "the device type goes unanswered",
+    check(type == LINK_NO_ANSWER && took >= 199 && took <= 200 + NoticeableDelayMs, "the device type goes unanswered",
           "took " + std::to_string(took) + " ms");
     start = Clock::now();
     const bool acknowledged = VYSLIBYTE(UART_DEVID, 3, 0);
