@@ -7,7 +7,9 @@
 #   3. the Windows tests under wine, with a simulator behind COM5;
 #   4. the smoke: the program under wine on a virtual X display shows its main window, finds the
 #      simulator behind COM5 and asks the reader for its type and version (the simulator's log shows the
-#      two requests; what the window then shows is checked by the Windows tests, which read the label).
+#      two requests; what the window then shows is checked by the Windows tests, which read the label),
+#      and draws the port's name in the port field: a screenshot of the window has ink in the middle of
+#      the field, where an empty field is one colour (wine's own fonts, nothing of the machine's).
 # Installs what is missing (Debian 12). Exits non-zero on any failure and ends everything it started.
 set -euo pipefail
 KARDIMO_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -36,7 +38,7 @@ trap finish EXIT
 step() { echo "=== $* ($(($(date +%s) - started)) s)"; }
 
 step "Installing what is missing"
-windows_install_deps xvfb x11-utils
+windows_install_deps xvfb x11-utils x11-apps netpbm
 work="$(mktemp -d "${TMPDIR:-/tmp}/kardimo-ci-windows.XXXXXX")"
 
 step "The link under wine"
@@ -145,3 +147,47 @@ if [ $asked = 0 ]; then
 fi
 echo "The program asked the reader for its type and version $(($(date +%s) - smoke_started)) s after its start" \
     "(the simulator received $(program_log | grep -c '^rx ') frames from it)"
+
+step "The program under wine: the port field shows its value"
+# The port field "DeviceSelect" of the first tab, as the form places it on its tab page.
+field_x=16 field_y=56 field_width=272 field_height=35
+window_id="$(echo "$shown" | awk '{print $1}')"
+# Where the tab page starts: the frame line of the tab pane is the first line below the tabs that is not
+# the window's background (read in a column right of the tabs); the page begins two pixels below it, and
+# two pixels right of the window's edge.
+page_origin() {
+    pamcut -left 900 -top 0 -width 1 -height 80 "$1" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' |
+        grep . | paste - - - | awk 'NR == 1 { first = $0 } $0 != first { print NR - 1 + 2; exit }'
+}
+# The pixels of the field's text area (inside its frame, left of its arrow, the middle rows where a line of
+# text sits) that differ from the area's most common colour, the field's background: none for an empty
+# field, hundreds for a value.
+field_ink() {
+    local top="$1"
+    pamcut -left $((2 + field_x + 4)) -top $((top + field_y + 10)) -width $((field_width - 28)) \
+        -height $((field_height - 20)) "$2" | ppmhist -noheader |
+        awk '{ total += $5; if ($5 > most) most = $5 } END { print total - most }'
+}
+# A value is drawn when the text area holds more ink than a text cursor could (one pixel wide).
+least_ink=$((3 * (field_height - 20)))
+ink=0
+page_top=""
+for _ in $(seq 20); do
+    xwd -id "$window_id" -silent 2>/dev/null | xwdtopnm 2>/dev/null >"$work/window.ppm" || true
+    if [ -s "$work/window.ppm" ]; then
+        page_top="$(page_origin "$work/window.ppm")"
+        if [ -n "$page_top" ]; then
+            ink="$(field_ink "$page_top" "$work/window.ppm")"
+            [ "$ink" -gt "$least_ink" ] && break
+        fi
+    fi
+    sleep 0.5
+done
+if [ "$ink" -le "$least_ink" ]; then
+    pnmtopng "$work/window.ppm" >"$KARDIMO_ROOT/build-win/smoke-window.png" 2>/dev/null || true
+    echo "The port field shows no value: $ink pixels of its text area differ from its background (an empty" \
+        "field's look), more than $least_ink expected (tab page at y=${page_top:-?}); the window is in" \
+        "build-win/smoke-window.png. Without wine's own fonts in the prefix the fields come out blank." >&2
+    exit 1
+fi
+echo "The port field shows its value: $ink pixels of its text area differ from an empty field's"

@@ -8,11 +8,15 @@ windows_sim_pids=()
 windows_stopped_pids=()
 windows_prefix_made=""
 
-# Installs, where missing, what cross-compiling and running under wine take on Debian 12. Extra package
-# names may be given.
+# Installs, where missing, what cross-compiling and running under wine take on Debian 12 (fonts-wine: wine's
+# own fonts, see windows_make_prefix). Extra package names may be given.
 windows_install_deps() {
-    "$KARDIMO_ROOT/scripts/install-packages.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 "$@"
+    "$KARDIMO_ROOT/scripts/install-packages.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine \
+        "$@"
 }
+
+# Wine's own fonts (Tahoma, the system and symbol fonts), as Debian's fonts-wine installs them.
+windows_wine_fonts=/usr/share/wine/fonts
 
 # The reader simulator of the Linux build (built into build/ when it is not there yet).
 windows_simulator() {
@@ -26,6 +30,9 @@ windows_simulator() {
 }
 
 # A fresh wine prefix in a temporary folder (WINEPREFIX is exported); wine's own messages are off.
+# The prefix gets wine's own fonts in its Fonts folder: the wine of Debian 12 does not load them from where
+# fonts-wine puts them, and without them the Windows default font (Tahoma) falls back to a host font whose
+# metrics Qt's edit fields do not fit (their texts come out blank or cut off).
 windows_make_prefix() {
     export WINEPREFIX
     WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/kardimo-wine.XXXXXX")"
@@ -33,6 +40,11 @@ windows_make_prefix() {
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wineboot -i >/dev/null 2>&1
     wineserver -w
+    if [ ! -f "$windows_wine_fonts/tahoma.ttf" ]; then
+        echo "Wine's own fonts are missing ($windows_wine_fonts, package fonts-wine)" >&2
+        return 1
+    fi
+    cp "$windows_wine_fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 
 # Starts a simulator with the given options (after LOGFILE, where its output goes) and sets
