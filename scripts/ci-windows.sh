@@ -157,7 +157,7 @@ window_id="$(echo "$shown" | awk '{print $1}')"
 # two pixels right of the window's edge.
 page_origin() {
     pamcut -left 900 -top 0 -width 1 -height 80 "$1" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' |
-        grep . | paste - - - | awk 'NR == 1 { first = $0 } $0 != first { print NR - 1 + 2; exit }'
+        grep . | paste - - - | awk 'NR == 1 { first = $0 } $0 != first { print NR - 1 + 2; exit }' || true
 }
 # The pixels of the field's text area (inside its frame, left of its arrow, the middle rows where a line of
 # text sits) that differ from the area's most common colour, the field's background: none for an empty
@@ -166,7 +166,7 @@ field_ink() {
     local top="$1"
     pamcut -left $((2 + field_x + 4)) -top $((top + field_y + 10)) -width $((field_width - 28)) \
         -height $((field_height - 20)) "$2" | ppmhist -noheader |
-        awk '{ total += $5; if ($5 > most) most = $5 } END { print total - most }'
+        awk '{ total += $5; if ($5 > most) most = $5 } END { print total - most }' || true
 }
 # A value is drawn when the text area holds more ink than a text cursor could (one pixel wide).
 least_ink=$((3 * (field_height - 20)))
@@ -178,6 +178,7 @@ for _ in $(seq 20); do
         page_top="$(page_origin "$work/window.ppm")"
         if [ -n "$page_top" ]; then
             ink="$(field_ink "$page_top" "$work/window.ppm")"
+            ink="${ink:-0}"
             [ "$ink" -gt "$least_ink" ] && break
         fi
     fi

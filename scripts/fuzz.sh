@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-case "$seconds" in '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
+case "$seconds" in '' | *[!0-9]* | 0*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
 
 scripts/install-deps.sh
 scripts/install-packages.sh clang-14 libclang-rt-14-dev
