@@ -5,8 +5,11 @@
 # killed). The last frame the reader received is the cancel, and a chip put on the reader afterwards gets
 # no answer: no command ran on it, so it is unchanged.
 #
-#   program_end_cancels.sh PROGRAM SIMULATOR record|chiplist TERM|INT|HUP|display
+#   program_end_cancels.sh PROGRAM SIMULATOR record|chiplist TERM|INT|HUP|display|TERM-in-a-wait
 #
+# TERM-in-a-wait: the reader sends busy frames before every answer, so that the program's event loop runs
+# inside each wait of the link, and SIGTERM comes the moment the reader receives the start, while the
+# program still waits for its acknowledgement.
 # PROGRAM is the configurator built with the driver that clicks the button (ProgramDriver.cpp).
 set -uo pipefail
 # Job control: the program started in the background keeps SIGINT (a shell without it ignores SIGINT in
@@ -60,7 +63,9 @@ trap cleanup EXIT
 
 # The simulator takes its console commands (a chip put on) through a pipe held open here.
 mkfifo "$work/sim.in"
-"$simulator" --log < "$work/sim.in" > "$work/sim.log" 2>&1 &
+faults=()
+[ "$ending" = TERM-in-a-wait ] && faults=(--busy-frames 1)
+"$simulator" --log "${faults[@]}" < "$work/sim.in" > "$work/sim.log" 2>&1 &
 sim=$!
 exec 3> "$work/sim.in"
 for _ in $(seq 100); do
@@ -103,17 +108,14 @@ fail() {
     exit 1
 }
 
-# The command is armed and acknowledged; the program waits for a chip.
-for _ in $(seq 200); do
-    grep -q "^$arm" "$work/sim.log" && break
-    sleep 0.05
-done
+# The reader has received the start: at once for a signal inside the wait for its acknowledgement, else
+# once the program waits for a chip.
+timeout 20 tail -n +1 -f "$work/sim.log" | grep -q -m 1 "^$arm"
 grep -q "^$arm" "$work/sim.log" || fail "the program did not start chip command $code"
-sleep 0.5
-
 case "$ending" in
-    display) kill "$xvfb"; wait "$xvfb" 2>/dev/null; xvfb="" ;;
-    *) kill -"$ending" "$app" ;;
+    TERM-in-a-wait) kill -TERM "$app" ;;
+    display) sleep 0.5; kill "$xvfb"; wait "$xvfb" 2>/dev/null; xvfb="" ;;
+    *) sleep 0.5; kill -"$ending" "$app" ;;
 esac
 for _ in $(seq 100); do
     kill -0 "$app" 2>/dev/null || break
