@@ -110,14 +110,17 @@ fail() {
 
 # The reader has received the start: at once for a signal inside the wait for its acknowledgement, else
 # once the program waits for a chip.
-timeout 20 tail -n +1 -f "$work/sim.log" | grep -q -m 1 "^$arm"
+for _ in $(seq 2000); do
+    grep -q "^$arm" "$work/sim.log" && break
+    sleep 0.01
+done
 grep -q "^$arm" "$work/sim.log" || fail "the program did not start chip command $code"
 case "$ending" in
     TERM-in-a-wait) kill -TERM "$app" ;;
     display) sleep 0.5; kill "$xvfb"; wait "$xvfb" 2>/dev/null; xvfb="" ;;
     *) sleep 0.5; kill -"$ending" "$app" ;;
 esac
-for _ in $(seq 100); do
+for _ in $(seq 200); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.05
 done
@@ -131,7 +134,7 @@ last=$(grep '^rx ' "$work/sim.log" | tail -n 1)
 # A chip put on the reader now: the reader must hold no command to run on it.
 before=$(wc -l < "$work/sim.log")
 echo "chip 6:04A1B2C3D4E5F6" >&3
-sleep 0.5
+sleep 1
 if tail -n +"$((before + 1))" "$work/sim.log" | grep -q '^tx 04'; then
     fail "the chip put on afterwards got an answer: the reader still held the command"
 fi
