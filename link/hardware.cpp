@@ -23,6 +23,10 @@ bool stoppedLink = false;
 int32_t hookDepth = 0;
 int32_t framesInsideAWait = 0;
 
+// ZAPISFTPOLE that tells whether the whole frame went out: only a frame that did is counted as sent, and
+// only its reply is owed (a stopped link or a failed write sends nothing the reader could answer).
+bool sendPacket(const TPOLE &packet);
+
 } // namespace
 
 bool LINELOST()
@@ -177,9 +181,16 @@ void PREPARESTDPAKET(PPOLE packet, int32_t packetType, int32_t frameLength)
 
 void ZAPISFTPOLE(TPOLE packet)
 {
+    sendPacket(packet);
+}
+
+namespace {
+
+bool sendPacket(const TPOLE &packet)
+{
     if (stoppedLink) {
         FTERROR = "The link is stopped";
-        return;
+        return false;
     }
     if (hookDepth > 0)
         ++framesInsideAWait;
@@ -192,8 +203,10 @@ void ZAPISFTPOLE(TPOLE packet)
         text[PREFIX_LENGTH + 2 * k] = DIGITS[byte >> 4];
         text[PREFIX_LENGTH + 2 * k + 1] = DIGITS[byte & 15];
     }
-    hardware_line::writeText(text, size_t(PREFIX_LENGTH + 2 * length));
+    return hardware_line::writeText(text, size_t(PREFIX_LENGTH + 2 * length));
 }
+
+} // namespace
 
 int32_t HEXTOBYTE(char high, char low)
 {
@@ -770,9 +783,9 @@ TShortCommandResult sendShortCommand(int32_t address, int32_t b1, int32_t b2)
     const ReplyContent ack = acknowledgementOf(packet);
     discardStaleInput();
     // A stopped link sends nothing: no try is counted that never went out.
-    while (result.sends < COMMAND_TRIES && !result.acknowledged && !stoppedLink) {
-        ZAPISFTPOLE(packet);
-        ++result.sends;
+    for (int32_t tries = 0; tries < COMMAND_TRIES && !result.acknowledged && !stoppedLink; ++tries) {
+        if (sendPacket(packet))
+            ++result.sends;
         result.acknowledged = waitFor(
             ACK_MS,
             [&](const TPOLE &frame) {
@@ -802,6 +815,20 @@ TShortCommandResult sendShortCommandOnceSettled(int32_t address, int32_t b1, int
 
 } // namespace
 
+namespace {
+
+// The chip command last armed on the reader, from the moment a start went out until its answer was taken
+// or a cancel was acknowledged: what the reader may still hold.
+struct ArmedCommand
+{
+    int32_t address;
+    int32_t code;
+    int32_t sends;
+};
+std::optional<ArmedCommand> armedCommand;
+
+} // namespace
+
 TShortCommandResult armChipCommand(int32_t address, int32_t code)
 {
     CLEARFTERROR();
@@ -809,7 +836,11 @@ TShortCommandResult armChipCommand(int32_t address, int32_t code)
         return {};
     // An answer of an earlier command with this code that may still come would be taken for this one's.
     const ReplyContent answer = chipAnswerContent(code);
-    return sendShortCommandOnceSettled(address, START_CHIP_COMMAND, code, &answer);
+    const TShortCommandResult result = sendShortCommandOnceSettled(address, START_CHIP_COMMAND, code, &answer);
+    // The reader keeps one command waiting for a chip: a new start takes the place of the one before.
+    if (result.sends > 0)
+        armedCommand = ArmedCommand{address, code, result.sends};
+    return result;
 }
 
 namespace {
@@ -863,8 +894,10 @@ TChipCancel cancelWithin(int32_t address, int32_t code, int32_t sends, TPOLE *an
     // Once the command has answered it is no longer armed, unless it went more than once (a later start may
     // have armed it again).
     const auto done = [&] { return result.confirmed || (result.answered && sends <= 1); };
-    while (FTREADY() && !LINELOST() && !done() && Clock::now() < deadline) {
-        ZAPISFTPOLE(packet);
+    // A stopped link sends nothing, and a cancel that did not go out is neither sent nor owed.
+    while (FTREADY() && !LINELOST() && !stoppedLink && !done() && Clock::now() < deadline) {
+        if (!sendPacket(packet))
+            break;
         ++cancelSends;
         bool acknowledged = false;
         auto ackWaitEnd = std::min(deadline, Clock::now() + std::chrono::milliseconds(ACK_MS));
@@ -905,8 +938,10 @@ void retryPendingCancel()
     cancelRunning = true;
     // Whatever the cancelled command still answers is owed already and passed over.
     const TChipCancel retried = cancelWithin(*pendingCancel, 0, 0, nullptr, PENDING_CANCEL_RETRY_MS);
-    if (retried.confirmed)
+    if (retried.confirmed) {
         pendingCancel.reset();
+        armedCommand.reset();
+    }
     cancelRunning = false;
 }
 
@@ -917,11 +952,28 @@ TChipCancel cancelChipCommand(int32_t address, int32_t code, int32_t sends, TPOL
     cancelRunning = true;
     TChipCancel result = cancelWithin(address, code, sends, answer, budgetMs);
     cancelRunning = false;
+    const bool disarmed = result.confirmed || (result.answered && sends <= 1);
+    if (disarmed)
+        armedCommand.reset();
     if (result.confirmed)
         pendingCancel.reset();
-    else if (FTASSIGNED() && !LINELOST() && !(result.answered && sends <= 1))
+    else if (FTASSIGNED() && !LINELOST() && !disarmed)
         pendingCancel = address;
     return result;
+}
+
+bool chipCommandMayBeArmed()
+{
+    return armedCommand.has_value() || pendingCancel.has_value();
+}
+
+TChipCancel disarmChipCommand(int32_t budgetMs)
+{
+    if (armedCommand)
+        return cancelChipCommand(armedCommand->address, armedCommand->code, armedCommand->sends, nullptr, budgetMs);
+    if (pendingCancel)
+        return cancelChipCommand(*pendingCancel, 0, 0, nullptr, budgetMs);
+    return {true, false};
 }
 
 bool cancelPending()
@@ -932,6 +984,8 @@ bool cancelPending()
 void chipAnswerTaken(int32_t code, int32_t sends)
 {
     owe(chipAnswerContent(code), std::max(0, sends - 1));
+    if (armedCommand && armedCommand->code == code)
+        armedCommand.reset();
 }
 
 bool isStaleChipAnswer(const TPOLE &frame)
@@ -943,6 +997,7 @@ void forgetOwedReplies()
 {
     owedReplies.clear();
     pendingCancel.reset();
+    armedCommand.reset();
 }
 
 TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum, uint32_t waitMs, TPOLE &answer)
@@ -956,9 +1011,9 @@ TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum
     discardStaleInput();
     // One send and one wait; only while the acknowledgements seen could all be owed ones does the block go
     // again (the reader keeps the last block of a kind and offset, so a repeat changes nothing).
-    while (sends < COMMAND_TRIES && !stoppedLink) {
-        ZAPISFTPOLE(packet);
-        ++sends;
+    for (int32_t tries = 0; tries < COMMAND_TRIES && !stoppedLink; ++tries) {
+        if (sendPacket(packet))
+            ++sends;
         const bool got = waitFor(
             waitMs,
             [&](const TPOLE &frame) {

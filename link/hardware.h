@@ -199,6 +199,13 @@ TChipCancel cancelChipCommand(int32_t address, int32_t code, int32_t sends, TPOL
                               int32_t budgetMs = CHIP_CANCEL_BUDGET_MS);
 // A cancel the reader has not acknowledged yet is noted, to go again before the next request.
 bool cancelPending();
+// A chip command the program started may still be armed on the reader: a start went out (acknowledged or
+// not) and neither its answer was taken (chipAnswerTaken) nor a cancel acknowledged since.
+bool chipCommandMayBeArmed();
+// Cancels that command (cancelChipCommand with its address, code and sends, within budgetMs), whichever
+// window started it: the port is about to close or the program ends. Sends nothing, and gives a confirmed
+// cancel, when no command may be armed.
+TChipCancel disarmChipCommand(int32_t budgetMs = CHIP_CANCEL_BUDGET_MS);
 // The answer to chip command code has been taken after the command was sent sends times: the answers of
 // the other runs are owed.
 void chipAnswerTaken(int32_t code, int32_t sends);

@@ -5,7 +5,7 @@ set -euo pipefail
 # qt6-translations-l10n: Qt's own Czech texts for the standard dialogs and buttons; libqt6opengl6-dev: wanted
 # by the CMake packages of Designer and UiTools, which the designer plugin's test uses.
 # libxkbcommon-dev: looked for by the CMake package of Qt Gui (without it every configuration reports it
-# missing).
+# missing). xvfb: the display that an end-to-end test takes away from the running program.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libgl1-mesa-dev
-          libqt6opengl6-dev qt6-translations-l10n libxkbcommon-dev util-linux)
+          libqt6opengl6-dev qt6-translations-l10n libxkbcommon-dev util-linux xvfb)
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -1,6 +1,7 @@
 // The configurator: creates its five windows, shows the main one and runs until it closes.
 #include "DisplayCheck.h"
 #include "KardimoPN512Unit.h"
+#include "ProgramEnd.h"
 #include "QtTranslation.h"
 
 #include <QApplication>
@@ -18,11 +19,13 @@ int main(int argc, char *argv[])
     CreateWindows();
     QObject::connect(KardimoPN512Form, &TKardimoPN512Form::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // However the program ends, what it armed on the reader is cancelled first.
+    programend::install(application);
 
     KardimoPN512Form->show();
     const int result = application.exec();
-    // Ended some other way than by closing the main window: its closing still cancels what the reader
-    // may hold before the port closes.
+    // Ended some other way than by closing the main window (what the reader held is cancelled by then):
+    // its closing still closes the port.
     if (KardimoPN512Form->isVisible())
         KardimoPN512Form->close();
 

@@ -3,6 +3,7 @@
 
 #include "ui_KardimoPN512Unit.h"
 
+#include "ChipOutcome.h"
 #include "ProgressUnit.h"
 #include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
@@ -204,22 +205,23 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
         // Closed from inside an operation's wait: the operation ends at its next step, without a box.
         // Then whatever the reader may hold is cancelled, and the window closes.
         event->ignore();
-        ReaderOperation::requestClose([this] {
-            if (PrikazKod == 0) {
-                ReaderOperation operation;
-                if (operation)
-                    cancelBeforeClosing();
-            }
-            close();
-        });
+        ReaderOperation::requestClose([this] { close(); });
         return;
     }
     // Nobody will wait for a chip command once the window is gone: the reader must not keep it armed.
-    // The cancel's time budget keeps closing short whatever the reader does.
+    // The cancel's time budget keeps closing short whatever the reader does; when the reader does not
+    // confirm it, the user is told so before the window goes, as Stop does.
+    const int32_t code = PrikazKod;
+    const QString checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
+    bool cancelled = true;
     if (PrikazKod != 0) {
         ReaderOperation step(this);
-        stopWaitingForChip();
+        cancelled = stopWaitingForChip();
     }
+    if (cancelled)
+        cancelled = cancelBeforeClosing();
+    if (!cancelled)
+        platform::MessageDlg(chipStopped(code, false, checkButton), platform::MsgDlgType::Warning, platform::mbOK);
     Timer1->stop();
     Timer2->stop();
     ProgressForm->hide();
@@ -228,12 +230,14 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     emit Closed();
 }
 
-void TKardimoPN512Form::cancelBeforeClosing()
+bool TKardimoPN512Form::cancelBeforeClosing()
 {
-    // The operation may have started a chip command that nothing remembers (its acknowledgement cut
-    // short): the cancel goes to the reader anyway, within its time budget.
-    if (FTASSIGNED() && !LINELOST())
-        cancelChipCommand(UART_DEVID, 0, 0);
+    // The port closes with the window: a chip command that another window armed (the chip list's
+    // listing), or one that nothing remembers (an operation ended while its acknowledgement was awaited),
+    // is cancelled first, within the cancel's time budget.
+    if (!FTASSIGNED() || LINELOST() || !chipCommandMayBeArmed())
+        return true;
+    return disarmChipCommand().confirmed;
 }
 
 void ConnectLinkToWindows()

@@ -406,7 +406,9 @@ signals:
 protected:
     // Closing during an operation stops it first and cancels what the reader may hold.
     void closeEvent(QCloseEvent *event) override;
-    void cancelBeforeClosing();
+    // Cancels whatever chip command the reader may still hold before the port closes; false when the
+    // reader did not confirm the cancel.
+    bool cancelBeforeClosing();
 
 private:
     void createComponents();

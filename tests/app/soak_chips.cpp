@@ -10,7 +10,8 @@
 // after the chip was put on, a second click during the start, the window closed, or (for "Vytvořit čip")
 // the chip swapped for another one at a random step of the chain. They count what the window told against
 // the chips, commands left armed, operations that ran inside another (a click during an operation that
-// reached the reader or opened the chip list) and boxes shown once the window had closed. A row asserts
+// reached the reader or opened the chip list) and boxes shown once the window had closed (the close's own
+// word that the reader did not confirm the cancel comes while the window is still there). A row asserts
 // the counts it names; the draws are seeded, so a row repeats its events (the line's timing may differ).
 // Each fault costs a real wait, so the rows run as tests of their own, side by side.
 
@@ -139,6 +140,10 @@ public:
     void installHandlers()
     {
         previous_ = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
+            // A close whose cancel the reader did not confirm says so while the window is still there.
+            if (closedAt_ >= 0 && KardimoPN512Form->isVisible() &&
+                request.text.contains(chipoutcome::cancelNotConfirmed()))
+                return ModalResult::OK;
             boxes_ << request.text;
             // A chain's prompt to repeat a step is answered "Ano" a few times a round, while the window is
             // open.

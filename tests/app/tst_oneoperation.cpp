@@ -10,6 +10,7 @@
 #include "WizardTestSupport.h"
 
 #include "ChipOutcome.h"
+#include "StopMoments.h"
 #include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
@@ -406,6 +407,61 @@ private slots:
         // A tick that was due runs nothing once the window is closed.
         QTest::qWait(400);
         QVERIFY(f->boxes().isEmpty());
+    }
+
+    // The port closes with the main window: whatever any window armed is cancelled first (the chip list's
+    // listing included), and a cancel the reader does not confirm is said before the window goes, in
+    // Stop's words.
+    void closeCancelsWhatAnyWindowArmed_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::addColumn<bool>("confirms");
+        QTest::newRow("chip page, cancel confirmed") << Flow::ChipPage << true;
+        QTest::newRow("chip page, cancel not confirmed") << Flow::ChipPage << false;
+        QTest::newRow("chip list, cancel confirmed") << Flow::ChipList << true;
+        QTest::newRow("chip list, cancel not confirmed") << Flow::ChipList << false;
+    }
+    void closeCancelsWhatAnyWindowArmed()
+    {
+        QFETCH(Flow, flow);
+        QFETCH(bool, confirms);
+        f->sim->setResponder([confirms](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (!confirms && isCancel(frame))
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+        int32_t code = 0;
+        if (flow == Flow::ChipPage) {
+            ui()->TypCipuCB->setCurrentIndex(1);
+            ui()->VytvoritZaznamBtn->click();
+            QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod == 202; }, 5000));
+            code = 202;
+        } else {
+            list()->show();
+            list()->ui->PridavatBtn->click();
+            QVERIFY(QTest::qWaitFor([this] { return list()->PrikazKod == 176; }, 5000));
+        }
+        // Whether the window was still there when the box was shown.
+        bool shownWithTheWindow = false;
+        platform::MessageBoxHandler previous;
+        previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &request) {
+            shownWithTheWindow = form()->isVisible();
+            return previous(request);
+        });
+        QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
+        form()->close();
+        platform::setMessageBoxHandler(previous);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!FTASSIGNED());
+        if (confirms) {
+            QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+            QCOMPARE(boxTexts(), QStringList());
+        } else {
+            QCOMPARE(boxTexts(), QStringList{TKardimoPN512Form::chipStopped(code, false, chipoutcome::readChipButton())});
+            QVERIFY(boxTexts().constFirst().contains(chipoutcome::cancelNotConfirmed()));
+            QVERIFY(shownWithTheWindow);
+        }
+        list()->close();
     }
 
     // A line that hangs up during a chip wait ends it at once: the window is usable again, and the user

@@ -1,0 +1,135 @@
+#include "ProgramEnd.h"
+
+#include "ReaderOperation.h"
+
+#include "link/hardware.h"
+#include "platform/MessageDialogs.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The end has begun (a signal or the event loop's end), and the cancel has gone: from then on the link
+// sends nothing.
+bool ending = false;
+bool cancelled = false;
+
+// Cancels what the reader may hold and stops the link for good. Plain link calls only: this also runs
+// from exit() after the display is gone, with the windows' state as it was.
+void cancelWhatTheReaderHolds()
+{
+    if (cancelled)
+        return;
+    cancelled = true;
+    if (FTASSIGNED() && !LINELOST() && chipCommandMayBeArmed()) {
+        // A close requested inside a wait may have stopped the link: the cancel must still go out.
+        setLinkStopped(false);
+        disarmChipCommand();
+    }
+    setLinkStopped(true);
+}
+
+void atProcessExit()
+{
+    cancelWhatTheReaderHolds();
+}
+
+void finish(int exitCode)
+{
+    cancelWhatTheReaderHolds();
+    QCoreApplication::exit(exitCode);
+}
+
+// The program ends without the user: nobody answers a box any more (a question is answered No).
+platform::ModalResult noBox(const platform::MessageBoxRequest &request)
+{
+    return (request.buttons & platform::mbNo) ? platform::ModalResult::No : platform::ModalResult::None;
+}
+
+void endProgram(int exitCode)
+{
+    if (ending)
+        return;
+    ending = true;
+    platform::setMessageBoxHandler(noBox);
+    if (ReaderOperation::inStep()) {
+        // Inside a handler's wait: every wait ends at once and nothing is sent, the handler unwinds, and
+        // then the cancel goes. Leaving the event loops now also ends a box or window the handler waits on.
+        ReaderOperation::requestClose([exitCode] { finish(exitCode); });
+        QCoreApplication::exit(exitCode);
+        return;
+    }
+    finish(exitCode);
+}
+
+#ifndef _WIN32
+// The signal handler only writes the signal's number into the pipe; the event loop reads it.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onEndingSignal(int signalNumber)
+{
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+void watchSignals(QApplication &application)
+{
+    if (pipe(signalPipe) != 0)
+        return;
+    for (int fd : signalPipe) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+        unsigned char number = 0;
+        int last = 0;
+        while (read(signalPipe[0], &number, 1) == 1)
+            last = number;
+        if (last != 0)
+            endProgram(128 + last);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal ignored when the program started (nohup, a background job) stays ignored.
+        struct sigaction before = {};
+        if (sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+#endif
+
+} // namespace
+
+namespace programend {
+
+void install(QApplication &application)
+{
+    // The display's platform ends the process through exit() when its connection breaks.
+    std::atexit(atProcessExit);
+    // The event loop ends (the main window closed, the session manager's quit): the main window's close
+    // has cancelled what it armed, another window's command is cancelled here.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [] { endProgram(0); });
+#ifndef _WIN32
+    watchSignals(application);
+#endif
+}
+
+} // namespace programend

@@ -1,0 +1,89 @@
+// Linked into a build of the configurator from its own main program, for the end-to-end tests only: it
+// plays the user who starts a chip command and leaves it waiting for a chip. Once the main window shows
+// the reader found, it clicks, as the mouse would, one of
+//     E2E_START=record     "Záznam" on the chip page (DESFire)
+//     E2E_START=chiplist   "Seznam čipů", then "Přidávat" in the chip list
+// and prints "clicked" on standard output. The program itself is unchanged.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QWidget *window(const char *name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(name))
+            return widget;
+    }
+    return nullptr;
+}
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    return parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+void clickLater(QPushButton *button)
+{
+    // A button on a tab page is clicked with its page shown, as the user sees it.
+    if (auto *pages = button->window()->findChild<QTabWidget *>(QStringLiteral("PageControl1"))) {
+        for (int k = 0; k < pages->count(); ++k) {
+            if (pages->widget(k)->isAncestorOf(button))
+                pages->setCurrentIndex(k);
+        }
+    }
+    // Clicked from the event loop, not from inside the timer's tick, as a user's click comes.
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
+void said(const char *text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+void startDriver()
+{
+    const QByteArray start = qgetenv("E2E_START");
+    if (start.isEmpty())
+        return;
+    auto *tick = new QTimer(QCoreApplication::instance());
+    auto step = std::make_shared<int>(0);
+    QObject::connect(tick, &QTimer::timeout, tick, [tick, step, start] {
+        QWidget *main = window("KardimoPN512Form");
+        auto *info = child<QLabel>(main, "InfoLabel");
+        if (*step == 0) {
+            if (!main || !main->isVisible() || !info || !info->text().startsWith(QStringLiteral("Hardware: Kardimo")))
+                return;
+            child<QComboBox>(main, "TypCipuCB")->setCurrentIndex(1);
+            if (start == "record") {
+                clickLater(child<QPushButton>(main, "VytvoritZaznamBtn"));
+                said("clicked");
+                tick->stop();
+                return;
+            }
+            clickLater(child<QPushButton>(main, "SeznamCipuBtn"));
+            *step = 1;
+            return;
+        }
+        QWidget *list = window("SeznamCipuForm");
+        if (!list || !list->isVisible())
+            return;
+        clickLater(child<QPushButton>(list, "PridavatBtn"));
+        said("clicked");
+        tick->stop();
+    });
+    tick->start(100);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startDriver)

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# However the program ends while a chip command waits for a chip, the reader is left clean: the program,
+# started with one simulated USB serial adapter plugged in, starts "Záznam" (chip command 202) or the chip
+# list's "Přidávat" (176) and is then ended by a signal or by its display going away (its own Xvfb is
+# killed). The last frame the reader received is the cancel, and a chip put on the reader afterwards gets
+# no answer: no command ran on it, so it is unchanged.
+#
+#   program_end_cancels.sh PROGRAM SIMULATOR record|chiplist TERM|INT|HUP|display|TERM-in-a-wait
+#
+# TERM-in-a-wait: the reader sends busy frames before every answer, so that the program's event loop runs
+# inside each wait of the link, and SIGTERM comes the moment the reader receives the start, while the
+# program still waits for its acknowledgement.
+# PROGRAM is the configurator built with the driver that clicks the button (ProgramDriver.cpp).
+set -uo pipefail
+# Job control: the program started in the background keeps SIGINT (a shell without it ignores SIGINT in
+# background commands).
+set -m
+program=$1
+simulator=$2
+start=$3
+ending=$4
+here=$(cd "$(dirname "$0")" && pwd)
+skip=77
+
+if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "needs root and a mount namespace of its own"
+    exit $skip
+fi
+if [ "$ending" = display ] && ! command -v Xvfb > /dev/null; then
+    echo "needs Xvfb (scripts/install-deps.sh installs it)"
+    exit $skip
+fi
+
+# A frame as the simulator logs it: the bytes and their checksum in upper-case hexadecimal.
+frame() {
+    local sum=0 text=""
+    for byte in "$@"; do
+        sum=$(( (sum + byte) % 256 ))
+        text+=$(printf '%02X' "$byte")
+    done
+    printf '%s%02X' "$text" "$sum"
+}
+case "$start" in
+    record) code=202 ;;
+    chiplist) code=176 ;;
+    *) echo "unknown start $start"; exit 2 ;;
+esac
+arm="rx $(frame 3 1 255 8 44 44 $code)"
+cancel="rx $(frame 3 1 255 8 46 46 0)"
+
+work=$(mktemp -d)
+app=""
+xvfb=""
+cleanup() {
+    exec 3>&- 2>/dev/null
+    [ -n "$app" ] && kill -KILL "$app" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    kill "$sim" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The simulator takes its console commands (a chip put on) through a pipe held open here.
+mkfifo "$work/sim.in"
+faults=()
+[ "$ending" = TERM-in-a-wait ] && faults=(--busy-frames 1)
+"$simulator" --log "${faults[@]}" < "$work/sim.in" > "$work/sim.log" 2>&1 &
+sim=$!
+exec 3> "$work/sim.in"
+for _ in $(seq 100); do
+    grep -q '^kardimo-reader-sim: ' "$work/sim.log" && break
+    sleep 0.05
+done
+terminal=$(sed -n 's/^kardimo-reader-sim: //p' "$work/sim.log" | head -n 1)
+[ -n "$terminal" ] || { echo "the simulator did not start"; cat "$work/sim.log"; exit 1; }
+
+platform=offscreen
+if [ "$ending" = display ]; then
+    platform=xcb
+    for number in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+        xvfb=$!
+        for _ in $(seq 100); do
+            [ -e "/tmp/.X11-unix/X$number" ] && break
+            kill -0 "$xvfb" 2>/dev/null || break
+            sleep 0.05
+        done
+        if [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$xvfb" 2>/dev/null; then
+            export DISPLAY=":$number"
+            break
+        fi
+        xvfb=""
+    done
+    [ -n "$xvfb" ] || { echo "no display could be started"; cat "$work/xvfb.log"; exit 1; }
+fi
+
+XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=$platform E2E_START=$start \
+    "$here/with_fake_adapter.sh" "$terminal" "FT232R USB UART" "$program" > "$work/program.log" 2>&1 &
+app=$!
+
+fail() {
+    echo "$1; simulator log:"
+    cat "$work/sim.log"
+    echo "program output:"
+    cat "$work/program.log"
+    exit 1
+}
+
+# The reader has received the start: at once for a signal inside the wait for its acknowledgement, else
+# once the program waits for a chip.
+for _ in $(seq 2000); do
+    grep -q "^$arm" "$work/sim.log" && break
+    sleep 0.01
+done
+grep -q "^$arm" "$work/sim.log" || fail "the program did not start chip command $code"
+case "$ending" in
+    TERM-in-a-wait) kill -TERM "$app" ;;
+    display) sleep 0.5; kill "$xvfb"; wait "$xvfb" 2>/dev/null; xvfb="" ;;
+    *) sleep 0.5; kill -"$ending" "$app" ;;
+esac
+for _ in $(seq 200); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$app" 2>/dev/null && fail "the program did not end"
+wait "$app" 2>/dev/null
+app=""
+
+last=$(grep '^rx ' "$work/sim.log" | tail -n 1)
+[ "$last" = "$cancel" ] || fail "the last frame the reader received is not the cancel (${last:-none})"
+
+# A chip put on the reader now: the reader must hold no command to run on it.
+before=$(wc -l < "$work/sim.log")
+echo "chip 6:04A1B2C3D4E5F6" >&3
+sleep 1
+if tail -n +"$((before + 1))" "$work/sim.log" | grep -q '^tx 04'; then
+    fail "the chip put on afterwards got an answer: the reader still held the command"
+fi
+echo "ended by $ending during chip command $code: cancelled, and the chip put on afterwards got no answer"
+exit 0
