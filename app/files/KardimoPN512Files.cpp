@@ -26,12 +26,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <optional>
@@ -211,13 +214,16 @@ void warnOfCutValues(const QString &fileName, const QStringList &keys)
 }
 
 // The radio-group index that a value gives, checked at the value's full width; nothing when the value is
-// no number.
+// no number. A decimal number past 64 bits gives the 64-bit bound on its side (outside every group).
 std::optional<int64_t> groupIndex(const QString &value)
 {
     int64_t index = 0;
-    if (!numtext::ReadInteger64(value, index))
-        return std::nullopt;
-    return index;
+    if (numtext::ReadInteger64(value, index))
+        return index;
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    if (decimal.match(value).hasMatch())
+        return value.trimmed().startsWith(QLatin1Char('-')) ? INT64_MIN : INT64_MAX;
+    return std::nullopt;
 }
 
 void warnOfCutNames(const QString &fileName)
@@ -424,13 +430,14 @@ void TKardimoPN512Form::OpenButtonClick()
             auto *group = qobject_cast<RadioGroup *>(component);
             if (!group || !refused.isEmpty())
                 return;
-            const std::optional<int64_t> index = groupIndex(file.ReadString(section, group->objectName(), QString()));
+            const QString value = file.ReadString(section, group->objectName(), QString());
+            const std::optional<int64_t> index = groupIndex(value);
             if (!index || (*index >= -1 && *index < group->items().size()))
                 return;
+            const bool past64Bits = *index == INT64_MIN || *index == INT64_MAX;
             refused = QStringLiteral("Pole „%1“ na stránce „%2“ má volbu %3, platné jsou -1 až %4; ze souboru nebylo "
                                      "načteno nic")
-                          .arg(groupCaption(ui, group), section)
-                          .arg(*index)
+                          .arg(groupCaption(ui, group), section, past64Bits ? value.trimmed() : QString::number(*index))
                           .arg(group->items().size() - 1);
         });
         if (!holdsConfiguration)
