@@ -252,12 +252,9 @@ void TKardimoPN512Form::WRITECOMPONENT(QObject *component, TIniFile &file, const
     const QString key = component->objectName();
     if (auto *edit = qobject_cast<QLineEdit *>(component)) {
         // The password and the description stand for the bytes the reader gave while they show them.
-        if (isSkipped(edit))
-            ;
-        else if (edit == ui->HesloEdit || edit == ui->PopisEdit)
-            file.WriteString(section, key, storedValue((edit == ui->HesloEdit ? ShownHeslo : ShownPopis).bytesFor(edit->text())));
-        else
-            file.WriteString(section, key, storedValue(edit->text()));
+        const ShownBytes *shown = edit == ui->HesloEdit ? &ShownHeslo : edit == ui->PopisEdit ? &ShownPopis : nullptr;
+        if (!isSkipped(edit))
+            file.WriteString(section, key, storedValue(shown ? shown->bytesFor(edit->text()) : edit->text().toUtf8()));
     } else if (auto *combo = qobject_cast<QComboBox *>(component)) {
         if (!isSkipped(combo))
             file.WriteString(section, key, storedValue(combo->currentText()));
@@ -286,16 +283,14 @@ void TKardimoPN512Form::LOADCOMPONENT(QObject *component, TIniFile &file, const 
 {
     const QString key = component->objectName();
     if (auto *edit = qobject_cast<QLineEdit *>(component)) {
-        if (isSkipped(edit) || !file.ValueExists(section, key)) {
-        } else if (edit == ui->HesloEdit || edit == ui->PopisEdit) {
-            // Bytes that are no UTF-8 are kept as they came, as when the reader gave them.
+        ShownBytes *shown = edit == ui->HesloEdit ? &ShownHeslo : edit == ui->PopisEdit ? &ShownPopis : nullptr;
+        if (!isSkipped(edit) && file.ValueExists(section, key)) {
             const QByteArray bytes = TIniFile::DecodedValue(file.ReadString(section, key, QString()));
-            const QString text = QString::fromUtf8(bytes);
-            if (text.size() > edit->maxLength() && cutValues && !cutValues->contains(key))
-                *cutValues << key;
-            showBytes(edit, edit == ui->HesloEdit ? ShownHeslo : ShownPopis, bytes);
-        } else {
-            setFieldText(edit, key, readValue(file.ReadString(section, key, QString())));
+            setFieldText(edit, key, QString::fromUtf8(bytes));
+            // The password and the description keep bytes that are no UTF-8 as they came, as when the
+            // reader gave them (unless the field cut them).
+            if (shown)
+                showBytes(edit, *shown, edit->text().size() < QString::fromUtf8(bytes).size() ? edit->text().toUtf8() : bytes);
         }
     } else if (auto *combo = qobject_cast<QComboBox *>(component)) {
         if (!isSkipped(combo))
