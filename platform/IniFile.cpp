@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -96,9 +97,11 @@ void TIniFile::parse(const QByteArray &raw)
     }
     Section *current = nullptr;
     for (const QByteArray &bytes : byteLines(data)) {
-        bool replaced = false;
-        const QString line = trimmed(TextOfBytes(bytes, &replaced));
-        charactersReplaced = charactersReplaced || replaced;
+        // Each line by itself; U+FEFF where a line begins is a character of the line, as it was when the
+        // whole text was read at once (the file's own mark is gone already).
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString line = trimmed(decoder.decode(bytes));
+        charactersReplaced = charactersReplaced || decoder.hasError();
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
@@ -160,6 +163,13 @@ bool isControl(uint8_t byte)
     return byte < 0x20 || byte == 0x7F;
 }
 
+// U+FEFF, which Qt's reading of UTF-8 takes for a byte-order mark where a text begins: it is written as
+// bytes, so that no reading can drop it.
+bool isByteOrderMark(const QByteArray &data, qsizetype i)
+{
+    return data.mid(i, 3) == "\xEF\xBB\xBF";
+}
+
 int hexValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -179,7 +189,7 @@ QString TIniFile::EncodedValue(const QByteArray &value)
     bool plain = !QString::fromUtf8(value).startsWith(encodedMarker);
     for (qsizetype i = 0; plain && i < value.size();) {
         const qsizetype length = utf8CharacterLength(value, i);
-        plain = length > 0 && !isControl(uint8_t(value.at(i)));
+        plain = length > 0 && !isControl(uint8_t(value.at(i))) && !isByteOrderMark(value, i);
         i += std::max<qsizetype>(length, 1);
     }
     if (plain)
@@ -190,7 +200,7 @@ QString TIniFile::EncodedValue(const QByteArray &value)
         const qsizetype length = utf8CharacterLength(value, i);
         if (byte == '\\') {
             text += QStringLiteral("\\\\");
-        } else if (length == 0 || isControl(byte)) {
+        } else if (length == 0 || isControl(byte) || isByteOrderMark(value, i)) {
             text += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
         } else {
             text += QString::fromUtf8(value.constData() + i, length);

@@ -83,6 +83,7 @@ private slots:
         QTest::newRow("looks like the escaped form") << QByteArray("\\~\"a\\x41\"") << password;
         QTest::newRow("blank before a line end") << QByteArray("a \n b") << password;
         QTest::newRow("not UTF-8") << QByteArray("\x44\xED\x6C\x6E\x61\x20\x9A\xE8") << password;
+        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF" "Vchod") << password;
         QTest::newRow("character cut at the field's end") << QString(17, QChar(u'č')).toUtf8() << password;
         for (int first = 0x01; first <= 0xFF; first += DescriptionSize)
             QTest::addRow("bytes 0x%02X..0x%02X", first, std::min(first + DescriptionSize - 1, 0xFF))

@@ -51,6 +51,7 @@ private slots:
         QTest::newRow("CR, NUL, DEL, backslash") << QByteArray("\r\0\x7F\\", 4) << QStringLiteral("\\~\"\\x0D\\x00\\x7F\\\\\"");
         QTest::newRow("not UTF-8, a character kept") << QByteArray("\xED\xC4\x8D") << QStringLiteral("\\~\"\\xEDč\"");
         QTest::newRow("overlong and surrogate forms") << QByteArray("\xC0\xAF\xED\xA0\x80") << QStringLiteral("\\~\"\\xC0\\xAF\\xED\\xA0\\x80\"");
+        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF" "a") << QStringLiteral("\\~\"\\xEF\\xBB\\xBFa\"");
         QTest::newRow("plain value that begins with the marker") << QByteArray("\\~\"x\"") << QStringLiteral("\\~\"\\\\~\"x\"\"");
         QByteArray every;
         for (int b = 0; b < 256; ++b)
