@@ -1,6 +1,10 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,11 +51,42 @@ QString unquoted(const QString &value)
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName, qint64 maxBytes)
+    : TIniFile(fileName, maxBytes, false)
+{
+}
+
+TIniFile::TIniFile(const QString &fileName, qint64 maxBytes, bool mustExist)
     : fileName(fileName)
 {
-    if (QFile::exists(fileName))
+    // A link that leads nowhere (or round in a loop) is read too, so that its reason is told.
+    const QFileInfo info(fileName);
+    if (mustExist || info.exists() || info.isSymLink())
         parse(ReadWholeFile(fileName, maxBytes));
 }
+
+namespace {
+
+// The lines of the bytes: a line ends at LF, CR LF or a lone CR; a last line without a line end counts when
+// it is not empty.
+QList<QByteArray> byteLines(const QByteArray &data)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines << data.mid(start, i - start);
+        if (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < data.size())
+        lines << data.mid(start);
+    return lines;
+}
+
+} // namespace
 
 void TIniFile::parse(const QByteArray &raw)
 {
@@ -60,26 +95,150 @@ void TIniFile::parse(const QByteArray &raw)
         byteOrderMark = true;
         data.remove(0, byteOrderMarkBytes.size());
     }
-    const QStringList lines = TextLines(TextOfBytes(data, &charactersReplaced));
     Section *current = nullptr;
-    for (const QString &rawLine : lines) {
-        const QString line = trimmed(rawLine);
+    for (const QByteArray &bytes : byteLines(data)) {
+        // Each line by itself; U+FEFF where a line begins is a character of the line, as it was when the
+        // whole text was read at once (the file's own mark is gone already).
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString line = trimmed(decoder.decode(bytes));
+        charactersReplaced = charactersReplaced || decoder.hasError();
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             current = &addSection(trimmed(line.mid(1, line.size() - 2)));
+            current->raw = bytes;
             continue;
         }
         if (!current) {
-            preamble.push_back(line);
+            preamble.push_back(bytes);
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
-            current->addLine(Line{QString(), line, false});
+            current->addLine(Line{QString(), line, false, bytes});
         else
-            current->addLine(Line{trimmed(line.left(equals)), trimmed(line.mid(equals + 1)), true});
+            current->addLine(Line{trimmed(line.left(equals)), trimmed(line.mid(equals + 1)), true, bytes});
     }
+}
+
+namespace {
+
+const QString encodedMarker = QStringLiteral("\\~\"");
+
+// The length of the UTF-8 character at data[i], 0 when the bytes there are no UTF-8 character.
+qsizetype utf8CharacterLength(const QByteArray &data, qsizetype i)
+{
+    const auto byte = [&](qsizetype k) { return k < data.size() ? uint8_t(data.at(k)) : uint8_t(0); };
+    const uint8_t lead = byte(i);
+    qsizetype length = 0;
+    uint32_t code = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    for (qsizetype k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+bool isControl(uint8_t byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// U+FEFF, which Qt's reading of UTF-8 takes for a byte-order mark where a text begins: it is written as
+// bytes, so that no reading can drop it.
+bool isByteOrderMark(const QByteArray &data, qsizetype i)
+{
+    return data.mid(i, 3) == "\xEF\xBB\xBF";
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString TIniFile::EncodedValue(const QByteArray &value)
+{
+    bool plain = !QString::fromUtf8(value).startsWith(encodedMarker);
+    for (qsizetype i = 0; plain && i < value.size();) {
+        const qsizetype length = utf8CharacterLength(value, i);
+        plain = length > 0 && !isControl(uint8_t(value.at(i))) && !isByteOrderMark(value, i);
+        i += std::max<qsizetype>(length, 1);
+    }
+    if (plain)
+        return QString::fromUtf8(value);
+    QString text = encodedMarker;
+    for (qsizetype i = 0; i < value.size();) {
+        const uint8_t byte = uint8_t(value.at(i));
+        const qsizetype length = utf8CharacterLength(value, i);
+        if (byte == '\\') {
+            text += QStringLiteral("\\\\");
+        } else if (length == 0 || isControl(byte) || isByteOrderMark(value, i)) {
+            text += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+        } else {
+            text += QString::fromUtf8(value.constData() + i, length);
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+    return text + u'"';
+}
+
+bool TIniFile::IsEncodedValue(const QString &read)
+{
+    return read.size() > encodedMarker.size() && read.startsWith(encodedMarker) && read.endsWith(u'"');
+}
+
+QByteArray TIniFile::DecodedValue(const QString &read)
+{
+    if (!IsEncodedValue(read))
+        return read.toUtf8();
+    const QString body = read.mid(encodedMarker.size(), read.size() - encodedMarker.size() - 1);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body.at(i) == u'\\' && i + 1 < body.size() && body.at(i + 1) == u'\\') {
+            bytes += '\\';
+            ++i;
+        } else if (body.at(i) == u'\\' && i + 3 < body.size() && body.at(i + 1) == u'x' && hexValue(body.at(i + 2)) >= 0 &&
+                   hexValue(body.at(i + 3)) >= 0) {
+            bytes += char(hexValue(body.at(i + 2)) * 16 + hexValue(body.at(i + 3)));
+            i += 3;
+        } else {
+            // Anything else stands for itself (a surrogate pair as one character).
+            const qsizetype length = body.at(i).isHighSurrogate() && i + 1 < body.size() ? 2 : 1;
+            bytes += body.mid(i, length).toUtf8();
+            i += length - 1;
+        }
+    }
+    return bytes;
 }
 
 void TIniFile::Section::addLine(Line line)
@@ -104,7 +263,7 @@ TIniFile::Section &TIniFile::addSection(const QString &name)
 {
     if (!sectionIndex.contains(folded(name)))
         sectionIndex.insert(folded(name), sections.size());
-    sections.push_back(Section{name, {}, {}});
+    sections.push_back(Section{name, {}, {}, {}});
     return sections.back();
 }
 
@@ -139,10 +298,12 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     Section *found = findSection(section);
     if (!found)
         found = &addSection(section);
-    if (Line *line = const_cast<Line *>(findKey(*found, key)))
+    if (Line *line = const_cast<Line *>(findKey(*found, key))) {
         line->value = value;
-    else
-        found->addLine(Line{key, value, true});
+        line->raw.clear();
+    } else {
+        found->addLine(Line{key, value, true, {}});
+    }
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key)
@@ -185,19 +346,26 @@ QStringList TIniFile::Keys(const QString &section) const
 
 QByteArray TIniFile::Contents() const
 {
-    QString text;
-    for (const QString &line : preamble)
-        text += line + QLatin1String(lineEnd);
-    for (size_t i = 0; i < sections.size(); ++i) {
-        if (i > 0 || !preamble.empty())
-            text += QLatin1String(lineEnd);
-        text += u'[' + sections[i].name + u']' + QLatin1String(lineEnd);
-        for (const Line &line : sections[i].lines)
-            text += (line.hasKey ? line.key + u'=' + line.value : line.value) + QLatin1String(lineEnd);
-    }
-    QByteArray data = text.toUtf8();
+    // Lines that the program did not write go back as the file had them, whatever their encoding.
+    const QByteArray end(lineEnd);
+    QByteArray data;
     if (byteOrderMark)
-        data.prepend(byteOrderMarkBytes);
+        data += byteOrderMarkBytes;
+    for (const QByteArray &line : preamble)
+        data += line + end;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const Section &section = sections[i];
+        if (i > 0 || !preamble.empty())
+            data += end;
+        data += (section.raw.isEmpty() ? (u'[' + section.name + u']').toUtf8() : section.raw) + end;
+        for (const Line &line : section.lines) {
+            if (!line.raw.isEmpty())
+                data += line.raw;
+            else
+                data += (line.hasKey ? line.key + u'=' + line.value : line.value).toUtf8();
+            data += end;
+        }
+    }
     return data;
 }
 

@@ -15,8 +15,19 @@
 // control characters at both ends of every line, key and value, matches section and key names without regard
 // to ASCII case, ignores the key of a line without "=" (the line itself is kept) and strips one pair of
 // matching quotation marks around a value.
-// Saving keeps the file's other sections, keys and lines in place, replaces the values written and appends
-// new sections and keys in the order in which they were first written. A byte-order mark is kept.
+// Saving keeps the file's other sections, keys and lines in place, byte for byte whatever their encoding,
+// replaces the values written and appends new sections and keys in the order in which they were first
+// written. A byte-order mark is kept.
+//
+// A value that would not read back as it was written (a line break or another control character in it,
+// bytes that are no UTF-8) is written in an escaped form, EncodedValue: the marker \~" , the value's bytes,
+// and a closing ". Inside, a backslash stands as \\ and every control byte (0x00..0x1F, 0x7F) and every
+// byte that is no part of a UTF-8 character as \xHH (two upper-case hexadecimal digits); all else stands as
+// it is. The form cannot start another key or section (it holds no line break and begins with the marker),
+// its closing quotation mark keeps blanks at its ends, and reading leaves it as it stands (no quotation
+// marks around it to strip). A plain value that begins with the marker is escaped as well, so that it
+// reads back as typed. Files written before the form existed hold plain values, which read as before: an
+// earlier file holds the marker at a value's start only where someone typed these three characters there.
 class TIniFile
 {
 public:
@@ -30,6 +41,18 @@ public:
     const QString &FileName() const { return fileName; }
     // The file was not valid UTF-8: what could not be read stands as U+FFFD (and is saved so).
     bool CharactersReplaced() const { return charactersReplaced; }
+
+    // The text that stands for the value's bytes in the file: the value itself when it reads back as it
+    // stands, else its escaped form (above).
+    static QString EncodedValue(const QByteArray &value);
+    // The bytes of a value as read (ReadString): an escaped value's bytes, else the value's UTF-8 bytes.
+    static QByteArray DecodedValue(const QString &read);
+    // Whether the value as read is in the escaped form.
+    static bool IsEncodedValue(const QString &read);
+
+    // Opens the file; mustExist: a missing file is an error (EFileError with the reason), as for a file
+    // that is opened and not saved.
+    TIniFile(const QString &fileName, qint64 maxBytes, bool mustExist);
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
@@ -55,10 +78,12 @@ private:
         QString key;   // empty for a line that carries no key
         QString value; // the value as written, or the whole line when it carries no key
         bool hasKey = false;
+        QByteArray raw; // the line's bytes as the file had them; empty once the value is written
     };
     struct Section
     {
         QString name;
+        QByteArray raw; // the section's line as the file had it; empty for a new section
         std::vector<Line> lines;
         QHash<QString, size_t> keys; // the first line of each key, by its name folded to upper case
 
@@ -76,7 +101,7 @@ private:
     bool byteOrderMark = false;
     bool ownerOnly = false;
     bool charactersReplaced = false;
-    std::vector<QString> preamble; // lines before the first section
+    std::vector<QByteArray> preamble; // lines before the first section, as the file had them
     std::vector<Section> sections;
     QHash<QString, size_t> sectionIndex; // the first section of each name, folded to upper case
 };

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #ifdef _WIN32
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <io.h>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,12 @@
 #include <unistd.h>
 #endif
 
-// Windows saves through QSaveFile and keeps secrets in a file's access list; Linux saves through a
-// temporary file of its own, which it locks from its creation until it has replaced the target, so that the
-// next save (of this program or another) can tell one left behind by a killed program from one still being
-// written. Both follow a symbolic link to the file it leads to before they save.
+// Both builds save through a temporary file of their own beside the target, under a name of this program
+// (SaveTemporaryPrefix), which the save holds (Linux: a lock; Windows: open to no one else) from its
+// creation until it has replaced the target, so that the next save (of this program or another) can tell
+// one left behind by a killed program from one still being written. Windows keeps secrets in a file's
+// access list. Both follow a symbolic link to the file it leads to before they save, and both refuse a
+// target that is no regular file or is read-only.
 
 EFileError::EFileError(const QString &fileName, const QString &reason)
     : std::runtime_error(QStringLiteral("%1: %2").arg(fileName, reason).toStdString())
@@ -65,6 +69,27 @@ namespace {
 {
     throw EFileError(fileName, reason);
 }
+
+QString ReadOnlyFileText()
+{
+    return QStringLiteral("Soubor je jen pro čtení");
+}
+
+#ifndef _WIN32
+// Why a file of this kind is no file to read or to save over.
+QString NotRegularFileText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("Je to složka");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("Je to zařízení, ne obyčejný soubor");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("Je to pojmenovaná roura, ne obyčejný soubor");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("Je to soket, ne obyčejný soubor");
+    return QStringLiteral("Není to obyčejný soubor");
+}
+#endif
 
 #ifdef _WIN32
 // The reason of a failed file operation: the system's last error when it left one, else Qt's text.
@@ -109,6 +134,34 @@ DWORD restrictToOwner(const QString &fileName)
     LocalFree(list);
     return error;
 }
+QString NotRegularFileText()
+{
+    return QStringLiteral("Není to soubor na disku (je to zařízení nebo roura)");
+}
+
+// Six letters or digits for the name of a save's temporary file.
+QString randomSuffix()
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(digits[QRandomGenerator::global()->bounded(int(sizeof digits) - 1)]);
+    return suffix;
+}
+
+// The temporary files of this program's saves in the folder (its prefix and six letters or digits) that
+// no save holds open: those that a killed save left behind. A running save keeps its own open to itself
+// alone, so that it cannot be deleted.
+void removeLeftoverTemporaries(const QString &folderName)
+{
+    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
+                                      QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QDir folder(folderName);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names)
+        if (leftover.match(name).hasMatch())
+            DeleteFileW(QDir::toNativeSeparators(folder.filePath(name)).toStdWString().c_str());
+}
 #else
 [[noreturn]] void failWithError(const QString &fileName, int error)
 {
@@ -122,13 +175,22 @@ mode_t currentUmask()
     return mask;
 }
 
-// The temporary file of a save is "." + the file's name + "." + six letters or digits, beside the file.
-// While the save runs it holds a lock on it; a save that was killed left it unlocked.
-void removeLeftoverTemporaries(const QFileInfo &target)
+// Whether nobody may write the file by its permission bits. The system lets the superuser write such a
+// file all the same; a save treats it as read-only for every user alike, as a read-only file is on Windows.
+bool noWriteBits(const struct stat &info)
 {
-    const QRegularExpression leftover(QStringLiteral("^\\.") + QRegularExpression::escape(target.fileName()) +
-                                      QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-    const QDir folder = target.absoluteDir();
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The temporary file of a save sits beside the target under a name of this program's own, whatever the
+// target's name (so that it fits wherever the target's name does): the prefix and six letters or digits.
+// While the save runs it holds a lock on it; a save that was killed left it unlocked. Only such files,
+// regular, the user's own and unlocked, are ever removed: they are this program's abandoned temporaries.
+void removeLeftoverTemporaries(const QString &folderName)
+{
+    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
+                                      QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QDir folder(folderName);
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
         if (!leftover.match(name).hasMatch())
@@ -173,6 +235,22 @@ int createLockedTemporary(const QString &fileName, QByteArray &pattern)
     }
 }
 
+// Refuses a target that exists and may not be replaced by a save: anything but a regular file (a device,
+// a named pipe, a socket, a folder) and a read-only file. Returns whether the target exists.
+bool checkReplaceable(const QString &fileName, const QByteArray &target, struct stat &existing)
+{
+    if (::stat(target.constData(), &existing) != 0) {
+        if (errno == ENOENT)
+            return false;
+        failWithError(fileName, errno);
+    }
+    if (!S_ISREG(existing.st_mode))
+        fail(fileName, NotRegularFileText(existing.st_mode));
+    if (noWriteBits(existing) || ::access(target.constData(), W_OK) != 0)
+        fail(fileName, ReadOnlyFileText());
+    return true;
+}
+
 #endif
 
 } // namespace
@@ -180,30 +258,72 @@ int createLockedTemporary(const QString &fileName, QByteArray &pattern)
 #ifdef _WIN32
 void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly)
 {
-    // The data goes into a temporary file beside the target; the commit flushes it to disk and renames it
-    // over the target, and a failure on the way removes it and leaves the target as it was. A new file
-    // gets the usual permissions, an existing one keeps its own.
-    // Unbuffered, so that every write reports what really reached the file: a buffered write that comes
-    // up short at the commit still counts as written and would leave a truncated file in place.
-    const QString target = SaveTarget(fileName);
-    QSaveFile file(target);
-    SetLastError(ERROR_SUCCESS);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(fileName, lastErrorText(file));
+    // The data goes into a temporary file beside the target, open to this save alone from its creation to
+    // the rename (another save's clean-up cannot delete it meanwhile), flushed to disk and renamed over the
+    // target through its handle; a failure on the way removes it and leaves the target as it was. A new file
+    // gets the usual permissions, an existing one keeps its own unless ownerOnly.
+    const QString targetName = SaveTarget(fileName);
+    const std::wstring target = QDir::toNativeSeparators(QFileInfo(targetName).absoluteFilePath()).toStdWString();
+    const QString folder = QFileInfo(targetName).absolutePath();
+
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            fail(fileName, SystemErrorText(int(error)));
+    } else {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            fail(fileName, QStringLiteral("Je to složka"));
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            fail(fileName, ReadOnlyFileText());
+    }
+    // A device (NUL, COM1, a pipe) answers to a file's name too: only a file on a disk is replaced.
+    const HANDLE probe = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(probe);
+        CloseHandle(probe);
+        if (type != FILE_TYPE_DISK)
+            fail(fileName, NotRegularFileText());
+    }
+
+    removeLeftoverTemporaries(folder);
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int tries = 0; file == INVALID_HANDLE_VALUE; ++tries) {
+        temporary = QDir::toNativeSeparators(folder + QLatin1Char('/') + QString::fromLatin1(SaveTemporaryPrefix) +
+                                             randomSuffix())
+                        .toStdWString();
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || tries >= 100))
+            fail(fileName, SystemErrorText(int(GetLastError())));
+    }
+    const auto abandon = [&](DWORD error) {
+        CloseHandle(file);
+        DeleteFileW(temporary.c_str());
+        fail(fileName, SystemErrorText(int(error)));
+    };
     for (qsizetype done = 0; done < data.size();) {
-        const qint64 written = file.write(data.constData() + done, data.size() - done);
-        if (written <= 0) {
-            const QString reason = lastErrorText(file);
-            file.cancelWriting();
-            fail(fileName, reason);
-        }
+        const DWORD piece = DWORD(std::min<qsizetype>(data.size() - done, qsizetype(1) << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, data.constData() + done, piece, &written, nullptr) || written == 0)
+            abandon(GetLastError());
         done += qsizetype(written);
     }
-    SetLastError(ERROR_SUCCESS);
-    if (!file.commit())
-        fail(fileName, lastErrorText(file));
+    if (!FlushFileBuffers(file))
+        abandon(GetLastError());
+    std::vector<BYTE> rename(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(rename.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), info->FileName);
+    if (!SetFileInformationByHandle(file, FileRenameInfo, info, DWORD(rename.size())))
+        abandon(GetLastError());
+    CloseHandle(file);
     if (ownerOnly) {
-        const DWORD error = restrictToOwner(target);
+        const DWORD error = restrictToOwner(targetName);
         if (error != ERROR_SUCCESS)
             fail(fileName, SystemErrorText(int(error)));
     }
@@ -214,20 +334,17 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
 {
     const QString targetName = SaveTarget(fileName);
     const QByteArray target = QFile::encodeName(targetName);
-    const QFileInfo info(targetName);
-    QByteArray pattern =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const QString folder = QFileInfo(targetName).absolutePath();
+    QByteArray pattern = QFile::encodeName(folder + QLatin1Char('/') + QString::fromLatin1(SaveTemporaryPrefix) +
+                                           QStringLiteral("XXXXXX"));
 
+    struct stat existing;
+    const bool exists = checkReplaceable(fileName, target, existing);
     mode_t mode = 0600;
-    if (!ownerOnly) {
-        struct stat existing;
-        if (::stat(target.constData(), &existing) == 0)
-            mode = existing.st_mode & 07777;
-        else
-            mode = 0666 & ~currentUmask();
-    }
+    if (!ownerOnly)
+        mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
 
-    removeLeftoverTemporaries(info);
+    removeLeftoverTemporaries(folder);
     const int fd = createLockedTemporary(fileName, pattern);
     // The lock is held until the temporary file has taken the target's place: the save is running.
     auto abandon = [&](int error) {
@@ -249,6 +366,14 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         abandon(errno);
+    // What was checked before the write is checked again right before the rename: a device or a pipe put
+    // in the target's place meanwhile is not replaced either.
+    struct stat now;
+    if (::stat(target.constData(), &now) == 0 && (!S_ISREG(now.st_mode) || noWriteBits(now))) {
+        ::unlink(pattern.constData());
+        ::close(fd);
+        fail(fileName, S_ISREG(now.st_mode) ? ReadOnlyFileText() : NotRegularFileText(now.st_mode));
+    }
     if (::rename(pattern.constData(), target.constData()) != 0)
         abandon(errno);
     // The data reached the disk with the fsync above; closing only releases the lock.
@@ -307,11 +432,18 @@ FileReader::FileReader(const QString &fileName)
     : FFileName(fileName)
     , FFile(fileName)
 {
+    const QFileInfo info(fileName);
+    if (info.isSymLink() && !info.exists())
+        SaveTarget(fileName);
+    if (info.isDir())
+        fail(fileName, QStringLiteral("Je to složka"));
     SetLastError(ERROR_SUCCESS);
     if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         fail(fileName, lastErrorText(FFile));
-    if (!FFile.isSequential())
-        FSize = FFile.size();
+    // Nothing but a file on a disk is read (a pipe or a device may keep the reader waiting without end).
+    if (FFile.isSequential() || GetFileType(HANDLE(_get_osfhandle(FFile.handle()))) != FILE_TYPE_DISK)
+        fail(fileName, NotRegularFileText());
+    FSize = FFile.size();
 }
 
 FileReader::~FileReader() = default;
@@ -328,23 +460,31 @@ qint64 FileReader::read(char *buffer, qint64 count)
 FileReader::FileReader(const QString &fileName)
     : FFileName(fileName)
 {
-    // Not blocking on the opening itself (a pipe without a writer); reads block again.
-    FFd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const QByteArray path = QFile::encodeName(fileName);
+    // A link that leads nowhere says so (with where it leads), not only that a file is missing.
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode) && ::stat(path.constData(), &info) != 0 &&
+        errno == ENOENT)
+        SaveTarget(fileName);
+    // The kind is told before the file is opened: opening a socket fails with a reason of its own, and
+    // nothing but a regular file is read (a pipe or a device may keep the reader waiting without end).
+    if (::stat(path.constData(), &info) != 0)
+        failWithError(fileName, errno);
+    if (!S_ISREG(info.st_mode))
+        fail(fileName, NotRegularFileText(info.st_mode));
+    // Not blocking on the opening itself, should the file have been replaced by a pipe meanwhile.
+    FFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (FFd < 0)
         failWithError(fileName, errno);
-    struct stat info;
-    if (::fstat(FFd, &info) != 0) {
+    if (::fstat(FFd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int error = errno;
         ::close(FFd);
+        if (!S_ISREG(info.st_mode))
+            fail(fileName, NotRegularFileText(info.st_mode));
         failWithError(fileName, error);
     }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(FFd);
-        failWithError(fileName, EISDIR);
-    }
     ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
-    if (S_ISREG(info.st_mode))
-        FSize = qint64(info.st_size);
+    FSize = qint64(info.st_size);
 }
 
 FileReader::~FileReader()

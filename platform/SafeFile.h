@@ -35,18 +35,28 @@ private:
     qint64 FLimit;
 };
 
+// The temporary file of a save is this prefix and six letters or digits, beside the file it replaces.
+inline constexpr char SaveTemporaryPrefix[] = ".KardimoPN512-save-";
+
 // Replaces the file with the data: the data goes into a temporary file beside it, which is flushed to disk
 // and renamed over the target only when complete, so a failure never leaves a half-written file.
 // A symbolic link is followed: the file it leads to is replaced and the link stays; a link that leads to no
 // file (dangling, or into a missing folder) is refused and nothing changes.
+// A target that exists and is not a regular file (a device, a named pipe, a socket, a folder), directly or
+// through a link, is refused and stays as it is; so is a read-only one (no write permission for the user,
+// or for nobody at all: the superuser too keeps off such a file, as a read-only file is kept on Windows).
 // ownerOnly: the file is readable and writable by its owner only (for files that hold secrets); otherwise an
-// existing file keeps its permissions and a new one gets the usual ones. Temporary files of the same file
-// that a save interrupted (the program killed) left behind are removed first (Linux). Throws EFileError.
+// existing file keeps its permissions and a new one gets the usual ones. Temporary files of this program's
+// saves in the folder that an interrupted save (the program killed) left behind are removed first; no other
+// file is touched. Throws EFileError.
 void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ownerOnly);
 
 // The file a save of fileName writes: fileName itself, or the file that a symbolic link there leads to
 // (through every link on the way). Throws EFileError for a link that leads to no file.
 QString SaveTarget(const QString &fileName);
+
+// Reading refuses what is not a regular file (a device, a named pipe, a socket, a folder) without waiting on
+// it, and says why a file cannot be opened: missing, a link that leads nowhere or round in a loop, no access.
 
 // Reads the whole file when it holds at most maxBytes bytes; a larger one is refused with EFileTooLarge
 // after reading at most maxBytes + 1 bytes. Throws EFileError.

@@ -26,13 +26,19 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -94,14 +100,50 @@ QString memoLineKey(const QString &key, int line)
     return key + QLatin1Char('.') + QString::number(line);
 }
 
-// A memo line as a value that reads back as it stands: a line that reading would change (blanks or
-// control characters at an end, a pair of quotation marks around it) is written in double quotation marks,
-// which reading strips again.
+// How values stand in a configuration file. Edits and combo boxes are written as they stand, as the file
+// layout has it (so blanks at their ends and a pair of quotation marks around them are lost on reading, as
+// always); a value that would not read back whole or would break its line (a line break or another control
+// character, and for the reader's password and description bytes that are no UTF-8) takes the escaped
+// form of the INI file (TIniFile::EncodedValue: \~"..." with \xHH for such bytes), which reads back byte
+// for byte. Files written before hold no escaped value and read as they always did.
+QString storedValue(const QByteArray &bytes)
+{
+    return TIniFile::EncodedValue(bytes);
+}
+
+QString storedValue(const QString &text)
+{
+    return TIniFile::EncodedValue(text.toUtf8());
+}
+
+// A memo line as a value that reads back as it stands: a line that reading would change (blanks at an end,
+// a pair of quotation marks around it) is written in double quotation marks, which reading strips again;
+// a line with control characters takes the escaped form.
 QString memoLineValue(const QString &line)
 {
+    const QString stored = storedValue(line);
+    if (stored != line)
+        return stored;
     const bool edgeBlank = !line.isEmpty() && (line.front().unicode() <= u' ' || line.back().unicode() <= u' ');
     const bool quoted = line.size() >= 2 && line.front() == line.back() && (line.front() == u'"' || line.front() == u'\'');
     return edgeBlank || quoted ? QLatin1Char('"') + line + QLatin1Char('"') : line;
+}
+
+// The text of a value as read: an escaped value's bytes read as UTF-8.
+QString readValue(const QString &read)
+{
+    return TIniFile::IsEncodedValue(read) ? QString::fromUtf8(TIniFile::DecodedValue(read)) : read;
+}
+
+// The values an opening cut to what their fields hold (key names), while an opening runs.
+QStringList *cutValues = nullptr;
+
+// Sets a line edit's text; a text longer than the field holds is cut there and noted.
+void setFieldText(QLineEdit *edit, const QString &key, const QString &text)
+{
+    if (text.size() > edit->maxLength() && cutValues && !cutValues->contains(key))
+        *cutValues << key;
+    edit->setText(text);
 }
 
 // Sets a combo box's text as the toolkit does: an editable box takes any text, a drop-down list selects
@@ -109,6 +151,9 @@ QString memoLineValue(const QString &line)
 void setComboText(QComboBox *combo, const QString &text)
 {
     if (combo->isEditable()) {
+        if (combo->lineEdit() && text.size() > combo->lineEdit()->maxLength() && cutValues &&
+            !cutValues->contains(combo->objectName()))
+            *cutValues << combo->objectName();
         combo->setEditText(text);
         return;
     }
@@ -161,6 +206,26 @@ bool cutPermissionName(QString &name)
     return true;
 }
 
+void warnOfCutValues(const QString &fileName, const QStringList &keys)
+{
+    platform::MessageDlg(QStringLiteral("Hodnoty v souboru %1 delší, než pojme jejich pole, byly zkráceny: %2")
+                             .arg(QDir::toNativeSeparators(fileName), keys.join(QStringLiteral(", "))),
+                         platform::MsgDlgType::Warning, platform::mbOK);
+}
+
+// The radio-group index that a value gives, checked at the value's full width; nothing when the value is
+// no number. A decimal number past 64 bits gives the 64-bit bound on its side (outside every group).
+std::optional<int64_t> groupIndex(const QString &value)
+{
+    int64_t index = 0;
+    if (numtext::ReadInteger64(value, index))
+        return index;
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    if (decimal.match(value).hasMatch())
+        return value.trimmed().startsWith(QLatin1Char('-')) ? INT64_MIN : INT64_MAX;
+    return std::nullopt;
+}
+
 void warnOfCutNames(const QString &fileName)
 {
     platform::MessageDlg(QStringLiteral("Jména povolení v souboru %1 delší než %2 znaků byla zkrácena")
@@ -186,11 +251,13 @@ void TKardimoPN512Form::WRITECOMPONENT(QObject *component, TIniFile &file, const
 {
     const QString key = component->objectName();
     if (auto *edit = qobject_cast<QLineEdit *>(component)) {
+        // The password and the description stand for the bytes the reader gave while they show them.
+        const ShownBytes *shown = edit == ui->HesloEdit ? &ShownHeslo : edit == ui->PopisEdit ? &ShownPopis : nullptr;
         if (!isSkipped(edit))
-            file.WriteString(section, key, edit->text());
+            file.WriteString(section, key, storedValue(shown ? shown->bytesFor(edit->text()) : edit->text().toUtf8()));
     } else if (auto *combo = qobject_cast<QComboBox *>(component)) {
         if (!isSkipped(combo))
-            file.WriteString(section, key, combo->currentText());
+            file.WriteString(section, key, storedValue(combo->currentText()));
     } else if (auto *check = qobject_cast<QCheckBox *>(component)) {
         if (!isSkipped(check))
             file.WriteString(section, key, check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -216,26 +283,36 @@ void TKardimoPN512Form::LOADCOMPONENT(QObject *component, TIniFile &file, const 
 {
     const QString key = component->objectName();
     if (auto *edit = qobject_cast<QLineEdit *>(component)) {
-        if (!isSkipped(edit))
-            edit->setText(file.ReadString(section, key, edit->text()));
+        ShownBytes *shown = edit == ui->HesloEdit ? &ShownHeslo : edit == ui->PopisEdit ? &ShownPopis : nullptr;
+        if (!isSkipped(edit) && file.ValueExists(section, key)) {
+            const QByteArray bytes = TIniFile::DecodedValue(file.ReadString(section, key, QString()));
+            setFieldText(edit, key, QString::fromUtf8(bytes));
+            // The password and the description keep bytes that are no UTF-8 as they came, as when the
+            // reader gave them (unless the field cut them).
+            if (shown)
+                showBytes(edit, *shown, edit->text().size() < QString::fromUtf8(bytes).size() ? edit->text().toUtf8() : bytes);
+        }
     } else if (auto *combo = qobject_cast<QComboBox *>(component)) {
         if (!isSkipped(combo))
-            setComboText(combo, file.ReadString(section, key, combo->currentText()));
+            setComboText(combo, readValue(file.ReadString(section, key, combo->currentText())));
     } else if (auto *check = qobject_cast<QCheckBox *>(component)) {
         const QString value = isSkipped(check) ? QString() : file.ReadString(section, key, QString());
         if (!value.isEmpty())
             check->setChecked(value.startsWith(QLatin1Char('1')));
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(component)) {
         if (!isSkipped(memo) && file.ValueExists(section, key)) {
-            QString text = file.ReadString(section, key, QString());
+            QString text = readValue(file.ReadString(section, key, QString()));
             for (int n = 2; file.ValueExists(section, memoLineKey(key, n)); ++n)
-                text += QLatin1Char('\n') + file.ReadString(section, memoLineKey(key, n), QString());
+                text += QLatin1Char('\n') + readValue(file.ReadString(section, memoLineKey(key, n), QString()));
             memo->setPlainText(text);
         }
     } else if (auto *group = qobject_cast<RadioGroup *>(component)) {
-        int32_t index = 0;
-        if (!isSkipped(group) && numtext::ReadInteger(file.ReadString(section, key, QString()), index))
-            group->setItemIndex(index); // an index outside the items is refused (std::out_of_range)
+        const std::optional<int64_t> index = isSkipped(group) ? std::nullopt : groupIndex(file.ReadString(section, key, QString()));
+        // An index outside the items is refused (std::out_of_range), also one past 32 bits.
+        if (index && (*index < INT32_MIN || *index > INT32_MAX))
+            throw std::out_of_range("radio group index");
+        if (index)
+            group->setItemIndex(int32_t(*index));
     } else if (!isSilent(component)) {
         programmerWarning(QStringLiteral("Nenačtena položka:"), component);
     }
@@ -285,8 +362,8 @@ void TKardimoPN512Form::SaveButtonClick()
         StringGrid *grid = ui->PovoleniSG;
         const QString section = ui->PageControl1->tabText(ui->PageControl1->indexOf(ui->PorovnavaniSheet));
         for (int n = 1; n < grid->RowCount(); ++n) {
-            file.WriteString(section, QStringLiteral("JmenoPovoleni%1").arg(n), grid->Cells(0, n));
-            file.WriteString(section, QStringLiteral("BitPovoleni%1").arg(n), grid->Cells(1, n));
+            file.WriteString(section, QStringLiteral("JmenoPovoleni%1").arg(n), storedValue(grid->Cells(0, n)));
+            file.WriteString(section, QStringLiteral("BitPovoleni%1").arg(n), storedValue(grid->Cells(1, n)));
         }
         file.WriteString(CodeTableSection, CodeTableKey, codeTableText());
         file.UpdateFile();
@@ -328,7 +405,7 @@ void TKardimoPN512Form::OpenButtonClick()
         return;
     const QString fileName = OpenDialog1->FileName;
     try {
-        TIniFile file(fileName, ConfigurationFileLimit);
+        TIniFile file(fileName, ConfigurationFileLimit, true);
         StringGrid *permissions = ui->PovoleniSG;
         StringGrid *mask = ui->MaskaSG;
         const QString permissionSection = ui->PageControl1->tabText(ui->PageControl1->indexOf(ui->PorovnavaniSheet));
@@ -346,15 +423,16 @@ void TKardimoPN512Form::OpenButtonClick()
             holdsConfiguration = true;
             // The only values a control refuses are radio-group indexes outside its items.
             auto *group = qobject_cast<RadioGroup *>(component);
-            int32_t index = 0;
-            if (!group || !refused.isEmpty()
-                || !numtext::ReadInteger(file.ReadString(section, group->objectName(), QString()), index)
-                || (index >= -1 && index < group->items().size()))
+            if (!group || !refused.isEmpty())
                 return;
+            const QString value = file.ReadString(section, group->objectName(), QString());
+            const std::optional<int64_t> index = groupIndex(value);
+            if (!index || (*index >= -1 && *index < group->items().size()))
+                return;
+            const bool past64Bits = *index == INT64_MIN || *index == INT64_MAX;
             refused = QStringLiteral("Pole „%1“ na stránce „%2“ má volbu %3, platné jsou -1 až %4; ze souboru nebylo "
                                      "načteno nic")
-                          .arg(groupCaption(ui, group), section)
-                          .arg(index)
+                          .arg(groupCaption(ui, group), section, past64Bits ? value.trimmed() : QString::number(*index))
                           .arg(group->items().size() - 1);
         });
         if (!holdsConfiguration)
@@ -366,6 +444,9 @@ void TKardimoPN512Form::OpenButtonClick()
         if (file.CharactersReplaced())
             warnOfReplacedCharacters(fileName);
 
+        QStringList cut;
+        cutValues = &cut;
+        const auto noted = qScopeGuard([] { cutValues = nullptr; });
         forEachPageControl(ui->PageControl1, [&](QObject *component, const QString &section) {
             // A file saved while no port was open names none, and one saved on another machine may name a
             // port that is not here: the port in use stays open. A port of this machine is chosen.
@@ -380,29 +461,33 @@ void TKardimoPN512Form::OpenButtonClick()
             const QSignalBlocker memoBlocker(qobject_cast<QPlainTextEdit *>(component));
             LOADCOMPONENT(component, file, section);
         });
-        bool cut = false;
+        bool namesCut = false;
         const auto nameOf = [&](int n, const QString &present) {
-            QString name = file.ReadString(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n), present);
-            cut = cutPermissionName(name) || cut;
+            QString name = readValue(file.ReadString(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n), present));
+            namesCut = cutPermissionName(name) || namesCut;
             return name;
+        };
+        const auto bitOf = [&](int n, const QString &present) {
+            return readValue(file.ReadString(permissionSection, QStringLiteral("BitPovoleni%1").arg(n), present));
         };
         for (int n = 1; n < permissions->RowCount(); ++n) {
             permissions->SetCells(0, n, nameOf(n, permissions->Cells(0, n)));
-            permissions->SetCells(1, n, file.ReadString(permissionSection, QStringLiteral("BitPovoleni%1").arg(n), permissions->Cells(1, n)));
+            permissions->SetCells(1, n, bitOf(n, permissions->Cells(1, n)));
         }
         for (int n = 1; n < mask->RowCount(); ++n) {
             const bool inPermissions = n < permissions->RowCount();
             mask->SetCells(0, n, nameOf(n, inPermissions ? permissions->Cells(0, n) : mask->Cells(0, n)));
-            mask->SetCells(1, n, file.ReadString(permissionSection, QStringLiteral("BitPovoleni%1").arg(n),
-                                                 inPermissions ? permissions->Cells(1, n) : mask->Cells(1, n)));
+            mask->SetCells(1, n, bitOf(n, inPermissions ? permissions->Cells(1, n) : mask->Cells(1, n)));
         }
         const QString table = file.ReadString(CodeTableSection, CodeTableKey, QString());
         if (!table.isEmpty()) {
             setCodeTableFromText(table);
             Konfigurace.CodeTable = CODETABLE;
         }
-        if (cut)
+        if (namesCut)
             warnOfCutNames(fileName);
+        if (!cut.isEmpty())
+            warnOfCutValues(fileName, cut);
     } catch (const EFileError &error) {
         reportFileError(CannotOpen, error);
         return;
@@ -430,7 +515,10 @@ void TKardimoPN512Form::LoadSTBtnClick()
     if (!OpenDialog2->Execute(this))
         return;
     const QString fileName = OpenDialog2->FileName;
-    if (!QFileInfo::exists(fileName))
+    // A missing file is passed over without a word; a link that leads nowhere is not missing: its reason is
+    // told.
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
         return;
     try {
         // Only the table is read, however long the file.
@@ -493,9 +581,18 @@ void TKardimoPN512Form::UlozitPovoleniBtnClick()
 #else
     const QByteArray lineEnd("\n");
 #endif
+    // A name is one line of the file: a name holding a line break would become two names, and the file is
+    // not written.
     QByteArray data;
-    for (int n = 1; n < ui->PovoleniSG->RowCount(); ++n)
-        data += ui->PovoleniSG->Cells(0, n).toUtf8() + lineEnd;
+    for (int n = 1; n < ui->PovoleniSG->RowCount(); ++n) {
+        const QString name = ui->PovoleniSG->Cells(0, n);
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+            reportFileError(CannotSave, SaveDialog3->FileName,
+                            QStringLiteral("Jméno povolení %1 obsahuje konec řádku, v souboru by se rozdělilo").arg(n));
+            return;
+        }
+        data += name.toUtf8() + lineEnd;
+    }
     try {
         WriteFileReplacing(SaveDialog3->FileName, data, false);
     } catch (const EFileError &error) {

@@ -39,6 +39,63 @@ class TestIniFile : public QObject
     Q_OBJECT
 
 private slots:
+    // A value that would not read back as it stands is written in the escaped form, which gives its bytes
+    // back through a file; any other value stands as it is.
+    void escapedValues_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << QByteArray("Dílna [1] = 'a'") << QStringLiteral("Dílna [1] = 'a'");
+        QTest::newRow("blanks at the ends stay plain") << QByteArray(" a ") << QStringLiteral(" a ");
+        QTest::newRow("line feed") << QByteArray("a\nb") << QStringLiteral("\\~\"a\\x0Ab\"");
+        QTest::newRow("CR, NUL, DEL, backslash") << QByteArray("\r\0\x7F\\", 4) << QStringLiteral("\\~\"\\x0D\\x00\\x7F\\\\\"");
+        QTest::newRow("not UTF-8, a character kept") << QByteArray("\xED\xC4\x8D") << QStringLiteral("\\~\"\\xEDč\"");
+        QTest::newRow("overlong and surrogate forms") << QByteArray("\xC0\xAF\xED\xA0\x80") << QStringLiteral("\\~\"\\xC0\\xAF\\xED\\xA0\\x80\"");
+        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF" "a") << QStringLiteral("\\~\"\\xEF\\xBB\\xBFa\"");
+        QTest::newRow("plain value that begins with the marker") << QByteArray("\\~\"x\"") << QStringLiteral("\\~\"\\\\~\"x\"\"");
+        QByteArray every;
+        for (int b = 0; b < 256; ++b)
+            every += char(b);
+        QTest::newRow("every byte") << every << QString();
+    }
+
+    void escapedValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, written);
+        if (!written.isEmpty())
+            QCOMPARE(TIniFile::EncodedValue(value), written);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "[A]\nvor=1\n");
+        TIniFile ini(path);
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("K"), TIniFile::EncodedValue(value));
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("nach"), QStringLiteral("2"));
+        ini.UpdateFile();
+        const TIniFile read(path);
+        QCOMPARE(read.Keys(QStringLiteral("A")), (QStringList{"vor", "K", "nach"}));
+        const QByteArray back = TIniFile::DecodedValue(read.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString()));
+        if (value.startsWith(' '))
+            QCOMPARE(back, value.trimmed()); // plain values lose blanks at their ends, as always
+        else
+            QCOMPARE(back, value);
+    }
+
+    // Lines the program does not write go back byte for byte, whatever their encoding; a value written
+    // changes its own line alone.
+    void otherLinesKeptByteForByte()
+    {
+        QTemporaryDir dir;
+        const QByteArray foreign("[Ciz\xED]\n  klic = D\xEDlna \x9A\xE8\n\xFE\xFF bez klice\n\n[Konfigurace]\nStary=\xE8\nPopisEdit=x\n");
+        const QString path = writeFile(dir, foreign);
+        TIniFile ini(path);
+        QVERIFY(ini.CharactersReplaced());
+        ini.WriteString(QStringLiteral("Konfigurace"), QStringLiteral("PopisEdit"), QStringLiteral("nový"));
+        ini.WriteString(QStringLiteral("Konfigurace"), QStringLiteral("Novy"), QStringLiteral("1"));
+        ini.UpdateFile();
+        QCOMPARE(readFile(path), QByteArray("[Ciz\xED]\n  klic = D\xEDlna \x9A\xE8\n\xFE\xFF bez klice\n\n[Konfigurace]\nStary=\xE8\n"
+                                            "PopisEdit=nov\xC3\xBD\nNovy=1\n"));
+    }
+
     void newFileLayout()
     {
         QTemporaryDir dir;

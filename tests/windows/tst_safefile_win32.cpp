@@ -170,6 +170,44 @@ private slots:
         QVERIFY(QFileInfo(link).isSymbolicLink());
     }
 
+    // A read-only file is refused as on Linux, with the same reason, and keeps its content and attribute;
+    // files beside the target whose names look like a temporary file's stay.
+    void readOnlyFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ro.Kardimo"));
+        WriteFileReplacing(path, QByteArray("old"), false);
+        const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+        QVERIFY(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
+        try {
+            WriteFileReplacing(path, QByteArray("new"), false);
+            QFAIL("a read-only file was replaced");
+        } catch (const EFileError &error) {
+            QCOMPARE(error.reason(), QStringLiteral("Soubor je jen pro čtení"));
+        }
+        QCOMPARE(readFile(path), QByteArray("old"));
+        QVERIFY(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+
+    void filesBesideTheTargetStay()
+    {
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        const QStringList beside = {".cil.Kardimo.backup", ".cil.Kardimo.ABC123", "cil.Kardimo.ABC123"};
+        for (const QString &name : beside)
+            WriteFileReplacing(folder.filePath(name), QByteArray("user"), false);
+        // A name of 255 characters leaves no room for anything after it.
+        const QString longName = QString(247, QLatin1Char('n')) + QStringLiteral(".Kardimo");
+        for (const QString &target : {QStringLiteral("cil.Kardimo"), longName}) {
+            WriteFileReplacing(folder.filePath(target), QByteArray("new"), false);
+            QCOMPARE(readFile(folder.filePath(target)), QByteArray("new"));
+        }
+        for (const QString &name : beside)
+            QCOMPARE(readFile(folder.filePath(name)), QByteArray("user"));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), beside.size() + 2);
+    }
+
     void reasonsAreCzech()
     {
         QCOMPARE(SystemErrorText(ERROR_DISK_FULL), QStringLiteral("Na disku není volné místo"));
