@@ -22,6 +22,8 @@ public:
         , FRaised(raised)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A frame over the meter's face: no background of its own, whatever a style sheet gives widgets.
+        setAttribute(Qt::WA_NoSystemBackground);
     }
 
 protected:
@@ -225,7 +227,6 @@ TAnalogMeter::TAnalogMeter(QWidget *parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, lcl::toQColor(lcl::clWhite));
     setPalette(palette);
-    FCanvasFont = QApplication::font();
     // Placed on a parent at creation: the meter sizes its face as a placed meter does.
     if (parent)
         Resize();
@@ -273,15 +274,18 @@ TAnalogMeter::Geometry TAnalogMeter::geometryFor(int64_t top, int64_t bottom, in
             return int32_t(0);
         return int32_t(std::clamp<long double>(std::trunc(value), -2147483647.0L, 2147483647.0L));
     };
+    // A face too low for the ticks, the numbers and the text gets a radius of 0, not a negative one
+    // (which would turn the scale upside down): the ticks then start at the pivot.
+    auto radius = [&](long double value) { return std::max(narrow(value), int32_t(0)); };
     const int64_t distance = FNumDistance;
     const int64_t bigTick = FBigTickHeight;
     Geometry geometry;
-    geometry.radius = narrow((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
+    geometry.radius = radius((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
     geometry.pivotY = narrow((long double)(distance + 5 + th + int64_t(geometry.radius) + top));
     const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
     const int64_t yEnd = int64_t(geometry.pivotY) - narrow(std::cos(half) * (long double)geometry.radius);
     if (bottom - 5 < yEnd && FAngle != 0) {
-        geometry.radius = narrow((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
+        geometry.radius = radius((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
         geometry.pivotY = narrow((long double)(top + int64_t(geometry.radius) + distance + bigTick
                                                + narrow((long double)th * std::sin(half))));
     }
@@ -290,7 +294,7 @@ TAnalogMeter::Geometry TAnalogMeter::geometryFor(int64_t top, int64_t bottom, in
 
 void TAnalogMeter::computeGeometry()
 {
-    const Geometry geometry = geometryFor(FInnerTop, FInnerBottom, QFontMetrics(FCanvasFont).height());
+    const Geometry geometry = geometryFor(FInnerTop, FInnerBottom, QFontMetrics(font()).height());
     FRadius = geometry.radius;
     FPivotY = geometry.pivotY;
 }
@@ -319,6 +323,9 @@ bool TAnalogMeter::event(QEvent *event)
     // A meter placed on a parent lays out its face as after a resize.
     if (event->type() == QEvent::ParentChange && parentWidget())
         Resize();
+    // The geometry leaves room for the numbers in the meter's own font (one a style sheet may give it).
+    if (event->type() == QEvent::FontChange && parentWidget())
+        computeGeometry();
     return QWidget::event(event);
 }
 
@@ -367,19 +374,22 @@ double TAnalogMeter::tickValue(int64_t i, int64_t steps) const
     return std::clamp(value, FMin, FMax);
 }
 
-void TAnalogMeter::paintEvent(QPaintEvent *)
+void TAnalogMeter::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    FCanvasFont = font();
-    painter.setFont(FCanvasFont);
-    painter.fillRect(InnerRect(), FBackground);
-    DrawScale(painter, true);
+    painter.setFont(font());
+    // Only the exposed part of the face is drawn: the lines are cut to it before their points are
+    // worked out, so that a paint costs what is shown whatever the meter's size.
+    const QRect exposed = InnerRect() & event->rect();
+    painter.fillRect(exposed, FBackground);
+    DrawScale(painter, true, exposed);
 }
 
-void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
+void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &clip)
 {
+    if (clip.isEmpty())
+        return;
     painter.save();
-    const QRect clip = InnerRect();
     painter.setClipRect(clip);
     const QColor textColour = palette().color(QPalette::WindowText);
     const QFontMetrics metrics(painter.font());
@@ -403,8 +413,10 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
             if (anchor.y() <= clip.top() || anchor.y() - metrics.height() > clip.bottom())
                 continue;
             const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
-            textOut(painter, metrics, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(),
-                    text, FBackground, textColour);
+            const int textWidth = metrics.horizontalAdvance(text);
+            const QRect box(anchor.x() - textWidth / 2, anchor.y() - metrics.height(), textWidth, metrics.height());
+            if (box.intersects(clip))
+                textOut(painter, metrics, box.x(), box.y(), text, FBackground, textColour);
         }
     }
 
