@@ -9,6 +9,10 @@
 
 namespace displaylooks {
 
+// The largest minimum size hint of a display control in either direction, whatever its properties, far
+// within the largest widget extent also for a form holding many of them.
+constexpr int LargestMinimum = 4096;
+
 // The colour the control shows for one of its colours.
 inline QColor shown(const QWidget *widget, const QColor &colour)
 {
@@ -17,7 +21,9 @@ inline QColor shown(const QWidget *widget, const QColor &colour)
     const QColor window = widget->palette().color(QPalette::Disabled, QPalette::Window);
     const int grey = qGray(colour.rgb());
     auto half = [grey](int towards) { return (grey + towards) / 2; };
-    return QColor(half(window.red()), half(window.green()), half(window.blue()), colour.alpha());
+    QColor result(half(window.red()), half(window.green()), half(window.blue()));
+    result.setAlpha(colour.alpha());
+    return result;
 }
 
 // Of two colours, the one that stands out more against the background (by lightness).

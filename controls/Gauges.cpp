@@ -1,5 +1,6 @@
 #include "controls/Gauges.h"
 
+#include "controls/AccessibleDisplays.h"
 #include "controls/DisplayLooks.h"
 #include "controls/LclColor.h"
 
@@ -43,8 +44,11 @@ QSize TCustomGauge::minimumSizeHint() const
 
 void TCustomGauge::SetProgress(int32_t value)
 {
+    const bool changed = value != FProgress;
     FProgress = value;
     update();
+    if (changed)
+        accessibledisplays::valueChanged(this, FProgress);
 }
 
 void TCustomGauge::SetMaxValue(int32_t value)
@@ -397,8 +401,11 @@ QSize TLED::sizeHint() const
 
 void TLED::SetLit(bool value)
 {
+    const bool changed = value != FLit;
     FLit = value;
     update();
+    if (changed)
+        accessibledisplays::checkedChanged(this);
 }
 
 void TLED::SetOnColor(const QColor &value)
@@ -674,11 +681,13 @@ QSize TLEDLabel::sizeHint() const
 QSize TLEDLabel::minimumSizeHint() const
 {
     const QSize caption = captionSize(FLabelPosition);
+    // A caption of any length: a layout may cut one wider than the largest minimum of the controls.
+    const QSize largest(displaylooks::LargestMinimum, displaylooks::LargestMinimum);
     if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
-        return caption;
+        return caption.boundedTo(largest);
     // The lamp below or above the caption is as wide as the caption is high.
     const int th = QFontMetrics(font()).height();
-    return QSize(std::max(caption.width(), th), caption.height());
+    return QSize(std::max(caption.width(), th), caption.height()).boundedTo(largest);
 }
 
 QSize TLEDLabel::captionSize(TLabelPosition position) const

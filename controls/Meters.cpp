@@ -1,5 +1,7 @@
 #include "controls/Meters.h"
 
+#include "controls/AccessibleDisplays.h"
+#include "controls/DisplayLooks.h"
 #include "controls/LclColor.h"
 
 #include <QApplication>
@@ -187,7 +189,11 @@ QSize TAnalogMeter::minimumSizeHint() const
     const int64_t reach = int64_t(std::ceil(std::fabs((long double)(int64_t(geometry.radius) + FNumDistance) * std::sin(half))));
     const int64_t width = std::max(height * 241 / 105, 2 * reach + number + bevels + 4);
     auto extent = [](int64_t value) { return int(std::clamp<int64_t>(value, 0, MaxExtent)); };
-    return QSize(extent(width), extent(height)).expandedTo(smallestSize());
+    // Never more than the largest minimum of the controls, so that a form of them stays within the
+    // largest widget extent; only bevels wider than that need more.
+    return QSize(extent(width), extent(height))
+        .boundedTo(QSize(displaylooks::LargestMinimum, displaylooks::LargestMinimum))
+        .expandedTo(smallestSize());
 }
 
 TAnalogMeter::TAnalogMeter(QWidget *parent)
@@ -381,7 +387,7 @@ void TAnalogMeter::paintEvent(QPaintEvent *event)
     // Only the exposed part of the face is drawn: the lines are cut to it before their points are
     // worked out, so that a paint costs what is shown whatever the meter's size.
     const QRect exposed = InnerRect() & event->rect();
-    painter.fillRect(exposed, FBackground);
+    painter.fillRect(exposed, displaylooks::shown(this, FBackground));
     DrawScale(painter, true, exposed);
 }
 
@@ -391,16 +397,18 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
         return;
     painter.save();
     painter.setClipRect(clip);
-    const QColor textColour = palette().color(QPalette::WindowText);
+    auto shown = [this](const QColor &colour) { return displaylooks::shown(this, colour); };
+    const QColor textColour = shown(palette().color(QPalette::Active, QPalette::WindowText));
+    const QColor background = shown(FBackground);
     const QFontMetrics metrics(painter.font());
     const int64_t steps = int64_t(FTicks) - 1;
-    QColor pen = FColor1;
+    QColor pen = shown(FColor1);
     const QLocale locale;
 
     for (int64_t i = 0; i < FTicks; ++i) {
         const int64_t percent = (i * 100) / steps;
         if (percent > FPercent1)
-            pen = percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2;
+            pen = shown(percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2);
         const bool big = i % FBigTicksDiv == 0;
         const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
         const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
@@ -416,15 +424,15 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
             const int textWidth = metrics.horizontalAdvance(text);
             const QRect box(anchor.x() - textWidth / 2, anchor.y() - metrics.height(), textWidth, metrics.height());
             if (box.intersects(clip))
-                textOut(painter, metrics, box.x(), box.y(), text, FBackground, textColour);
+                textOut(painter, metrics, box.x(), box.y(), text, background, textColour);
         }
     }
 
     textOut(painter, metrics, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
-            FCaption, FBackground, textColour);
+            FCaption, background, textColour);
 
     lineTo(painter, QPoint(width() / 2, FPivotY), scalePoint(int64_t(FRadius) + FBigTickHeight, needleRadians()),
-           FNeedleColor, FNeedleWidth, clip);
+           shown(FNeedleColor), FNeedleWidth, clip);
     painter.restore();
 }
 
@@ -547,8 +555,11 @@ void TAnalogMeter::SetPosition(double value)
         value = FMax;
     if (value < FMin)
         value = FMin;
+    const bool changed = value != FPosition;
     FPosition = value;
     redraw();
+    if (changed)
+        accessibledisplays::valueChanged(this, FPosition);
 }
 
 void TAnalogMeter::SetPrecision(int32_t value)

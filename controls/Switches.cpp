@@ -1,5 +1,7 @@
 #include "controls/Switches.h"
 
+#include "controls/AccessibleDisplays.h"
+#include "controls/DisplayLooks.h"
 #include "controls/LclColor.h"
 
 #include <QKeyEvent>
@@ -159,13 +161,22 @@ TImageSwitch::TImageSwitch(QWidget *parent)
 
 QSize TImageSwitch::sizeHint() const
 {
-    return QSize(20, 40);
+    // The largest of the pictures, so that a layout shows whichever is drawn whole; without one the
+    // created size.
+    QSize size;
+    for (const QPixmap *picture : {&FOnImage, &FOffImage, &FOnMouseImage, &FOffMouseImage})
+        if (!picture->isNull())
+            size = size.expandedTo(picture->size());
+    if (!size.isValid())
+        return QSize(20, 40);
+    return size.expandedTo(QSize(5, 5)).boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-// A layout keeps the created size (the 5 x 5 floor of resizeEvent is for sizes given directly).
+// A layout keeps the size of the pictures (the 5 x 5 floor of resizeEvent is for sizes given
+// directly); a picture larger than the largest minimum of the controls may be squeezed down to that.
 QSize TImageSwitch::minimumSizeHint() const
 {
-    return sizeHint();
+    return sizeHint().boundedTo(QSize(displaylooks::LargestMinimum, displaylooks::LargestMinimum));
 }
 
 TImageSwitch::~TImageSwitch()
@@ -180,6 +191,7 @@ void TImageSwitch::setPicture(QPixmap &target, const QPixmap &picture)
     target = picture;
     setGeometry(x(), y(), std::max(picture.width(), 5), std::max(picture.height(), 5));
     followSize();
+    updateGeometry();
     update();
 }
 
@@ -205,8 +217,11 @@ void TImageSwitch::setOffMouseImage(const QPixmap &picture)
 
 void TImageSwitch::setSwitchState(bool value)
 {
+    const bool changed = value != FSwitchState;
     FSwitchState = value;
     update();
+    if (changed)
+        accessibledisplays::checkedChanged(this);
 }
 
 bool TImageSwitch::TabStop() const
@@ -262,6 +277,7 @@ void TImageSwitch::toggleByUser()
 {
     FSwitchState = !FSwitchState;
     update();
+    accessibledisplays::checkedChanged(this);
     emit OnChange();
 }
 
@@ -270,11 +286,13 @@ void TImageSwitch::switchByArea(int x, int y)
     if (!FSwitchState && FOnArea->contains(x, y)) {
         FSwitchState = true;
         update();
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
     }
     if (FSwitchState && FOffArea->contains(x, y)) {
         FSwitchState = false;
         update();
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
     }
 }
@@ -358,12 +376,27 @@ void TImageSwitch::paintEvent(QPaintEvent *)
     const QPixmap &picture = FSwitchState ? (highlighted ? FOnMouseImage : FOnImage)
                                           : (highlighted ? FOffMouseImage : FOffImage);
     if (!picture.isNull()) {
-        painter.drawPixmap(r, picture);
+        if (isEnabled()) {
+            painter.drawPixmap(r, picture);
+        } else {
+            // Greyed as the style greys a disabled button's icon.
+            QStyleOption option;
+            option.initFrom(this);
+            painter.drawPixmap(r, style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
+        }
         return;
     }
-    // No picture for this state and highlight: a plain button face, lowered when on.
-    const QBrush face = palette().brush(QPalette::Button);
-    qDrawShadePanel(&painter, r, palette(), FSwitchState, 3, &face);
+    // No picture for this state and highlight: a plain button face, lowered when on; disabled, a flat
+    // face of the disabled button colour with faint shades.
+    QPalette colours = palette();
+    if (!isEnabled()) {
+        colours.setCurrentColorGroup(QPalette::Disabled);
+        colours.setColor(QPalette::Light, colours.color(QPalette::Midlight));
+        colours.setColor(QPalette::Dark, colours.color(QPalette::Mid));
+        colours.setColor(QPalette::Button, displaylooks::shown(this, colours.color(QPalette::Button)));
+    }
+    const QBrush face = colours.brush(QPalette::Button);
+    qDrawShadePanel(&painter, r, colours, FSwitchState, 3, &face);
 }
 
 // ----------------------------------------------------------------------------------------- TAniSwitch
@@ -415,9 +448,12 @@ int32_t TAniSwitch::restPosition(bool state) const
 
 void TAniSwitch::setSwitchState(bool value)
 {
+    const bool changed = value != FSwitchState;
     FSwitchState = value;
     FPosition = restPosition(value);
     update();
+    if (changed)
+        accessibledisplays::checkedChanged(this);
 }
 
 int32_t TAniSwitch::Steps() const
@@ -472,6 +508,7 @@ void TAniSwitch::press()
     if (FHalfSteps == 0) {
         FSwitchState = !FSwitchState;
         FPosition = restPosition(FSwitchState);
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
         return;
     }
@@ -494,6 +531,7 @@ void TAniSwitch::TimerTick()
         FTimer.stop();
         FSwitchState = !FSwitchState;
         FPosition = restPosition(FSwitchState);
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
     }
     update();
@@ -785,22 +823,23 @@ void TLeverSwitch::paintEvent(QPaintEvent *)
 {
     const LeverFigure shapes = figure();
     QPainter painter(this);
+    auto shown = [this](const QColor &colour) { return displaylooks::shown(this, colour); };
 
     if (shapes.ring)
-        painter.setPen(QPen(FScrew, std::abs(shapes.ringWidth)));
+        painter.setPen(QPen(shown(FScrew), std::abs(shapes.ringWidth)));
     else
         painter.setPen(Qt::NoPen);
-    painter.setBrush(FFront);
+    painter.setBrush(shown(FFront));
     painter.drawEllipse(shapes.plate.rectF());
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(FInterior);
+    painter.setBrush(shown(FInterior));
     painter.drawEllipse(shapes.slot.rectF());
 
-    painter.setBrush(FPipe);
+    painter.setBrush(shown(FPipe));
     painter.drawRoundedRect(shapes.stem.rectF(), shapes.stemRadiusX, shapes.stemRadiusY, Qt::AbsoluteSize);
 
-    painter.setBrush(FLever);
+    painter.setBrush(shown(FLever));
     painter.drawEllipse(shapes.knob.rectF());
 
     if (hasFocus()) {
@@ -981,8 +1020,9 @@ void TPushPullSwitch::paintEvent(QPaintEvent *)
     const PushPullFigure shapes = figure();
     QPainter painter(this);
 
+    auto shown = [this](const QColor &colour) { return displaylooks::shown(this, colour); };
     if (shapes.board) {
-        QPen pen(FBoardColor, std::abs(shapes.boardPenWidth));
+        QPen pen(shown(FBoardColor), std::abs(shapes.boardPenWidth));
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -996,7 +1036,7 @@ void TPushPullSwitch::paintEvent(QPaintEvent *)
         {&shapes.bottomSide, FBottomSideColor},
     };
     for (const auto &[polygon, colour] : polygons) {
-        painter.setBrush(colour);
+        painter.setBrush(shown(colour));
         painter.drawPolygon(*polygon);
     }
 }

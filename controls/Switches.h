@@ -102,7 +102,8 @@ public:
     explicit TImageSwitch(QWidget *parent = nullptr);
     ~TImageSwitch() override;
 
-    // A new switch's size; a layout neither stretches nor squeezes it.
+    // The size of its largest picture (a new switch's size without one); a layout neither stretches nor
+    // squeezes it.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
