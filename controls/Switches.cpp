@@ -44,6 +44,42 @@ int32_t pixelSize(int64_t value)
     return int32_t(clampTo(value, 0, MaxExtent));
 }
 
+// The painter works out a large shape in pieces in proportion to its size, also where it lies outside
+// what is painted. A shape larger than this is filled row by row over the painted rows only.
+constexpr double LargeShape = 2048.0;
+
+// Fills the rectangle with corners rounded by the radii rx, ry (an ellipse when they are half its
+// sides) within visible, one span a row.
+void fillRoundedWithin(QPainter &painter, const QRectF &rect, double rx, double ry, const QRect &visible,
+                       const QColor &colour)
+{
+    rx = std::clamp(rx, 0.0, rect.width() / 2.0);
+    ry = std::clamp(ry, 0.0, rect.height() / 2.0);
+    const QRect rows = visible & rect.toAlignedRect();
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const double yc = y + 0.5;
+        if (yc < rect.top() || yc >= rect.bottom())
+            continue;
+        double inset = 0.0;
+        const double fromCorner = std::max(rect.top() + ry - yc, yc - (rect.bottom() - ry));
+        if (fromCorner > 0.0 && ry > 0.0) {
+            const double d = std::min(fromCorner / ry, 1.0);
+            inset = rx * (1.0 - std::sqrt(1.0 - d * d));
+        }
+        const double left = std::max(rect.left() + inset, double(visible.left()));
+        const double right = std::min(rect.right() - inset, double(visible.right() + 1));
+        const int x1 = int(std::lround(left));
+        const int x2 = int(std::lround(right));
+        if (x2 > x1)
+            painter.fillRect(QRect(x1, y, x2 - x1, 1), colour);
+    }
+}
+
+bool isLarge(const QRectF &rect)
+{
+    return rect.width() > LargeShape || rect.height() > LargeShape;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------- TArea
@@ -819,28 +855,50 @@ LeverFigure TLeverSwitch::figure() const
     return figure;
 }
 
-void TLeverSwitch::paintEvent(QPaintEvent *)
+void TLeverSwitch::paintEvent(QPaintEvent *event)
 {
     const LeverFigure shapes = figure();
     QPainter painter(this);
     auto shown = [this](const QColor &colour) { return displaylooks::shown(this, colour); };
+    const QRect visible = event->rect();
 
-    if (shapes.ring)
-        painter.setPen(QPen(shown(FScrew), std::abs(shapes.ringWidth)));
-    else
+    const QRectF plate = shapes.plate.rectF();
+    const QRectF slot = shapes.slot.rectF();
+    const QRectF stem = shapes.stem.rectF();
+    const QRectF knob = shapes.knob.rectF();
+    if (isLarge(plate) || isLarge(slot) || isLarge(stem) || isLarge(knob)) {
+        // The ring is a pen of its width centred on the plate's outline.
+        if (shapes.ring) {
+            const double half = std::abs(shapes.ringWidth) / 2.0;
+            const QRectF outer = plate.adjusted(-half, -half, half, half);
+            fillRoundedWithin(painter, outer, outer.width() / 2.0, outer.height() / 2.0, visible, shown(FScrew));
+            const QRectF inner = plate.adjusted(half, half, -half, -half);
+            if (inner.isValid())
+                fillRoundedWithin(painter, inner, inner.width() / 2.0, inner.height() / 2.0, visible, shown(FFront));
+        } else {
+            fillRoundedWithin(painter, plate, plate.width() / 2.0, plate.height() / 2.0, visible, shown(FFront));
+        }
+        fillRoundedWithin(painter, slot, slot.width() / 2.0, slot.height() / 2.0, visible, shown(FInterior));
+        fillRoundedWithin(painter, stem, shapes.stemRadiusX, shapes.stemRadiusY, visible, shown(FPipe));
+        fillRoundedWithin(painter, knob, knob.width() / 2.0, knob.height() / 2.0, visible, shown(FLever));
+    } else {
+        if (shapes.ring)
+            painter.setPen(QPen(shown(FScrew), std::abs(shapes.ringWidth)));
+        else
+            painter.setPen(Qt::NoPen);
+        painter.setBrush(shown(FFront));
+        painter.drawEllipse(plate);
+
         painter.setPen(Qt::NoPen);
-    painter.setBrush(shown(FFront));
-    painter.drawEllipse(shapes.plate.rectF());
+        painter.setBrush(shown(FInterior));
+        painter.drawEllipse(slot);
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(shown(FInterior));
-    painter.drawEllipse(shapes.slot.rectF());
+        painter.setBrush(shown(FPipe));
+        painter.drawRoundedRect(stem, shapes.stemRadiusX, shapes.stemRadiusY, Qt::AbsoluteSize);
 
-    painter.setBrush(shown(FPipe));
-    painter.drawRoundedRect(shapes.stem.rectF(), shapes.stemRadiusX, shapes.stemRadiusY, Qt::AbsoluteSize);
-
-    painter.setBrush(shown(FLever));
-    painter.drawEllipse(shapes.knob.rectF());
+        painter.setBrush(shown(FLever));
+        painter.drawEllipse(knob);
+    }
 
     if (hasFocus()) {
         QStyleOptionFocusRect option;
