@@ -7,7 +7,6 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
-#include <utility>
 
 namespace {
 
@@ -133,6 +132,25 @@ public:
     QVariant minimumStepSize() const override { return 0.0; }
 };
 
+} // namespace
+
+namespace accessibledisplays {
+
+// What Space does to a switch, for its toggle action.
+struct SwitchActions
+{
+    static void toggle(TImageSwitch *control) { control->toggleByUser(); }
+    static void toggle(TAniSwitch *control)
+    {
+        control->press();
+        control->update();
+    }
+};
+
+} // namespace accessibledisplays
+
+namespace {
+
 // A switch: a check box, checked in the state True, toggled by its action as by Space.
 template <typename Switch>
 class AccessibleSwitch : public QAccessibleWidget
@@ -150,6 +168,25 @@ public:
         state.checkable = true;
         state.checked = control()->SwitchState();
         return state;
+    }
+
+    // As a check box: toggled while enabled (a press toggles too).
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (control()->isEnabled())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == toggleAction() || actionName == pressAction()) {
+            if (control()->isEnabled())
+                accessibledisplays::SwitchActions::toggle(control());
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
     }
 };
 
@@ -185,38 +222,23 @@ void install()
     Q_UNUSED(installed);
 }
 
-namespace {
-Listener listener = nullptr;
-
-void send(QAccessibleEvent &event)
-{
-    if (listener)
-        listener(&event);
-    QAccessible::updateAccessibility(&event);
-}
-} // namespace
-
-Listener setListener(Listener newListener)
-{
-    return std::exchange(listener, newListener);
-}
-
 void valueChanged(QObject *control, const QVariant &value)
 {
-    if (!QAccessible::isActive() && !listener)
+    // Qt passes events on only while an assistive tool listens; none is made before.
+    if (!QAccessible::isActive())
         return;
     QAccessibleValueChangeEvent event(control, value);
-    send(event);
+    QAccessible::updateAccessibility(&event);
 }
 
 void checkedChanged(QObject *control)
 {
-    if (!QAccessible::isActive() && !listener)
+    if (!QAccessible::isActive())
         return;
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(control, changed);
-    send(event);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace accessibledisplays

@@ -9,17 +9,10 @@
 #include <QObject>
 #include <QVariant>
 
-class QAccessibleEvent;
-
 namespace accessibledisplays {
 
 // Installs the factory (done when the library is loaded; more calls do nothing).
 KARDIMO_CONTROLS_EXPORT void install();
-
-// Where the notifications go besides the assistive tools (for tests: Qt sends them on only while a
-// tool listens); returns the one it replaces.
-using Listener = void (*)(QAccessibleEvent *event);
-KARDIMO_CONTROLS_EXPORT Listener setListener(Listener listener);
 
 // Tells assistive tools that the control's value is now value.
 void valueChanged(QObject *control, const QVariant &value);

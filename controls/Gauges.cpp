@@ -310,13 +310,18 @@ int boxAngle16(const QRect &box, QPointF point)
 }
 
 // A wedge of the ellipse in box, counter-clockwise from the ray through start to the ray through end.
-void drawPieBetween(QPainter &painter, const QRect &box, QPointF start, QPointF end)
+struct PieAngles
+{
+    int start16;
+    int span16;
+};
+PieAngles pieBetween(const QRect &box, QPointF start, QPointF end)
 {
     const int a0 = boxAngle16(box, start);
     int span = boxAngle16(box, end) - a0;
     while (span <= 0)
         span += 360 * 16;
-    painter.drawPie(box, a0, span);
+    return {a0, span};
 }
 
 } // namespace
@@ -549,6 +554,98 @@ void drawArcWithin(QPainter &painter, const QRect &box, int start16, int span16,
     }
 }
 
+
+// The painter fills an ellipse or a pie scan line by scan line over its whole height, also where it lies
+// far outside what is painted. A shape in a box larger than LargeArc is filled over the rows and columns
+// within visible only, in the normalised coordinates of its ellipse (u to the right, v up, the outline
+// at u^2 + v^2 = 1), and outlined by the parts of its outline that cross visible. wedge tells for a
+// row v the parts of u within -reach..reach to fill.
+template <typename Wedge>
+void fillRowsWithin(QPainter &painter, const QRect &box, const QColor &colour, const QRect &visible, Wedge wedge)
+{
+    const double rx = box.width() / 2.0;
+    const double ry = box.height() / 2.0;
+    const double cx = box.left() + rx;
+    const double cy = box.top() + ry;
+    const QRect area = visible.adjusted(-1, -1, 1, 1) & box.adjusted(0, 0, 1, 1);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const double v = -(y + 0.5 - cy) / ry;
+        if (v <= -1.0 || v >= 1.0)
+            continue;
+        const double reach = std::sqrt(1.0 - v * v);
+        wedge(v, reach, [&](double u0, double u1) {
+            const double left = std::max(std::ceil(cx + u0 * rx - 0.5), double(area.left()));
+            const double right = std::min(std::floor(cx + u1 * rx - 0.5), double(area.right()));
+            if (left <= right)
+                painter.fillRect(QRect(int(left), y, int(right - left) + 1, 1), colour);
+        });
+    }
+}
+
+// An ellipse in box with the painter's pen and brush, as drawEllipse draws it.
+void drawEllipseWithin(QPainter &painter, const QRect &box, const QRect &visible)
+{
+    if (box.width() <= LargeArc && box.height() <= LargeArc) {
+        painter.drawEllipse(box);
+        return;
+    }
+    if (painter.brush().style() != Qt::NoBrush)
+        fillRowsWithin(painter, box, painter.brush().color(), visible,
+                       [](double, double reach, auto fill) { fill(-reach, reach); });
+    if (painter.pen().style() != Qt::NoPen)
+        drawArcWithin(painter, box, 0, 360 * 16, visible);
+}
+
+// A pie of the ellipse in box from the parametric angle start16 over span16 (1/16 degree, both
+// counter-clockwise, 0 < span16 <= a full turn), with the painter's pen and brush, as drawPie draws it.
+void drawPieWithin(QPainter &painter, const QRect &box, int start16, int span16, const QRect &visible)
+{
+    if (box.width() <= LargeArc && box.height() <= LargeArc) {
+        painter.drawPie(box, start16, span16);
+        return;
+    }
+    const double a0 = start16 / 16.0 * std::numbers::pi / 180.0;
+    const double a1 = (start16 + span16) / 16.0 * std::numbers::pi / 180.0;
+    const bool convex = span16 <= 180 * 16;
+    if (painter.brush().style() != Qt::NoBrush) {
+        // The side of a ray's line where the pie lies, on the row v: the u with s * (cos a * v - sin a * u)
+        // >= 0, as an interval of -reach..reach.
+        auto side = [](double a, double sign, double v, double reach, double &lo, double &hi) {
+            const double c = std::cos(a) * v * sign;
+            const double k = std::sin(a) * sign; // c - k * u >= 0
+            lo = -reach;
+            hi = reach;
+            if (std::fabs(k) < 1e-12) {
+                if (c < 0.0)
+                    lo = reach + 1.0; // nothing
+                return;
+            }
+            if (k > 0.0)
+                hi = std::min(hi, c / k);
+            else
+                lo = std::max(lo, c / k);
+        };
+        fillRowsWithin(painter, box, painter.brush().color(), visible, [&](double v, double reach, auto fill) {
+            double lo0, hi0, lo1, hi1;
+            side(a0, 1.0, v, reach, lo0, hi0);  // left of the first ray
+            side(a1, -1.0, v, reach, lo1, hi1); // right of the last ray
+            if (convex) {
+                fill(std::max(lo0, lo1), std::min(hi0, hi1));
+            } else {
+                fill(lo0, hi0);
+                fill(lo1, hi1);
+            }
+        });
+    }
+    if (painter.pen().style() != Qt::NoPen) {
+        drawArcWithin(painter, box, start16, span16, visible);
+        const QPointF centre(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0);
+        for (const double a : {a0, a1})
+            painter.drawLine(centre, QPointF(centre.x() + box.width() / 2.0 * std::cos(a),
+                                             centre.y() - box.height() / 2.0 * std::sin(a)));
+    }
+}
+
 } // namespace
 
 void TLED::drawLamp(QPainter &painter, const QRect &visible, int x0, int y0, int wd, int ht) const
@@ -558,26 +655,28 @@ void TLED::drawLamp(QPainter &painter, const QRect &visible, int x0, int y0, int
 
     painter.setPen(black);
     painter.setBrush(displaylooks::shown(this, lcl::toQColor(lcl::clWhite)));
-    painter.drawEllipse(box);
+    drawEllipseWithin(painter, box, visible);
 
     const QColor silver = displaylooks::shown(this, lcl::toQColor(lcl::clSilver));
     painter.setPen(silver);
     painter.setBrush(silver);
-    drawPieBetween(painter, box, QPointF(x0 + wd, y0 + 3), QPointF(x0 + 3, y0 + ht));
+    const PieAngles light = pieBetween(box, QPointF(x0 + wd, y0 + 3), QPointF(x0 + 3, y0 + ht));
+    drawPieWithin(painter, box, light.start16, light.span16, visible);
 
     const QColor gray = displaylooks::shown(this, lcl::toQColor(lcl::clGray));
     painter.setPen(gray);
     painter.setBrush(gray);
-    drawPieBetween(painter, box, QPointF(x0 + wd - 3, y0), QPointF(x0, y0 + ht - 3));
+    const PieAngles shade = pieBetween(box, QPointF(x0 + wd - 3, y0), QPointF(x0, y0 + ht - 3));
+    drawPieWithin(painter, box, shade.start16, shade.span16, visible);
 
     painter.setPen(black);
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(box);
+    drawEllipseWithin(painter, box, visible);
 
     const uint32_t c = lcl::fromQColor(displaylooks::shown(this, currentColor()));
     painter.setBrush(lcl::toQColor(c));
     painter.setPen(lcl::toQColor(ShiftLuminance(c, -20)));
-    painter.drawEllipse(outlineBox(x0 + 3, y0 + 3, x0 + wd - 3, y0 + ht - 3));
+    drawEllipseWithin(painter, outlineBox(x0 + 3, y0 + 3, x0 + wd - 3, y0 + ht - 3), visible);
 
     // A box of width 0 has no rings (their offsets divide by the width).
     if (wd <= 0)

@@ -3,7 +3,6 @@
 
 #include "ControlTestSupport.h"
 #include "DisplayControls.h"
-#include "controls/AccessibleDisplays.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -62,10 +61,14 @@ class TestDisplayAccessible : public QObject
     Q_OBJECT
 
 private slots:
+    // The events go to the recorder as to a listening assistive tool.
     void initTestCase()
     {
-        accessibledisplays::setListener(record);
+        QAccessible::installUpdateHandler(record);
+        QAccessible::setActive(true);
     }
+
+    void cleanupTestCase() { QAccessible::installUpdateHandler(nullptr); }
 
     void init() { recorded().clear(); }
 
@@ -164,6 +167,45 @@ private slots:
         for (const Recorded &entry : recorded())
             if (entry.type == QAccessible::StateChanged)
                 QVERIFY(entry.checkedChanged);
+    }
+
+    // An assistive tool switches a switch by its toggle action as Space does (OnChange and the state
+    // change told); a disabled switch offers no toggle and ignores it.
+    void toggleAction_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("TImageSwitch") << "TImageSwitch";
+        QTest::newRow("TLeverSwitch") << "TLeverSwitch";
+        QTest::newRow("TPushPullSwitch") << "TPushPullSwitch";
+    }
+
+    void toggleAction()
+    {
+        QFETCH(QString, name);
+        QWidget window;
+        QWidget *control = makeDisplayControl(name, &window);
+        if (auto *aniSwitch = qobject_cast<TAniSwitch *>(control))
+            aniSwitch->setSteps(1); // no animation: the toggle takes effect at once
+        window.show();
+        QSignalSpy changes(control, SIGNAL(OnChange()));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QAccessibleActionInterface *actions = accessible->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(accessible->state().checked);
+        QCOMPARE(control->property("SwitchState").toBool(), true);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(count(control, QAccessible::StateChanged), 1);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!accessible->state().checked);
+
+        control->setEnabled(false);
+        QVERIFY(!actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!accessible->state().checked);
+        QCOMPARE(changes.count(), 2);
     }
 };
 

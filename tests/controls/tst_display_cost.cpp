@@ -57,6 +57,11 @@ private slots:
             {"widest", QRect(-(Max / 2), 0, Max, 124)},
             {"highest", QRect(0, -(Max / 2), 300, Max)},
             {"widest, its far end shown", QRect(-(Max - 400), 0, Max, 300)},
+            // Shapes after which the monkey saw slow paints of the lamps.
+            {"far higher than wide", QRect(0, 0, 142545, 7922395)},
+            {"large, nearly square", QRect(0, 0, 6388726, 4977494)},
+            {"narrow, very high", QRect(0, 0, 86, 7142631)},
+            {"very wide, low", QRect(0, 0, 8093126, 643)},
         };
         for (const QString &name : displayControlClasses())
             for (const Placement &placement : placements)
