@@ -3,7 +3,8 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own Czech texts for the standard dialogs and buttons; libqt6opengl6-dev: wanted
-# by the CMake packages of Designer and UiTools, which the designer plugin's test uses.
+# by the CMake packages of Designer and UiTools, which the designer plugin's test uses; qt6-base-private-dev:
+# Qt's platform interface, with which the accessibility test turns accessibility on.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libgl1-mesa-dev
-          libqt6opengl6-dev qt6-translations-l10n util-linux)
+          libqt6opengl6-dev qt6-translations-l10n qt6-base-private-dev util-linux)
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -7,6 +7,9 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <memory>
 #include <vector>
 
@@ -61,14 +64,22 @@ class TestDisplayAccessible : public QObject
     Q_OBJECT
 
 private slots:
-    // The events go to the recorder as to a listening assistive tool.
+    // The events go to the recorder as to a listening assistive tool: Qt passes them on only while the
+    // platform's accessibility is on, which an assistive tool turns on.
     void initTestCase()
     {
         QAccessible::installUpdateHandler(record);
-        QAccessible::setActive(true);
+        QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+        QVERIFY(QAccessible::isActive());
     }
 
-    void cleanupTestCase() { QAccessible::installUpdateHandler(nullptr); }
+    void cleanupTestCase()
+    {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+    }
 
     void init() { recorded().clear(); }
 
