@@ -405,6 +405,12 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
     QColor pen = shown(FColor1);
     const QLocale locale;
 
+    // A number whose box would overlap the last number placed is left out, so that numbers that crowd
+    // together (many big ticks on a short arc, a large font) are not written over one another by the
+    // thousand: what is written follows the room the scale has. The numbers are placed along the whole
+    // scale whatever is painted, so that every part of the face shows the same numbers.
+    const int textHeight = metrics.height();
+    QRect lastPlaced;
     for (int64_t i = 0; i < FTicks; ++i) {
         const int64_t percent = (i * 100) / steps;
         if (percent > FPercent1)
@@ -415,14 +421,19 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
         if (big && drawNumbers) {
-            // A number above or below the face shows nothing; one on it is written (with up to 10000
-            // ticks most of the work of a paint).
             const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, theta);
-            if (anchor.y() <= clip.top() || anchor.y() - metrics.height() > clip.bottom())
+            // An anchor within the last box (a box holds its anchor's column) overlaps it whatever the
+            // number's width: no text needs to be worked out for it.
+            if (lastPlaced.isValid() && anchor.x() >= lastPlaced.left() && anchor.x() <= lastPlaced.right()
+                && std::llabs(int64_t(anchor.y()) - (int64_t(lastPlaced.bottom()) + 1)) < textHeight)
                 continue;
             const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
             const int textWidth = metrics.horizontalAdvance(text);
-            const QRect box(anchor.x() - textWidth / 2, anchor.y() - metrics.height(), textWidth, metrics.height());
+            const QRect box(anchor.x() - textWidth / 2, anchor.y() - textHeight, textWidth, textHeight);
+            if (lastPlaced.isValid() && box.intersects(lastPlaced))
+                continue;
+            lastPlaced = box;
+            // A number above or below the painted part shows nothing; one in it is written.
             if (box.intersects(clip))
                 textOut(painter, metrics, box.x(), box.y(), text, background, textColour);
         }

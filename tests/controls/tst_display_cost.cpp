@@ -94,6 +94,29 @@ private slots:
         qInfo("%s at %d x %d: %.1f ms of CPU", qPrintable(name), geometry.width(), geometry.height(), spent / 1e6);
         QVERIFY2(spent < BoundNs, qPrintable(QStringLiteral("%1 ms").arg(spent / 1e6)));
     }
+
+    // Thousands of the meter's numbers crowded on a short arc within the view (every one of 10000 ticks
+    // numbered, a 3 degree scale, a large font) cost what the view shows of them, not their count.
+    void crowdedMeterNumbersCostWhatIsVisible()
+    {
+        QWidget view;
+        view.resize(400, 300);
+        auto *meter = new TAnalogMeter(&view);
+        meter->setGeometry(0, 0, 400, 300);
+        QFont large = meter->font();
+        large.setPointSize(179);
+        meter->setFont(large);
+        meter->SetAngle(3);
+        meter->SetBigTicksDiv(1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const qint64 start = threadCpuNs();
+        meter->SetTicks(10000);
+        const qint64 spent = threadCpuNs() - start;
+        qInfo("10000 numbered ticks on 3 degrees at 179 pt: %.1f ms of CPU", spent / 1e6);
+        QVERIFY2(spent < BoundNs, qPrintable(QStringLiteral("%1 ms").arg(spent / 1e6)));
+    }
 };
 
 QTEST_MAIN(TestDisplayCost)
