@@ -201,8 +201,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("picture");
+        // The image switch draws nothing of its own without a picture: it is tried with one.
         for (const QString &name : displayControlClasses())
-            QTest::newRow(qPrintable(name)) << name << false;
+            if (name != QLatin1String("TImageSwitch"))
+                QTest::newRow(qPrintable(name)) << name << false;
         QTest::newRow("TImageSwitch with a picture") << QStringLiteral("TImageSwitch") << true;
     }
 
