@@ -351,9 +351,14 @@ void TAnalogMeter::mouseDoubleClickEvent(QMouseEvent *event)
 
 QPoint TAnalogMeter::scalePoint(int64_t radius, long double radians) const
 {
+    return scalePoint(radius, Direction{std::sin(radians), std::cos(radians)});
+}
+
+QPoint TAnalogMeter::scalePoint(int64_t radius, const Direction &direction) const
+{
     const long double r = (long double)radius;
-    return QPoint(int32_t(uint32_t(int64_t(width() / 2) + truncToInt(r * std::sin(radians)))),
-                  int32_t(uint32_t(int64_t(FPivotY) - truncToInt(r * std::cos(radians)))));
+    return QPoint(int32_t(uint32_t(int64_t(width() / 2) + truncToInt(r * direction.sine))),
+                  int32_t(uint32_t(int64_t(FPivotY) - truncToInt(r * direction.cosine))));
 }
 
 long double TAnalogMeter::needleRadians() const
@@ -407,9 +412,15 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
 
     // A number whose box would overlap the last number placed is left out, so that numbers that crowd
     // together (many big ticks on a short arc, a large font) are not written over one another by the
-    // thousand: what is written follows the room the scale has. The numbers are placed along the whole
-    // scale whatever is painted, so that every part of the face shows the same numbers.
+    // thousand: what is written follows the room the scale has. The numbers are placed in turn from
+    // those whose anchors lie near the painted part, as far out as the widest number (at most 40
+    // characters) and a text height more: those beyond cannot reach it, and are not worked out.
     const int textHeight = metrics.height();
+    const int64_t reach = std::min<int64_t>(int64_t(metrics.maxWidth()) * 40 + textHeight, MaxExtent);
+    const int64_t bandLeft = int64_t(clip.left()) - reach;
+    const int64_t bandRight = int64_t(clip.right()) + reach;
+    const int64_t bandTop = int64_t(clip.top()) - reach;
+    const int64_t bandBottom = int64_t(clip.bottom()) + textHeight + reach;
     QRect lastPlaced;
     for (int64_t i = 0; i < FTicks; ++i) {
         const int64_t percent = (i * 100) / steps;
@@ -419,9 +430,13 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
         const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
         const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
         const int64_t length = big ? FBigTickHeight : FTickHeight;
-        lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
+        // The sine and cosine once for the tick's points (most of the work of a paint with many ticks).
+        const Direction direction{std::sin(theta), std::cos(theta)};
+        lineTo(painter, scalePoint(FRadius, direction), scalePoint(int64_t(FRadius) + length, direction), pen, 1, clip);
         if (big && drawNumbers) {
-            const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, theta);
+            const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, direction);
+            if (anchor.x() < bandLeft || anchor.x() > bandRight || anchor.y() < bandTop || anchor.y() > bandBottom)
+                continue;
             // An anchor within the last box (a box holds its anchor's column) overlaps it whatever the
             // number's width: no text needs to be worked out for it.
             if (lastPlaced.isValid() && anchor.x() >= lastPlaced.left() && anchor.x() <= lastPlaced.right()

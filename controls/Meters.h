@@ -180,6 +180,12 @@ private:
     // Draws within clip, a part of the face.
     void DrawScale(class QPainter &painter, bool drawNumbers, const QRect &clip);
     QPoint scalePoint(int64_t radius, long double radians) const;
+    struct Direction
+    {
+        long double sine;
+        long double cosine;
+    };
+    QPoint scalePoint(int64_t radius, const Direction &direction) const;
     long double needleRadians() const;
     // The value of tick i of steps + 1 ticks, within Min..Max whatever the range.
     double tickValue(int64_t i, int64_t steps) const;
