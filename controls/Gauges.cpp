@@ -1,5 +1,7 @@
 #include "controls/Gauges.h"
 
+#include "controls/AccessibleDisplays.h"
+#include "controls/DisplayLooks.h"
 #include "controls/LclColor.h"
 
 #include <QFontMetrics>
@@ -11,6 +13,8 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <vector>
+#include <QPolygonF>
 
 TCustomGauge::TCustomGauge(QWidget *parent)
     : QWidget(parent)
@@ -40,8 +44,11 @@ QSize TCustomGauge::minimumSizeHint() const
 
 void TCustomGauge::SetProgress(int32_t value)
 {
+    const bool changed = value != FProgress;
     FProgress = value;
     update();
+    if (changed)
+        accessibledisplays::valueChanged(this, FProgress);
 }
 
 void TCustomGauge::SetMaxValue(int32_t value)
@@ -83,8 +90,8 @@ void TCustomGauge::SetColor(const QColor &value)
 void TCustomGauge::DrawFrame(QPainter &painter) const
 {
     // Outline in Color, inside in whatever colour the brush still has.
-    painter.setPen(QPen(FColor, 1));
-    painter.setBrush(FBrushColor);
+    painter.setPen(QPen(displaylooks::shown(this, FColor), 1));
+    painter.setBrush(displaylooks::shown(this, FBrushColor));
     painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
 }
 
@@ -130,11 +137,11 @@ void TGauge::paintEvent(QPaintEvent *)
 
     FBrushColor = FForeColor;
     if (bar > 0)
-        painter.fillRect(QRect(1, 1, int(bar), h - 2), FBrushColor);
+        painter.fillRect(QRect(1, 1, int(bar), h - 2), displaylooks::shown(this, FBrushColor));
 
     FBrushColor = FBackColor;
     if (w > bar + 3)
-        painter.fillRect(QRect(int(bar) + 1, 1, w - 2 - int(bar), h - 2), FBrushColor);
+        painter.fillRect(QRect(int(bar) + 1, 1, w - 2 - int(bar), h - 2), displaylooks::shown(this, FBrushColor));
 
     const QString text = PercentText();
 
@@ -145,8 +152,12 @@ void TGauge::paintEvent(QPaintEvent *)
         const int textHeight = metrics.height();
         const int x = w / 2 - textWidth / 2;
         const int y = h / 2 - textHeight / 2;
-        painter.fillRect(QRect(x, y, textWidth, textHeight), FBrushColor);
-        painter.setPen(palette().color(QPalette::WindowText));
+        const QColor box = displaylooks::shown(this, FBrushColor);
+        painter.fillRect(QRect(x, y, textWidth, textHeight), box);
+        // The text in the palette's colour, the window's when the text colour would not stand out on
+        // the box (a dark palette's light text on the white box of a black frame).
+        painter.setPen(displaylooks::contrasting(box, palette().color(QPalette::WindowText),
+                                                 palette().color(QPalette::Window)));
         painter.drawText(QRect(x, y, textWidth, textHeight), Qt::AlignLeft | Qt::AlignTop, text);
     }
 }
@@ -299,13 +310,18 @@ int boxAngle16(const QRect &box, QPointF point)
 }
 
 // A wedge of the ellipse in box, counter-clockwise from the ray through start to the ray through end.
-void drawPieBetween(QPainter &painter, const QRect &box, QPointF start, QPointF end)
+struct PieAngles
+{
+    int start16;
+    int span16;
+};
+PieAngles pieBetween(const QRect &box, QPointF start, QPointF end)
 {
     const int a0 = boxAngle16(box, start);
     int span = boxAngle16(box, end) - a0;
     while (span <= 0)
         span += 360 * 16;
-    painter.drawPie(box, a0, span);
+    return {a0, span};
 }
 
 } // namespace
@@ -331,7 +347,7 @@ void TGauge3D::paintEvent(QPaintEvent *event)
     const int bar = int(BarWidth());
     const int middle = h / 2;
 
-    const uint32_t fore = lcl::fromQColor(FForeColor);
+    const uint32_t fore = lcl::fromQColor(displaylooks::shown(this, FForeColor));
     if (bar > 0) {
         if (bar > 5) {
             verticalGradient(painter, visible, 1, 1, bar - 4, middle, fore, ShiftLuminance(fore, 50));
@@ -350,7 +366,7 @@ void TGauge3D::paintEvent(QPaintEvent *event)
     }
 
     if (w > bar + 3) {
-        const uint32_t back = lcl::fromQColor(FBackColor);
+        const uint32_t back = lcl::fromQColor(displaylooks::shown(this, FBackColor));
         verticalGradient(painter, visible, bar + 1, 1, w - 1, h - 1, back, gauges::highlightColor(back, 50));
     }
 
@@ -390,8 +406,11 @@ QSize TLED::sizeHint() const
 
 void TLED::SetLit(bool value)
 {
+    const bool changed = value != FLit;
     FLit = value;
     update();
+    if (changed)
+        accessibledisplays::checkedChanged(this);
 }
 
 void TLED::SetOnColor(const QColor &value)
@@ -425,53 +444,239 @@ namespace {
 // Whether the outline of the ellipse in box runs through visible (give or take the pen): the ellipse's
 // normalised distance, ((x - cx) / rx)^2 + ((y - cy) / ry)^2, is 1 on the outline; over a rectangle it is
 // smallest at the point nearest the centre and largest at a corner.
-bool outlineMayShow(const QRect &box, const QRect &visible)
+// The normalised distances of the area around visible from the ellipse in box: the smallest and the
+// largest.
+struct Reach
 {
-    if (!box.adjusted(-2, -2, 2, 2).intersects(visible))
-        return false;
+    double nearest = 0.0;
+    double farthest = 0.0;
+};
+
+Reach outlineReach(const QRect &box, const QRect &visible)
+{
     const double rx = box.width() / 2.0;
     const double ry = box.height() / 2.0;
-    if (rx <= 3.0 || ry <= 3.0)
-        return true;
     const double cx = box.left() + rx;
     const double cy = box.top() + ry;
     const QRectF area = QRectF(visible).adjusted(-2.0, -2.0, 3.0, 3.0);
     auto distance = [&](double x, double y) { return ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry); };
-    const double nearest = distance(std::clamp(cx, area.left(), area.right()), std::clamp(cy, area.top(), area.bottom()));
-    const double farthest = std::max({distance(area.left(), area.top()), distance(area.right(), area.top()),
-                                      distance(area.left(), area.bottom()), distance(area.right(), area.bottom())});
-    return nearest <= 1.0 && farthest >= 1.0;
+    Reach reach;
+    reach.nearest = distance(std::clamp(cx, area.left(), area.right()), std::clamp(cy, area.top(), area.bottom()));
+    reach.farthest = std::max({distance(area.left(), area.top()), distance(area.right(), area.top()),
+                               distance(area.left(), area.bottom()), distance(area.right(), area.bottom())});
+    return reach;
+}
+
+bool outlineMayShow(const QRect &box, const QRect &visible)
+{
+    if (!box.adjusted(-2, -2, 2, 2).intersects(visible))
+        return false;
+    if (box.width() / 2.0 <= 3.0 || box.height() / 2.0 <= 3.0)
+        return true;
+    const Reach reach = outlineReach(box, visible);
+    return reach.nearest <= 1.0 && reach.farthest >= 1.0;
+}
+
+// The first of low..high (high + 1 if none) for which a predicate holds that, once it holds, holds for
+// every later one.
+template <typename Predicate>
+int firstHolding(int low, int high, Predicate holds)
+{
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        if (holds(middle))
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// The painter flattens an arc into pieces in proportion to its size, also where it lies far outside
+// what is painted. An arc larger than this is drawn as polylines over the parts that cross the painted
+// area only.
+constexpr int LargeArc = 2048;
+
+// An arc of the ellipse in box (the painter's parametric angles, in 1/16 degree, counter-clockwise from
+// three o'clock) drawn with a one-pixel pen: the painter's own for a small box, otherwise the parts
+// within visible (give or take the pen) as polylines whose chords stray less than a quarter pixel.
+void drawArcWithin(QPainter &painter, const QRect &box, int start16, int span16, const QRect &visible)
+{
+    if (box.width() <= LargeArc && box.height() <= LargeArc) {
+        painter.drawArc(box, start16, span16);
+        return;
+    }
+    const double rx = box.width() / 2.0;
+    const double ry = box.height() / 2.0;
+    const double cx = box.left() + rx;
+    const double cy = box.top() + ry;
+    const QRectF area = QRectF(visible).adjusted(-2.0, -2.0, 3.0, 3.0);
+    constexpr double Turn = 2.0 * std::numbers::pi;
+    const double first = start16 / 16.0 * std::numbers::pi / 180.0;
+    const double span = std::clamp(span16 / 16.0 * std::numbers::pi / 180.0, -Turn, Turn);
+    const double from = std::min(first, first + span);
+    const double to = std::max(first, first + span);
+    auto at = [&](double t) { return QPointF(cx + rx * std::cos(t), cy - ry * std::sin(t)); };
+    // Where the ellipse crosses the lines of the area's edges, within from..to.
+    std::vector<double> cuts{from, to};
+    auto addCut = [&](double t) {
+        for (double u = t - 2 * Turn; u <= to + Turn; u += Turn)
+            if (u > from && u < to)
+                cuts.push_back(u);
+    };
+    for (const double x : {area.left(), area.right()}) {
+        const double c = (x - cx) / rx;
+        if (c >= -1.0 && c <= 1.0) {
+            addCut(std::acos(c));
+            addCut(-std::acos(c));
+        }
+    }
+    for (const double y : {area.top(), area.bottom()}) {
+        const double v = (cy - y) / ry;
+        if (v >= -1.0 && v <= 1.0) {
+            addCut(std::asin(v));
+            addCut(std::numbers::pi - std::asin(v));
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    const double step = std::sqrt(2.0 / std::max(rx, ry));
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double a = cuts[i];
+        const double b = cuts[i + 1];
+        if (b <= a || !area.contains(at((a + b) / 2.0)))
+            continue;
+        const int pieces = int(std::min(std::ceil((b - a) / step), 100000.0));
+        QPolygonF line;
+        line.reserve(pieces + 1);
+        for (int k = 0; k <= pieces; ++k)
+            line.append(at(a + (b - a) * k / std::max(pieces, 1)));
+        painter.drawPolyline(line);
+    }
+}
+
+
+// The painter fills an ellipse or a pie scan line by scan line over its whole height, also where it lies
+// far outside what is painted. A shape in a box larger than LargeArc is filled over the rows and columns
+// within visible only, in the normalised coordinates of its ellipse (u to the right, v up, the outline
+// at u^2 + v^2 = 1), and outlined by the parts of its outline that cross visible. wedge tells for a
+// row v the parts of u within -reach..reach to fill.
+template <typename Wedge>
+void fillRowsWithin(QPainter &painter, const QRect &box, const QColor &colour, const QRect &visible, Wedge wedge)
+{
+    const double rx = box.width() / 2.0;
+    const double ry = box.height() / 2.0;
+    const double cx = box.left() + rx;
+    const double cy = box.top() + ry;
+    const QRect area = visible.adjusted(-1, -1, 1, 1) & box.adjusted(0, 0, 1, 1);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const double v = -(y + 0.5 - cy) / ry;
+        if (v <= -1.0 || v >= 1.0)
+            continue;
+        const double reach = std::sqrt(1.0 - v * v);
+        wedge(v, reach, [&](double u0, double u1) {
+            const double left = std::max(std::ceil(cx + u0 * rx - 0.5), double(area.left()));
+            const double right = std::min(std::floor(cx + u1 * rx - 0.5), double(area.right()));
+            if (left <= right)
+                painter.fillRect(QRect(int(left), y, int(right - left) + 1, 1), colour);
+        });
+    }
+}
+
+// An ellipse in box with the painter's pen and brush, as drawEllipse draws it.
+void drawEllipseWithin(QPainter &painter, const QRect &box, const QRect &visible)
+{
+    if (box.width() <= LargeArc && box.height() <= LargeArc) {
+        painter.drawEllipse(box);
+        return;
+    }
+    if (painter.brush().style() != Qt::NoBrush)
+        fillRowsWithin(painter, box, painter.brush().color(), visible,
+                       [](double, double reach, auto fill) { fill(-reach, reach); });
+    if (painter.pen().style() != Qt::NoPen)
+        drawArcWithin(painter, box, 0, 360 * 16, visible);
+}
+
+// A pie of the ellipse in box from the parametric angle start16 over span16 (1/16 degree, both
+// counter-clockwise, 0 < span16 <= a full turn), with the painter's pen and brush, as drawPie draws it.
+void drawPieWithin(QPainter &painter, const QRect &box, int start16, int span16, const QRect &visible)
+{
+    if (box.width() <= LargeArc && box.height() <= LargeArc) {
+        painter.drawPie(box, start16, span16);
+        return;
+    }
+    const double a0 = start16 / 16.0 * std::numbers::pi / 180.0;
+    const double a1 = (start16 + span16) / 16.0 * std::numbers::pi / 180.0;
+    const bool convex = span16 <= 180 * 16;
+    if (painter.brush().style() != Qt::NoBrush) {
+        // The side of a ray's line where the pie lies, on the row v: the u with s * (cos a * v - sin a * u)
+        // >= 0, as an interval of -reach..reach.
+        auto side = [](double a, double sign, double v, double reach, double &lo, double &hi) {
+            const double c = std::cos(a) * v * sign;
+            const double k = std::sin(a) * sign; // c - k * u >= 0
+            lo = -reach;
+            hi = reach;
+            if (std::fabs(k) < 1e-12) {
+                if (c < 0.0)
+                    lo = reach + 1.0; // nothing
+                return;
+            }
+            if (k > 0.0)
+                hi = std::min(hi, c / k);
+            else
+                lo = std::max(lo, c / k);
+        };
+        fillRowsWithin(painter, box, painter.brush().color(), visible, [&](double v, double reach, auto fill) {
+            double lo0, hi0, lo1, hi1;
+            side(a0, 1.0, v, reach, lo0, hi0);  // left of the first ray
+            side(a1, -1.0, v, reach, lo1, hi1); // right of the last ray
+            if (convex) {
+                fill(std::max(lo0, lo1), std::min(hi0, hi1));
+            } else {
+                fill(lo0, hi0);
+                fill(lo1, hi1);
+            }
+        });
+    }
+    if (painter.pen().style() != Qt::NoPen) {
+        drawArcWithin(painter, box, start16, span16, visible);
+        const QPointF centre(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0);
+        for (const double a : {a0, a1})
+            painter.drawLine(centre, QPointF(centre.x() + box.width() / 2.0 * std::cos(a),
+                                             centre.y() - box.height() / 2.0 * std::sin(a)));
+    }
 }
 
 } // namespace
 
 void TLED::drawLamp(QPainter &painter, const QRect &visible, int x0, int y0, int wd, int ht) const
 {
-    const QColor black = lcl::toQColor(lcl::clBlack);
+    const QColor black = displaylooks::shown(this, lcl::toQColor(lcl::clBlack));
     const QRect box = outlineBox(x0, y0, x0 + wd, y0 + ht);
 
     painter.setPen(black);
-    painter.setBrush(lcl::toQColor(lcl::clWhite));
-    painter.drawEllipse(box);
+    painter.setBrush(displaylooks::shown(this, lcl::toQColor(lcl::clWhite)));
+    drawEllipseWithin(painter, box, visible);
 
-    const QColor silver = lcl::toQColor(lcl::clSilver);
+    const QColor silver = displaylooks::shown(this, lcl::toQColor(lcl::clSilver));
     painter.setPen(silver);
     painter.setBrush(silver);
-    drawPieBetween(painter, box, QPointF(x0 + wd, y0 + 3), QPointF(x0 + 3, y0 + ht));
+    const PieAngles light = pieBetween(box, QPointF(x0 + wd, y0 + 3), QPointF(x0 + 3, y0 + ht));
+    drawPieWithin(painter, box, light.start16, light.span16, visible);
 
-    const QColor gray = lcl::toQColor(lcl::clGray);
+    const QColor gray = displaylooks::shown(this, lcl::toQColor(lcl::clGray));
     painter.setPen(gray);
     painter.setBrush(gray);
-    drawPieBetween(painter, box, QPointF(x0 + wd - 3, y0), QPointF(x0, y0 + ht - 3));
+    const PieAngles shade = pieBetween(box, QPointF(x0 + wd - 3, y0), QPointF(x0, y0 + ht - 3));
+    drawPieWithin(painter, box, shade.start16, shade.span16, visible);
 
     painter.setPen(black);
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(box);
+    drawEllipseWithin(painter, box, visible);
 
-    const uint32_t c = lcl::fromQColor(currentColor());
+    const uint32_t c = lcl::fromQColor(displaylooks::shown(this, currentColor()));
     painter.setBrush(lcl::toQColor(c));
     painter.setPen(lcl::toQColor(ShiftLuminance(c, -20)));
-    painter.drawEllipse(outlineBox(x0 + 3, y0 + 3, x0 + wd - 3, y0 + ht - 3));
+    drawEllipseWithin(painter, outlineBox(x0 + 3, y0 + 3, x0 + wd - 3, y0 + ht - 3), visible);
 
     // A box of width 0 has no rings (their offsets divide by the width).
     if (wd <= 0)
@@ -492,26 +697,57 @@ void TLED::drawLamp(QPainter &painter, const QRect &visible, int x0, int y0, int
         return outlineBox(x0 + (3 * wd) / 7 - wd / 5 + i, y0 + int((int64_t(i - wd / 5) * ht) / wd) + (3 * ht) / 7,
                           x0 + (4 * wd) / 7 + wd / 5 - i, y0 + int((int64_t(wd / 5 - i) * ht) / wd) + (4 * ht) / 7);
     };
-    int growCrossing = 0;
-    int shrinkCrossing = 0;
-    for (int i = 0; i <= rings; ++i) {
-        growCrossing += outlineMayShow(growBox(i), visible);
-        shrinkCrossing += outlineMayShow(shrinkBox(i), visible);
-    }
     const int most = visible.width() + visible.height();
-    int growSeen = 0;
-    int shrinkSeen = 0;
-    for (int i = 0; i <= rings; ++i) {
-        auto pen = [&] { return lcl::toQColor(ShiftLuminance(c, int32_t((i * k) / wd))); };
+    auto pen = [&](int i) { return lcl::toQColor(ShiftLuminance(c, int32_t((int64_t(i) * k) / wd))); };
+    if (rings <= LargeArc) {
+        int growCrossing = 0;
+        int shrinkCrossing = 0;
+        for (int i = 0; i <= rings; ++i) {
+            growCrossing += outlineMayShow(growBox(i), visible);
+            shrinkCrossing += outlineMayShow(shrinkBox(i), visible);
+        }
+        int growSeen = 0;
+        int shrinkSeen = 0;
+        for (int i = 0; i <= rings; ++i) {
+            const QRect grow = growBox(i);
+            if (outlineMayShow(grow, visible) && growSeen++ >= growCrossing - most) {
+                painter.setPen(pen(i));
+                drawArcWithin(painter, grow, 720, 3000, visible);
+            }
+            const QRect shrink = shrinkBox(i);
+            if (outlineMayShow(shrink, visible) && shrinkSeen++ >= shrinkCrossing - most) {
+                painter.setPen(pen(i));
+                drawArcWithin(painter, shrink, 720, 3000, visible);
+            }
+        }
+        return;
+    }
+    // A large lamp has too many rings to look at each: the growing rings get larger with i and the
+    // shrinking ones smaller, so those whose outline crosses the painted area are one run of each
+    // family, found by halving. Of each run the last ones are drawn, as above.
+    auto nearOf = [&](const QRect &box) { return outlineReach(box, visible).nearest <= 1.0; };
+    auto farOf = [&](const QRect &box) { return outlineReach(box, visible).farthest >= 1.0; };
+    const int growFirst = firstHolding(0, rings, [&](int i) { return nearOf(growBox(i)); });
+    const int growLast = firstHolding(0, rings, [&](int i) { return !farOf(growBox(i)); }) - 1;
+    const int shrinkFirst = firstHolding(0, rings, [&](int i) { return farOf(shrinkBox(i)); });
+    const int shrinkLast = firstHolding(0, rings, [&](int i) { return !nearOf(shrinkBox(i)); }) - 1;
+    std::vector<int> drawn;
+    for (int i = std::max(growFirst, growLast - most + 1); i <= growLast; ++i)
+        drawn.push_back(i);
+    for (int i = std::max(shrinkFirst, shrinkLast - most + 1); i <= shrinkLast; ++i)
+        drawn.push_back(i);
+    std::sort(drawn.begin(), drawn.end());
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    for (const int i : drawn) {
         const QRect grow = growBox(i);
-        if (outlineMayShow(grow, visible) && growSeen++ >= growCrossing - most) {
-            painter.setPen(pen());
-            painter.drawArc(grow, 720, 3000);
+        if (i >= growFirst && i <= growLast && outlineMayShow(grow, visible)) {
+            painter.setPen(pen(i));
+            drawArcWithin(painter, grow, 720, 3000, visible);
         }
         const QRect shrink = shrinkBox(i);
-        if (outlineMayShow(shrink, visible) && shrinkSeen++ >= shrinkCrossing - most) {
-            painter.setPen(pen());
-            painter.drawArc(shrink, 720, 3000);
+        if (i >= shrinkFirst && i <= shrinkLast && outlineMayShow(shrink, visible)) {
+            painter.setPen(pen(i));
+            drawArcWithin(painter, shrink, 720, 3000, visible);
         }
     }
 }
@@ -544,11 +780,13 @@ QSize TLEDLabel::sizeHint() const
 QSize TLEDLabel::minimumSizeHint() const
 {
     const QSize caption = captionSize(FLabelPosition);
+    // A caption of any length: a layout may cut one wider than the largest minimum of the controls.
+    const QSize largest(displaylooks::LargestMinimum, displaylooks::LargestMinimum);
     if (FLabelPosition == lpLeft || FLabelPosition == lpRight)
-        return caption;
+        return caption.boundedTo(largest);
     // The lamp below or above the caption is as wide as the caption is high.
     const int th = QFontMetrics(font()).height();
-    return QSize(std::max(caption.width(), th), caption.height());
+    return QSize(std::max(caption.width(), th), caption.height()).boundedTo(largest);
 }
 
 QSize TLEDLabel::captionSize(TLabelPosition position) const

@@ -1,5 +1,7 @@
 #include "controls/Meters.h"
 
+#include "controls/AccessibleDisplays.h"
+#include "controls/DisplayLooks.h"
 #include "controls/LclColor.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@ public:
         , FRaised(raised)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A frame over the meter's face: no background of its own, whatever a style sheet gives widgets.
+        setAttribute(Qt::WA_NoSystemBackground);
     }
 
 protected:
@@ -185,7 +189,11 @@ QSize TAnalogMeter::minimumSizeHint() const
     const int64_t reach = int64_t(std::ceil(std::fabs((long double)(int64_t(geometry.radius) + FNumDistance) * std::sin(half))));
     const int64_t width = std::max(height * 241 / 105, 2 * reach + number + bevels + 4);
     auto extent = [](int64_t value) { return int(std::clamp<int64_t>(value, 0, MaxExtent)); };
-    return QSize(extent(width), extent(height)).expandedTo(smallestSize());
+    // Never more than the largest minimum of the controls, so that a form of them stays within the
+    // largest widget extent; only bevels wider than that need more.
+    return QSize(extent(width), extent(height))
+        .boundedTo(QSize(displaylooks::LargestMinimum, displaylooks::LargestMinimum))
+        .expandedTo(smallestSize());
 }
 
 TAnalogMeter::TAnalogMeter(QWidget *parent)
@@ -225,7 +233,6 @@ TAnalogMeter::TAnalogMeter(QWidget *parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, lcl::toQColor(lcl::clWhite));
     setPalette(palette);
-    FCanvasFont = QApplication::font();
     // Placed on a parent at creation: the meter sizes its face as a placed meter does.
     if (parent)
         Resize();
@@ -273,15 +280,18 @@ TAnalogMeter::Geometry TAnalogMeter::geometryFor(int64_t top, int64_t bottom, in
             return int32_t(0);
         return int32_t(std::clamp<long double>(std::trunc(value), -2147483647.0L, 2147483647.0L));
     };
+    // A face too low for the ticks, the numbers and the text gets a radius of 0, not a negative one
+    // (which would turn the scale upside down): the ticks then start at the pivot.
+    auto radius = [&](long double value) { return std::max(narrow(value), int32_t(0)); };
     const int64_t distance = FNumDistance;
     const int64_t bigTick = FBigTickHeight;
     Geometry geometry;
-    geometry.radius = narrow((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
+    geometry.radius = radius((long double)(((bottom - top) * 5) / 4 - 5 - distance - th - bigTick));
     geometry.pivotY = narrow((long double)(distance + 5 + th + int64_t(geometry.radius) + top));
     const long double half = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
     const int64_t yEnd = int64_t(geometry.pivotY) - narrow(std::cos(half) * (long double)geometry.radius);
     if (bottom - 5 < yEnd && FAngle != 0) {
-        geometry.radius = narrow((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
+        geometry.radius = radius((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
         geometry.pivotY = narrow((long double)(top + int64_t(geometry.radius) + distance + bigTick
                                                + narrow((long double)th * std::sin(half))));
     }
@@ -290,7 +300,7 @@ TAnalogMeter::Geometry TAnalogMeter::geometryFor(int64_t top, int64_t bottom, in
 
 void TAnalogMeter::computeGeometry()
 {
-    const Geometry geometry = geometryFor(FInnerTop, FInnerBottom, QFontMetrics(FCanvasFont).height());
+    const Geometry geometry = geometryFor(FInnerTop, FInnerBottom, QFontMetrics(font()).height());
     FRadius = geometry.radius;
     FPivotY = geometry.pivotY;
 }
@@ -319,6 +329,9 @@ bool TAnalogMeter::event(QEvent *event)
     // A meter placed on a parent lays out its face as after a resize.
     if (event->type() == QEvent::ParentChange && parentWidget())
         Resize();
+    // The geometry leaves room for the numbers in the meter's own font (one a style sheet may give it).
+    if (event->type() == QEvent::FontChange && parentWidget())
+        computeGeometry();
     return QWidget::event(event);
 }
 
@@ -338,9 +351,14 @@ void TAnalogMeter::mouseDoubleClickEvent(QMouseEvent *event)
 
 QPoint TAnalogMeter::scalePoint(int64_t radius, long double radians) const
 {
+    return scalePoint(radius, Direction{std::sin(radians), std::cos(radians)});
+}
+
+QPoint TAnalogMeter::scalePoint(int64_t radius, const Direction &direction) const
+{
     const long double r = (long double)radius;
-    return QPoint(int32_t(uint32_t(int64_t(width() / 2) + truncToInt(r * std::sin(radians)))),
-                  int32_t(uint32_t(int64_t(FPivotY) - truncToInt(r * std::cos(radians)))));
+    return QPoint(int32_t(uint32_t(int64_t(width() / 2) + truncToInt(r * direction.sine))),
+                  int32_t(uint32_t(int64_t(FPivotY) - truncToInt(r * direction.cosine))));
 }
 
 long double TAnalogMeter::needleRadians() const
@@ -367,52 +385,80 @@ double TAnalogMeter::tickValue(int64_t i, int64_t steps) const
     return std::clamp(value, FMin, FMax);
 }
 
-void TAnalogMeter::paintEvent(QPaintEvent *)
+void TAnalogMeter::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    FCanvasFont = font();
-    painter.setFont(FCanvasFont);
-    painter.fillRect(InnerRect(), FBackground);
-    DrawScale(painter, true);
+    painter.setFont(font());
+    // Only the exposed part of the face is drawn: the lines are cut to it before their points are
+    // worked out, so that a paint costs what is shown whatever the meter's size.
+    const QRect exposed = InnerRect() & event->rect();
+    painter.fillRect(exposed, displaylooks::shown(this, FBackground));
+    DrawScale(painter, true, exposed);
 }
 
-void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers)
+void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &clip)
 {
+    if (clip.isEmpty())
+        return;
     painter.save();
-    const QRect clip = InnerRect();
     painter.setClipRect(clip);
-    const QColor textColour = palette().color(QPalette::WindowText);
+    auto shown = [this](const QColor &colour) { return displaylooks::shown(this, colour); };
+    const QColor textColour = shown(palette().color(QPalette::Active, QPalette::WindowText));
+    const QColor background = shown(FBackground);
     const QFontMetrics metrics(painter.font());
     const int64_t steps = int64_t(FTicks) - 1;
-    QColor pen = FColor1;
+    QColor pen = shown(FColor1);
     const QLocale locale;
 
+    // A number whose box would overlap the last number placed is left out, so that numbers that crowd
+    // together (many big ticks on a short arc, a large font) are not written over one another by the
+    // thousand: what is written follows the room the scale has. The numbers are placed in turn from
+    // those whose anchors lie near the painted part, as far out as the widest number (at most 40
+    // characters) and a text height more: those beyond cannot reach it, and are not worked out.
+    const int textHeight = metrics.height();
+    const int64_t reach = std::min<int64_t>(int64_t(metrics.maxWidth()) * 40 + textHeight, MaxExtent);
+    const int64_t bandLeft = int64_t(clip.left()) - reach;
+    const int64_t bandRight = int64_t(clip.right()) + reach;
+    const int64_t bandTop = int64_t(clip.top()) - reach;
+    const int64_t bandBottom = int64_t(clip.bottom()) + textHeight + reach;
+    QRect lastPlaced;
     for (int64_t i = 0; i < FTicks; ++i) {
         const int64_t percent = (i * 100) / steps;
         if (percent > FPercent1)
-            pen = percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2;
+            pen = shown(percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2);
         const bool big = i % FBigTicksDiv == 0;
         const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
         const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
         const int64_t length = big ? FBigTickHeight : FTickHeight;
-        lineTo(painter, scalePoint(FRadius, theta), scalePoint(int64_t(FRadius) + length, theta), pen, 1, clip);
+        // The sine and cosine once for the tick's points (most of the work of a paint with many ticks).
+        const Direction direction{std::sin(theta), std::cos(theta)};
+        lineTo(painter, scalePoint(FRadius, direction), scalePoint(int64_t(FRadius) + length, direction), pen, 1, clip);
         if (big && drawNumbers) {
-            // A number above or below the face shows nothing; one on it is written (with up to 10000
-            // ticks most of the work of a paint).
-            const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, theta);
-            if (anchor.y() <= clip.top() || anchor.y() - metrics.height() > clip.bottom())
+            const QPoint anchor = scalePoint(int64_t(FRadius) + FNumDistance, direction);
+            if (anchor.x() < bandLeft || anchor.x() > bandRight || anchor.y() < bandTop || anchor.y() > bandBottom)
+                continue;
+            // An anchor within the last box (a box holds its anchor's column) overlaps it whatever the
+            // number's width: no text needs to be worked out for it.
+            if (lastPlaced.isValid() && anchor.x() >= lastPlaced.left() && anchor.x() <= lastPlaced.right()
+                && std::llabs(int64_t(anchor.y()) - (int64_t(lastPlaced.bottom()) + 1)) < textHeight)
                 continue;
             const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
-            textOut(painter, metrics, anchor.x() - metrics.horizontalAdvance(text) / 2, anchor.y() - metrics.height(),
-                    text, FBackground, textColour);
+            const int textWidth = metrics.horizontalAdvance(text);
+            const QRect box(anchor.x() - textWidth / 2, anchor.y() - textHeight, textWidth, textHeight);
+            if (lastPlaced.isValid() && box.intersects(lastPlaced))
+                continue;
+            lastPlaced = box;
+            // A number above or below the painted part shows nothing; one in it is written.
+            if (box.intersects(clip))
+                textOut(painter, metrics, box.x(), box.y(), text, background, textColour);
         }
     }
 
     textOut(painter, metrics, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
-            FCaption, FBackground, textColour);
+            FCaption, background, textColour);
 
     lineTo(painter, QPoint(width() / 2, FPivotY), scalePoint(int64_t(FRadius) + FBigTickHeight, needleRadians()),
-           FNeedleColor, FNeedleWidth, clip);
+           shown(FNeedleColor), FNeedleWidth, clip);
     painter.restore();
 }
 
@@ -535,8 +581,11 @@ void TAnalogMeter::SetPosition(double value)
         value = FMax;
     if (value < FMin)
         value = FMin;
+    const bool changed = value != FPosition;
     FPosition = value;
     redraw();
+    if (changed)
+        accessibledisplays::valueChanged(this, FPosition);
 }
 
 void TAnalogMeter::SetPrecision(int32_t value)

@@ -177,8 +177,15 @@ private:
     void computeGeometry();
     // Redraws the face now where it is shown; otherwise the next paint draws the current values.
     void redraw();
-    void DrawScale(class QPainter &painter, bool drawNumbers);
+    // Draws within clip, a part of the face.
+    void DrawScale(class QPainter &painter, bool drawNumbers, const QRect &clip);
     QPoint scalePoint(int64_t radius, long double radians) const;
+    struct Direction
+    {
+        long double sine;
+        long double cosine;
+    };
+    QPoint scalePoint(int64_t radius, const Direction &direction) const;
     long double needleRadians() const;
     // The value of tick i of steps + 1 ticks, within Min..Max whatever the range.
     double tickValue(int64_t i, int64_t steps) const;
@@ -191,8 +198,6 @@ private:
     int32_t FInnerBottom = 0;
     int32_t FRadius = 0;
     int32_t FPivotY = 0;
-    // The font the drawing surface holds: the default one until the first paint sets Font.
-    QFont FCanvasFont;
 
     QColor FBackground;
     int32_t FBevelWidth = 5;

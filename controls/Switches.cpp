@@ -1,5 +1,7 @@
 #include "controls/Switches.h"
 
+#include "controls/AccessibleDisplays.h"
+#include "controls/DisplayLooks.h"
 #include "controls/LclColor.h"
 
 #include <QKeyEvent>
@@ -40,6 +42,42 @@ constexpr int32_t MaxExtent = QWIDGETSIZE_MAX;
 int32_t pixelSize(int64_t value)
 {
     return int32_t(clampTo(value, 0, MaxExtent));
+}
+
+// The painter works out a large shape in pieces in proportion to its size, also where it lies outside
+// what is painted. A shape larger than this is filled row by row over the painted rows only.
+constexpr double LargeShape = 2048.0;
+
+// Fills the rectangle with corners rounded by the radii rx, ry (an ellipse when they are half its
+// sides) within visible, one span a row.
+void fillRoundedWithin(QPainter &painter, const QRectF &rect, double rx, double ry, const QRect &visible,
+                       const QColor &colour)
+{
+    rx = std::clamp(rx, 0.0, rect.width() / 2.0);
+    ry = std::clamp(ry, 0.0, rect.height() / 2.0);
+    const QRect rows = visible & rect.toAlignedRect();
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const double yc = y + 0.5;
+        if (yc < rect.top() || yc >= rect.bottom())
+            continue;
+        double inset = 0.0;
+        const double fromCorner = std::max(rect.top() + ry - yc, yc - (rect.bottom() - ry));
+        if (fromCorner > 0.0 && ry > 0.0) {
+            const double d = std::min(fromCorner / ry, 1.0);
+            inset = rx * (1.0 - std::sqrt(1.0 - d * d));
+        }
+        const double left = std::max(rect.left() + inset, double(visible.left()));
+        const double right = std::min(rect.right() - inset, double(visible.right() + 1));
+        const int x1 = int(std::lround(left));
+        const int x2 = int(std::lround(right));
+        if (x2 > x1)
+            painter.fillRect(QRect(x1, y, x2 - x1, 1), colour);
+    }
+}
+
+bool isLarge(const QRectF &rect)
+{
+    return rect.width() > LargeShape || rect.height() > LargeShape;
 }
 
 } // namespace
@@ -159,13 +197,22 @@ TImageSwitch::TImageSwitch(QWidget *parent)
 
 QSize TImageSwitch::sizeHint() const
 {
-    return QSize(20, 40);
+    // The largest of the pictures, so that a layout shows whichever is drawn whole; without one the
+    // created size.
+    QSize size;
+    for (const QPixmap *picture : {&FOnImage, &FOffImage, &FOnMouseImage, &FOffMouseImage})
+        if (!picture->isNull())
+            size = size.expandedTo(picture->size());
+    if (!size.isValid())
+        return QSize(20, 40);
+    return size.expandedTo(QSize(5, 5)).boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-// A layout keeps the created size (the 5 x 5 floor of resizeEvent is for sizes given directly).
+// A layout keeps the size of the pictures (the 5 x 5 floor of resizeEvent is for sizes given
+// directly); a picture larger than the largest minimum of the controls may be squeezed down to that.
 QSize TImageSwitch::minimumSizeHint() const
 {
-    return sizeHint();
+    return sizeHint().boundedTo(QSize(displaylooks::LargestMinimum, displaylooks::LargestMinimum));
 }
 
 TImageSwitch::~TImageSwitch()
@@ -180,6 +227,7 @@ void TImageSwitch::setPicture(QPixmap &target, const QPixmap &picture)
     target = picture;
     setGeometry(x(), y(), std::max(picture.width(), 5), std::max(picture.height(), 5));
     followSize();
+    updateGeometry();
     update();
 }
 
@@ -205,8 +253,11 @@ void TImageSwitch::setOffMouseImage(const QPixmap &picture)
 
 void TImageSwitch::setSwitchState(bool value)
 {
+    const bool changed = value != FSwitchState;
     FSwitchState = value;
     update();
+    if (changed)
+        accessibledisplays::checkedChanged(this);
 }
 
 bool TImageSwitch::TabStop() const
@@ -262,6 +313,7 @@ void TImageSwitch::toggleByUser()
 {
     FSwitchState = !FSwitchState;
     update();
+    accessibledisplays::checkedChanged(this);
     emit OnChange();
 }
 
@@ -270,11 +322,13 @@ void TImageSwitch::switchByArea(int x, int y)
     if (!FSwitchState && FOnArea->contains(x, y)) {
         FSwitchState = true;
         update();
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
     }
     if (FSwitchState && FOffArea->contains(x, y)) {
         FSwitchState = false;
         update();
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
     }
 }
@@ -358,12 +412,27 @@ void TImageSwitch::paintEvent(QPaintEvent *)
     const QPixmap &picture = FSwitchState ? (highlighted ? FOnMouseImage : FOnImage)
                                           : (highlighted ? FOffMouseImage : FOffImage);
     if (!picture.isNull()) {
-        painter.drawPixmap(r, picture);
+        if (isEnabled()) {
+            painter.drawPixmap(r, picture);
+        } else {
+            // Greyed as the style greys a disabled button's icon.
+            QStyleOption option;
+            option.initFrom(this);
+            painter.drawPixmap(r, style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
+        }
         return;
     }
-    // No picture for this state and highlight: a plain button face, lowered when on.
-    const QBrush face = palette().brush(QPalette::Button);
-    qDrawShadePanel(&painter, r, palette(), FSwitchState, 3, &face);
+    // No picture for this state and highlight: a plain button face, lowered when on; disabled, a flat
+    // face of the disabled button colour with faint shades.
+    QPalette colours = palette();
+    if (!isEnabled()) {
+        colours.setCurrentColorGroup(QPalette::Disabled);
+        colours.setColor(QPalette::Light, colours.color(QPalette::Midlight));
+        colours.setColor(QPalette::Dark, colours.color(QPalette::Mid));
+        colours.setColor(QPalette::Button, displaylooks::shown(this, colours.color(QPalette::Button)));
+    }
+    const QBrush face = colours.brush(QPalette::Button);
+    qDrawShadePanel(&painter, r, colours, FSwitchState, 3, &face);
 }
 
 // ----------------------------------------------------------------------------------------- TAniSwitch
@@ -415,9 +484,12 @@ int32_t TAniSwitch::restPosition(bool state) const
 
 void TAniSwitch::setSwitchState(bool value)
 {
+    const bool changed = value != FSwitchState;
     FSwitchState = value;
     FPosition = restPosition(value);
     update();
+    if (changed)
+        accessibledisplays::checkedChanged(this);
 }
 
 int32_t TAniSwitch::Steps() const
@@ -472,6 +544,7 @@ void TAniSwitch::press()
     if (FHalfSteps == 0) {
         FSwitchState = !FSwitchState;
         FPosition = restPosition(FSwitchState);
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
         return;
     }
@@ -494,6 +567,7 @@ void TAniSwitch::TimerTick()
         FTimer.stop();
         FSwitchState = !FSwitchState;
         FPosition = restPosition(FSwitchState);
+        accessibledisplays::checkedChanged(this);
         emit OnChange();
     }
     update();
@@ -781,27 +855,50 @@ LeverFigure TLeverSwitch::figure() const
     return figure;
 }
 
-void TLeverSwitch::paintEvent(QPaintEvent *)
+void TLeverSwitch::paintEvent(QPaintEvent *event)
 {
     const LeverFigure shapes = figure();
     QPainter painter(this);
+    auto shown = [this](const QColor &colour) { return displaylooks::shown(this, colour); };
+    const QRect visible = event->rect();
 
-    if (shapes.ring)
-        painter.setPen(QPen(FScrew, std::abs(shapes.ringWidth)));
-    else
+    const QRectF plate = shapes.plate.rectF();
+    const QRectF slot = shapes.slot.rectF();
+    const QRectF stem = shapes.stem.rectF();
+    const QRectF knob = shapes.knob.rectF();
+    if (isLarge(plate) || isLarge(slot) || isLarge(stem) || isLarge(knob)) {
+        // The ring is a pen of its width centred on the plate's outline.
+        if (shapes.ring) {
+            const double half = std::abs(shapes.ringWidth) / 2.0;
+            const QRectF outer = plate.adjusted(-half, -half, half, half);
+            fillRoundedWithin(painter, outer, outer.width() / 2.0, outer.height() / 2.0, visible, shown(FScrew));
+            const QRectF inner = plate.adjusted(half, half, -half, -half);
+            if (inner.isValid())
+                fillRoundedWithin(painter, inner, inner.width() / 2.0, inner.height() / 2.0, visible, shown(FFront));
+        } else {
+            fillRoundedWithin(painter, plate, plate.width() / 2.0, plate.height() / 2.0, visible, shown(FFront));
+        }
+        fillRoundedWithin(painter, slot, slot.width() / 2.0, slot.height() / 2.0, visible, shown(FInterior));
+        fillRoundedWithin(painter, stem, shapes.stemRadiusX, shapes.stemRadiusY, visible, shown(FPipe));
+        fillRoundedWithin(painter, knob, knob.width() / 2.0, knob.height() / 2.0, visible, shown(FLever));
+    } else {
+        if (shapes.ring)
+            painter.setPen(QPen(shown(FScrew), std::abs(shapes.ringWidth)));
+        else
+            painter.setPen(Qt::NoPen);
+        painter.setBrush(shown(FFront));
+        painter.drawEllipse(plate);
+
         painter.setPen(Qt::NoPen);
-    painter.setBrush(FFront);
-    painter.drawEllipse(shapes.plate.rectF());
+        painter.setBrush(shown(FInterior));
+        painter.drawEllipse(slot);
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(FInterior);
-    painter.drawEllipse(shapes.slot.rectF());
+        painter.setBrush(shown(FPipe));
+        painter.drawRoundedRect(stem, shapes.stemRadiusX, shapes.stemRadiusY, Qt::AbsoluteSize);
 
-    painter.setBrush(FPipe);
-    painter.drawRoundedRect(shapes.stem.rectF(), shapes.stemRadiusX, shapes.stemRadiusY, Qt::AbsoluteSize);
-
-    painter.setBrush(FLever);
-    painter.drawEllipse(shapes.knob.rectF());
+        painter.setBrush(shown(FLever));
+        painter.drawEllipse(knob);
+    }
 
     if (hasFocus()) {
         QStyleOptionFocusRect option;
@@ -981,8 +1078,9 @@ void TPushPullSwitch::paintEvent(QPaintEvent *)
     const PushPullFigure shapes = figure();
     QPainter painter(this);
 
+    auto shown = [this](const QColor &colour) { return displaylooks::shown(this, colour); };
     if (shapes.board) {
-        QPen pen(FBoardColor, std::abs(shapes.boardPenWidth));
+        QPen pen(shown(FBoardColor), std::abs(shapes.boardPenWidth));
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -996,7 +1094,7 @@ void TPushPullSwitch::paintEvent(QPaintEvent *)
         {&shapes.bottomSide, FBottomSideColor},
     };
     for (const auto &[polygon, colour] : polygons) {
-        painter.setBrush(colour);
+        painter.setBrush(shown(colour));
         painter.drawPolygon(*polygon);
     }
 }

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace accessibledisplays {
+struct SwitchActions;
+}
+
 // Switch controls: an image switch with optional hot areas, and two animated switches (a toggle lever
 // and a push-pull knob) that share their state machine in TAniSwitch.
 //
@@ -102,7 +106,8 @@ public:
     explicit TImageSwitch(QWidget *parent = nullptr);
     ~TImageSwitch() override;
 
-    // A new switch's size; a layout neither stretches nor squeezes it.
+    // The size of its largest picture (a new switch's size without one); a layout neither stretches nor
+    // squeezes it.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -158,6 +163,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Assistive tools toggle the switch as Space does.
+    friend struct accessibledisplays::SwitchActions;
     void setPicture(QPixmap &target, const QPixmap &picture);
     void toggleByUser();
     void switchByArea(int x, int y);
@@ -277,6 +284,8 @@ protected:
     virtual void followSize() {}
 
 private:
+    // Assistive tools toggle the switch as Space does.
+    friend struct accessibledisplays::SwitchActions;
     void press();
     int32_t restPosition(bool state) const;
     uint32_t tickCount() const;

@@ -351,20 +351,23 @@ private slots:
         QCOMPARE(meter.InnerBevel()->geometry(), QRect(5, 5, 20, 15));
     }
 
-    void onlyResizeBevelAndAngleRecomputeTheGeometry()
+    // Resize, BevelWidth, Angle and a new font recompute the geometry; the other sizes show with the old one.
+    void whatRecomputesTheGeometry()
     {
         Placed placed;
         TAnalogMeter &meter = *placed.meter;
         meter.SetNumDistance(30);
         meter.SetBigTickHeight(20);
         meter.SetTicks(11);
-        QFont bigger = meter.font();
-        bigger.setPixelSize(30);
-        meter.setFont(bigger);
         placed.image();
         QCOMPARE(meter.ScaleRadius(), 73);
         QCOMPARE(meter.PivotY(), 113);
-        meter.SetAngle(90); // now with the new values and the font the last paint used
+        meter.SetAngle(90); // now with the new values
+        QCOMPARE(meter.ScaleRadius(), (94 * 5) / 4 - 5 - 30 - 14 - 20);
+        // The numbers keep their room in a new font at once (also in one a style sheet gives).
+        QFont bigger = meter.font();
+        bigger.setPixelSize(30);
+        meter.setFont(bigger);
         const int th = QFontMetrics(bigger).height();
         QCOMPARE(meter.ScaleRadius(), (94 * 5) / 4 - 5 - 30 - th - 20);
     }
