@@ -423,7 +423,9 @@ QSize LabelledRangeInput::sizeHint() const
     if (!FEdit)
         return QWidget::sizeHint();
     if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
-        return QSize(std::max(75, labelSize().width()), pairHeight()).expandedTo(minimumSizeHint());
+        return QSize(std::max(75, labelSize().width()), pairHeight())
+            .expandedTo(minimumSizeHint())
+            .boundedTo(QSize(MaxHintExtent, MaxHintExtent));
     return minimumSizeHint();
 }
 
@@ -432,11 +434,16 @@ QSize LabelledRangeInput::minimumSizeHint() const
     if (!FEdit)
         return QWidget::minimumSizeHint();
     // Above: the caption over an edit that spans the control. Below: the edit keeps its own width.
+    QSize hint;
     if (FLabelPosition == lpAbove)
-        return QSize(std::max(labelSize().width(), FEdit->minimumSizeHint().width()), pairHeight());
-    if (FLabelPosition == lpBelow)
-        return QSize(std::max(labelSize().width(), FEdit->width()), pairHeight());
-    return QSize(extentSum(labelSize().width(), FLabelSpacing, FEditWidth), pairHeight());
+        hint = QSize(std::max(labelSize().width(), FEdit->minimumSizeHint().width()), pairHeight());
+    else if (FLabelPosition == lpBelow)
+        hint = QSize(std::max(labelSize().width(), FEdit->width()), pairHeight());
+    else
+        hint = QSize(extentSum(labelSize().width(), FLabelSpacing, FEditWidth), pairHeight());
+    // A pair wider or taller than a screen (a large spacing or edit width) asks for no more than
+    // MaxHintExtent: a form of such controls stays within the largest size a window may have.
+    return hint.boundedTo(QSize(MaxHintExtent, MaxHintExtent));
 }
 
 void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded)

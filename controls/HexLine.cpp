@@ -379,7 +379,7 @@ void HexLineView::changeEvent(QEvent *event)
     }
 }
 
-void HexLineView::paintEvent(QPaintEvent *)
+void HexLineView::paintEvent(QPaintEvent *event)
 {
     // The frame and background as the edit draws them; the edit's own painting is left out, as it measures
     // the whole text.
@@ -409,11 +409,20 @@ void HexLineView::paintEvent(QPaintEvent *)
     const int selStart = hasSelectedText() ? selectionStart() : -1;
     const int selEnd = hasSelectedText() ? selectionEnd() : -1;
     const int caret = cursorPosition();
+    // The characters the paint exposes (a wide edit shown in part draws that part).
+    const int left = std::max(area.left(), event->rect().left());
+    const int right = std::min(area.right(), event->rect().right());
     int x = area.left();
     int caretX = caret <= FFirst ? x : -1;
-    for (int i = FFirst; i < shown.size() && x <= area.right(); ++i) {
+    for (int i = FFirst; i < shown.size() && x <= right; ++i) {
         const QChar c = shown.at(i);
         const int advance = Advance(c);
+        if (x + advance < left) {
+            x += advance;
+            if (i + 1 == caret)
+                caretX = x;
+            continue;
+        }
         const bool selected = i >= selStart && i < selEnd;
         if (selected)
             painter.fillRect(QRect(x, top, advance, metrics.height()), highlight);
