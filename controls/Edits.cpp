@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -458,6 +459,7 @@ void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formL
     // The edit sizes its height to its font; its width starts at the usual edit width.
     FEdit->resize(80, FEdit->sizeHint().height());
     FEdit->installEventFilter(this);
+    captionChanged();
     // Placed on a parent at creation: bind the pair as a new parent does.
     if (parentWidget())
         UpdateLayout();
@@ -471,6 +473,7 @@ QString LabelledRangeInput::Caption() const
 void LabelledRangeInput::SetCaption(const QString &value)
 {
     FLabel->setText(value);
+    captionChanged();
     placeChildren();
     if (ostrik::inFormDesigner(this))
         fitDesignerBounds();
@@ -528,12 +531,26 @@ void LabelledRangeInput::SetHint(const QString &value)
     FLabel->setToolTip(value);
 }
 
+void LabelledRangeInput::captionChanged()
+{
+    // The caption names the edit for assistive tools (its mnemonic mark left out), unless the edit was
+    // given a name of its own.
+    if (!FEdit)
+        return;
+    QString name = FLabel->text();
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (FEdit->accessibleName().isEmpty() || FEdit->accessibleName() == FCaptionName)
+        FEdit->setAccessibleName(name);
+    FCaptionName = name;
+}
+
 void LabelledRangeInput::nameChanged(const QString &name)
 {
     if (ostrik::inFormDesigner(this)) {
         const QString caption = FLabel->text();
         if (caption.isEmpty() || caption.compare(FName, Qt::CaseInsensitive) == 0) {
             FLabel->setText(name);
+            captionChanged();
             UpdateLayout();
         }
     }

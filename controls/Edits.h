@@ -257,6 +257,7 @@ protected:
 
 private:
     void nameChanged(const QString &name);
+    void captionChanged();
     QSize labelSize() const;
     // Places the pair by the bindings of the last layout; unbound sides keep their place.
     void placeChildren();
@@ -275,6 +276,8 @@ private:
     bool FPlacing = false;
     bool FShowHint = true;
     QString FName;
+    // The name the caption last gave the edit.
+    QString FCaptionName;
 };
 
 // A labelled TRangeEdit.

@@ -5,6 +5,7 @@
 #include "controls/HexShared.h"
 #include "controls/LclColor.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -181,6 +182,23 @@ void THexEdit::setText(const QByteArray &value)
     FSelAnchor = int32_t(anchor);
     FSelLength = int32_t(other - anchor);
     Paint();
+    DataChanged();
+}
+
+void THexEdit::DataChanged()
+{
+    // Assistive tools read the value again.
+    QAccessibleEvent changed(this, QAccessible::ValueChanged);
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent text(this, QAccessible::TextUpdated);
+    QAccessible::updateAccessibility(&text);
+}
+
+void THexEdit::CursorMoved()
+{
+    const int64_t digit = FHexActive ? (FCursorCol & 1) : 0;
+    QAccessibleTextCursorEvent moved(this, int(std::min<int64_t>(3 * (BytePosition() - 1) + digit, INT32_MAX)));
+    QAccessible::updateAccessibility(&moved);
 }
 
 void THexEdit::setColumns(int32_t value)
@@ -835,8 +853,16 @@ void THexEdit::keyReleaseEvent(QKeyEvent *event)
 void THexEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
 {
     emit OnKeyDown(this, key, shift);
-    if (key != 0)
+    if (key != 0) {
+        const int64_t position = BytePosition();
+        const qsizetype length = FText.size();
+        const bool edits = key == 8 || key == 46 || (shift == Qt::ControlModifier && (key == 86 || key == 88));
         ProcessKey(key, shift);
+        if (edits && FText.size() != length)
+            DataChanged();
+        if (BytePosition() != position)
+            CursorMoved();
+    }
     if (key == 8 || (key >= 33 && key <= 40) || key == 46)
         key = 0;
 }
@@ -1158,6 +1184,13 @@ void THexEdit::TypeCharacter(uint8_t byte)
 void THexEdit::KeyPress(char &key)
 {
     emit OnKeyPress(this, key);
+    TypeKey(key);
+    DataChanged();
+    CursorMoved();
+}
+
+void THexEdit::TypeKey(char key)
+{
     if (FText.isEmpty()) {
         FCursorCol = 0;
         FCursorRow = 0;
@@ -1254,6 +1287,7 @@ void THexEdit::MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
     setFocus(Qt::MouseFocusReason);
     PlaceCursor(x, y, false);
     UpdateSelection({});
+    CursorMoved();
 }
 
 void THexEdit::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y)

@@ -241,6 +241,10 @@ private:
     // Appends a zero byte when the data has room for it.
     bool AppendZero();
     bool ShowsCursor() const;
+    // Tell assistive tools of a change of the data, of the cursor.
+    void DataChanged();
+    void CursorMoved();
+    void TypeKey(char key);
 
     // The canvas and its scroll bars.
     bool CanPaint() const;

@@ -495,6 +495,10 @@ THexLine::THexLine(QWidget *parent)
     };
     textEdit->mouseUp = [this] { TextEditMouseUp(); };
 
+    // Each label names its edit (for assistive tools, as a buddy label does).
+    FHexLabel->setBuddy(FHexEdit);
+    FTextLabel->setBuddy(FTextEdit);
+
     SetClientHeight(FTextEdit->y() - origin.y() + FTextEdit->height() + 30);
     setFont(ownFont(QApplication::font(this)));
     SetText(QByteArray());
