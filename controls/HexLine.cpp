@@ -132,6 +132,23 @@ QRect HexLineView::TextArea() const
     return area.adjusted(HorizontalMargin, VerticalMargin, -HorizontalMargin, -VerticalMargin);
 }
 
+int HexLineView::TextLeft() const
+{
+    // Right to left, a text that fits stands at the right end, as an edit aligns it there; a longer one
+    // scrolls as it does left to right. Measured as far as the area reaches only.
+    const QRect area = TextArea();
+    if (layoutDirection() != Qt::RightToLeft || FFirst > 0)
+        return area.left();
+    const QString shown = text();
+    int width = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        width += Advance(shown.at(i));
+        if (width > area.width() - 1)
+            return area.left();
+    }
+    return area.right() - width;
+}
+
 void HexLineView::ScrollToCaret()
 {
     const QString shown = text();
@@ -160,7 +177,7 @@ int HexLineView::PositionAt(QPoint point) const
 {
     const QString shown = text();
     const QRect area = TextArea();
-    int x = area.left();
+    int x = TextLeft();
     int position = std::min(FFirst, int(shown.size()));
     if (point.x() <= x)
         return position;
@@ -183,7 +200,7 @@ QRect HexLineView::CharacterRect(int position) const
     const QRect area = TextArea();
     if (position < FFirst || position >= shown.size())
         return QRect();
-    int x = area.left();
+    int x = TextLeft();
     for (int i = FFirst; i < position; ++i) {
         x += Advance(shown.at(i));
         if (x > area.right())
@@ -412,7 +429,7 @@ void HexLineView::paintEvent(QPaintEvent *event)
     // The characters the paint exposes (a wide edit shown in part draws that part).
     const int left = std::max(area.left(), event->rect().left());
     const int right = std::min(area.right(), event->rect().right());
-    int x = area.left();
+    int x = TextLeft();
     int caretX = caret <= FFirst ? x : -1;
     for (int i = FFirst; i < shown.size() && x <= right; ++i) {
         const QChar c = shown.at(i);

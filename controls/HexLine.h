@@ -57,6 +57,8 @@ private:
     bool Navigate(QKeyEvent *event);
     void MoveCaret(int position, bool mark);
     QRect TextArea() const;
+    // Where the first character shown starts.
+    int TextLeft() const;
     int Advance(QChar c) const;
     // Keeps the caret in view: the first character shown moves as little as it must.
     void ScrollToCaret();
