@@ -9,7 +9,10 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -396,6 +399,25 @@ void HexLineView::changeEvent(QEvent *event)
     }
 }
 
+void HexLineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        // The edit's Copy: named so, or showing the copy keys beside its text.
+        const QString keys = QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
+        if (action->objectName() != QLatin1String("edit-copy") && !action->text().endsWith(QLatin1Char('\t') + keys))
+            continue;
+        action->disconnect();
+        action->setEnabled(hasSelectedText() && copy);
+        connect(action, &QAction::triggered, this, [this] {
+            if (copy)
+                copy();
+        });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 void HexLineView::paintEvent(QPaintEvent *event)
 {
     // The frame and background as the edit draws them; the edit's own painting is left out, as it measures
@@ -495,6 +517,7 @@ THexLine::THexLine(QWidget *parent)
         HexEditKeyUp(sender, key, shift);
     };
     hexEdit->mouseUp = [this] { HexEditMouseUp(); };
+    hexEdit->copy = [this] { CopyToClipboard(); };
 
     FTextLabel->setFont(ownFont(QApplication::font(FTextLabel)));
     FTextLabel->setText(QStringLiteral("Text"));
@@ -511,6 +534,7 @@ THexLine::THexLine(QWidget *parent)
         TextEditKeyUp(sender, key, shift);
     };
     textEdit->mouseUp = [this] { TextEditMouseUp(); };
+    textEdit->copy = [this] { CopyToClipboard(); };
 
     // Each label names its edit (for assistive tools, as a buddy label does).
     FHexLabel->setBuddy(FHexEdit);
@@ -553,6 +577,7 @@ THexLine::~THexLine()
         editor->keyUp = nullptr;
         editor->mouseUp = nullptr;
         editor->enter = nullptr;
+        editor->copy = nullptr;
     }
     delete FHexEdit;
     FHexEdit = nullptr;

@@ -30,6 +30,8 @@ public:
     std::function<void(QObject *, int &, Qt::KeyboardModifiers)> keyUp;
     std::function<void()> mouseUp;
     std::function<void()> enter;
+    // The context menu's Copy (the edit's own copies nothing: it draws its text itself).
+    std::function<void()> copy;
 
     // The edit's outer width at which it shows the text of `characters` digits whole, without scrolling
     // (the room its layout leaves: margins, the caret, the font's overhanging bearings).
@@ -51,6 +53,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // The arrows, Home and End, with Shift to select and Ctrl by words.

@@ -6,6 +6,8 @@
 #include "ThreadCpu.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
@@ -672,6 +674,32 @@ private slots:
         QCOMPARE(exited, 0);
         outside->setFocus();
         QCOMPARE(exited, 1);
+    }
+
+    // The edits' context menu copies the selected bytes, as their Ctrl+C does.
+    void contextMenuCopies()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("ABCD");
+        QGuiApplication::clipboard()->clear();
+        fixture.text()->setFocus();
+        fixture.text()->setCursorPosition(1);
+        press(fixture.text(), Qt::Key_Right, Qt::ShiftModifier);
+        press(fixture.text(), Qt::Key_Right, Qt::ShiftModifier);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.text()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(fixture.text(), &menuEvent);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *copy = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-copy") ||
+                action->text().endsWith(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)))
+                copy = action;
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        menu->close();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("BC"));
     }
 
     // At 1 MiB a keystroke, End and an arrow in either edit cost what is visible (thread CPU time,
