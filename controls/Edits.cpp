@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -423,7 +424,9 @@ QSize LabelledRangeInput::sizeHint() const
     if (!FEdit)
         return QWidget::sizeHint();
     if (FLabelPosition == lpAbove || FLabelPosition == lpBelow)
-        return QSize(std::max(75, labelSize().width()), pairHeight()).expandedTo(minimumSizeHint());
+        return QSize(std::max(75, labelSize().width()), pairHeight())
+            .expandedTo(minimumSizeHint())
+            .boundedTo(QSize(MaxHintExtent, MaxHintExtent));
     return minimumSizeHint();
 }
 
@@ -432,11 +435,16 @@ QSize LabelledRangeInput::minimumSizeHint() const
     if (!FEdit)
         return QWidget::minimumSizeHint();
     // Above: the caption over an edit that spans the control. Below: the edit keeps its own width.
+    QSize hint;
     if (FLabelPosition == lpAbove)
-        return QSize(std::max(labelSize().width(), FEdit->minimumSizeHint().width()), pairHeight());
-    if (FLabelPosition == lpBelow)
-        return QSize(std::max(labelSize().width(), FEdit->width()), pairHeight());
-    return QSize(extentSum(labelSize().width(), FLabelSpacing, FEditWidth), pairHeight());
+        hint = QSize(std::max(labelSize().width(), FEdit->minimumSizeHint().width()), pairHeight());
+    else if (FLabelPosition == lpBelow)
+        hint = QSize(std::max(labelSize().width(), FEdit->width()), pairHeight());
+    else
+        hint = QSize(extentSum(labelSize().width(), FLabelSpacing, FEditWidth), pairHeight());
+    // A pair wider or taller than a screen (a large spacing or edit width) asks for no more than
+    // MaxHintExtent: a form of such controls stays within the largest size a window may have.
+    return hint.boundedTo(QSize(MaxHintExtent, MaxHintExtent));
 }
 
 void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded)
@@ -451,6 +459,7 @@ void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formL
     // The edit sizes its height to its font; its width starts at the usual edit width.
     FEdit->resize(80, FEdit->sizeHint().height());
     FEdit->installEventFilter(this);
+    captionChanged();
     // Placed on a parent at creation: bind the pair as a new parent does.
     if (parentWidget())
         UpdateLayout();
@@ -464,6 +473,7 @@ QString LabelledRangeInput::Caption() const
 void LabelledRangeInput::SetCaption(const QString &value)
 {
     FLabel->setText(value);
+    captionChanged();
     placeChildren();
     if (ostrik::inFormDesigner(this))
         fitDesignerBounds();
@@ -521,12 +531,26 @@ void LabelledRangeInput::SetHint(const QString &value)
     FLabel->setToolTip(value);
 }
 
+void LabelledRangeInput::captionChanged()
+{
+    // The caption names the edit for assistive tools (its mnemonic mark left out), unless the edit was
+    // given a name of its own.
+    if (!FEdit)
+        return;
+    QString name = FLabel->text();
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (FEdit->accessibleName().isEmpty() || FEdit->accessibleName() == FCaptionName)
+        FEdit->setAccessibleName(name);
+    FCaptionName = name;
+}
+
 void LabelledRangeInput::nameChanged(const QString &name)
 {
     if (ostrik::inFormDesigner(this)) {
         const QString caption = FLabel->text();
         if (caption.isEmpty() || caption.compare(FName, Qt::CaseInsensitive) == 0) {
             FLabel->setText(name);
+            captionChanged();
             UpdateLayout();
         }
     }

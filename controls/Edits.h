@@ -241,8 +241,10 @@ public:
     // The pair's own size: above and below, a new control's width (or the caption's, when wider) and the
     // pair's height; beside each other, the caption, the spacing and the edit's EditWidth side by side. In a
     // layout the control keeps that height, and beside each other never gets narrower than the pair.
+    // Neither hint is ever larger than MaxHintExtent either way.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    static constexpr int MaxHintExtent = 4096;
 
 protected:
     explicit LabelledRangeInput(QWidget *parent);
@@ -255,6 +257,7 @@ protected:
 
 private:
     void nameChanged(const QString &name);
+    void captionChanged();
     QSize labelSize() const;
     // Places the pair by the bindings of the last layout; unbound sides keep their place.
     void placeChildren();
@@ -273,6 +276,8 @@ private:
     bool FPlacing = false;
     bool FShowHint = true;
     QString FName;
+    // The name the caption last gave the edit.
+    QString FCaptionName;
 };
 
 // A labelled TRangeEdit.

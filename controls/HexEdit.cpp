@@ -5,6 +5,7 @@
 #include "controls/HexShared.h"
 #include "controls/LclColor.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -42,6 +43,14 @@ int32_t saturated(int64_t value)
 int64_t floorDiv(int64_t a, int64_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// A colour halfway to the background: how a disabled editor draws its text, cursor and selection.
+QColor disabledColour(const QColor &colour, const QColor &background)
+{
+    const QColor a = colour.toRgb();
+    const QColor b = background.toRgb();
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
 } // namespace
@@ -173,6 +182,23 @@ void THexEdit::setText(const QByteArray &value)
     FSelAnchor = int32_t(anchor);
     FSelLength = int32_t(other - anchor);
     Paint();
+    DataChanged();
+}
+
+void THexEdit::DataChanged()
+{
+    // Assistive tools read the value again.
+    QAccessibleEvent changed(this, QAccessible::ValueChanged);
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent text(this, QAccessible::TextUpdated);
+    QAccessible::updateAccessibility(&text);
+}
+
+void THexEdit::CursorMoved()
+{
+    const int64_t digit = FHexActive ? (FCursorCol & 1) : 0;
+    QAccessibleTextCursorEvent moved(this, int(std::min<int64_t>(3 * (BytePosition() - 1) + digit, INT32_MAX)));
+    QAccessible::updateAccessibility(&moved);
 }
 
 void THexEdit::setColumns(int32_t value)
@@ -439,40 +465,49 @@ bool THexEdit::CanPaint() const
     return parentWidget() != nullptr || isVisible();
 }
 
-QSize THexEdit::CanvasPixels() const
+QRect THexEdit::CanvasArea(const QRect &exposed) const
 {
-    // The canvas covers what a screen can show of the editor: a larger editor keeps no pixels beyond
-    // MaxCanvasExtent (they show the background), so that its memory stays bounded whatever its size.
-    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    return pixels.boundedTo(QSize(MaxCanvasExtent, MaxCanvasExtent));
+    // The canvas covers the part of the editor that can show: what its parents leave visible, or, when it
+    // is not on the screen (grabbed, rendered) or a paint asks for more, what that paint exposes. At most
+    // MaxCanvasExtent device pixels each way, so that its memory and its cost stay bounded whatever the
+    // editor's size; what lies beyond shows the background.
+    QRect area = visibleRegion().boundingRect() & rect();
+    if (area.isEmpty() || (!exposed.isEmpty() && !area.contains(exposed & rect())))
+        area = exposed.isEmpty() ? rect() : (exposed & rect());
+    const qreal ratio = devicePixelRatioF();
+    const int extent = std::max(1, int(MaxCanvasExtent / ratio));
+    area.setSize(area.size().boundedTo(QSize(extent, extent)).expandedTo(QSize(1, 1)));
+    return area;
 }
 
-void THexEdit::PrepareCanvas()
+void THexEdit::PrepareCanvas(const QRect &area)
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = CanvasPixels();
-    if (!FCanvas.isNull() && FCanvas.size() == pixels)
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize().expandedTo(QSize(1, 1));
+    if (!FCanvas.isNull() && FCanvasArea == area && FCanvas.size() == pixels)
         return;
-    // A grown window shows the background where nothing was drawn yet; what was drawn stays.
-    QImage canvas(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // A canvas over a new area shows the background where nothing was drawn yet; what was drawn and still
+    // lies in it stays.
+    QImage canvas(pixels, QImage::Format_RGB32);
     canvas.setDevicePixelRatio(ratio);
     const int dotsPerMeterX = qRound(logicalDpiX() / 0.0254);
     const int dotsPerMeterY = qRound(logicalDpiY() / 0.0254);
     canvas.setDotsPerMeterX(dotsPerMeterX);
     canvas.setDotsPerMeterY(dotsPerMeterY);
     canvas.fill(FColor);
-    if (!FCanvas.isNull()) {
+    if (!FCanvas.isNull() && qFuzzyCompare(FCanvas.devicePixelRatio(), ratio)) {
         QPainter copy(&canvas);
-        copy.drawImage(0, 0, FCanvas);
+        copy.drawImage(FCanvasArea.topLeft() - area.topLeft(), FCanvas);
     }
     FCanvas = canvas;
+    FCanvasArea = area;
 }
 
 void THexEdit::Paint()
 {
     if (!CanPaint())
         return;
-    PrepareCanvas();
+    PrepareCanvas(FInPaintEvent ? FCanvasArea : CanvasArea(QRect()));
     UpdateScrollBars();
     FBackColor = FColor;
     FPaintedCells = 0;
@@ -504,8 +539,10 @@ void THexEdit::Paint()
     // The cells drawn are those that reach into the client area: a cell starts at most `reach` pixels
     // left of what it covers (three characters, a pair and its blank, in the widest glyph of the font).
     const int64_t reach = 3 * std::max<int64_t>(metrics.maxWidth(), charWidth) + charWidth;
-    const int64_t viewLeft = hPos - reach;
-    const int64_t viewRight = hPos + clientWidth;
+    // Only what lies on the canvas is drawn: the columns and rows of the area it covers.
+    const QRect view = FCanvasArea;
+    const int64_t viewLeft = hPos + view.left() - reach;
+    const int64_t viewRight = hPos + view.left() + view.width();
 
     // Hexadecimal area: cell d of a row (d = group * InColumns + index in the group) starts, in characters
     // from FOffsetWidth, at 2d + d / InColumns, as long as every cell before it was drawn. The first and
@@ -524,15 +561,22 @@ void THexEdit::Paint()
     const int64_t lastTextCell = std::min<int64_t>(floorDiv(viewRight - FTextLeft, charWidth) + 2, n);
 
     QPainter painter(&FCanvas);
+    painter.translate(-view.topLeft());
     painter.setFont(font());
 
-    // Text on a cell of the brush colour; nothing when it lies wholly outside the client area.
+    // A disabled editor draws every colour halfway to the background, as disabled text is drawn.
+    const bool disabled = !isEnabled();
+    const auto shown = [&](const QColor &colour) { return disabled ? disabledColour(colour, FBackColor) : colour; };
+
+    // Text on a cell of the brush colour; nothing when it lies wholly outside the canvas.
     const auto textOut = [&](int64_t x, int y, const QString &s, const QColor &brush, const QColor &fontColor) {
-        const int advance = metrics.horizontalAdvance(s);
-        if (x >= clientWidth || x + advance <= 0)
+        if (x >= view.left() + view.width() || y >= view.top() + view.height() || y + metrics.height() <= view.top())
             return;
-        painter.fillRect(QRect(int(x), y, advance, metrics.height()), brush);
-        painter.setPen(fontColor);
+        const int advance = metrics.horizontalAdvance(s);
+        if (x + advance <= view.left())
+            return;
+        painter.fillRect(QRect(int(x), y, advance, metrics.height()), shown(brush));
+        painter.setPen(shown(fontColor));
         painter.drawText(QPoint(int(x), y + metrics.ascent()), s);
     };
     // The cursor underline: a line of the pen width along y.
@@ -541,7 +585,7 @@ void THexEdit::Paint()
         const int thickness = std::max(1, penWidth);
         const int x1 = std::min(cursorLine.X1, cursorLine.X2);
         const int x2 = std::max(cursorLine.X1, cursorLine.X2);
-        painter.fillRect(QRect(x1, cursorLine.Y - thickness / 2, x2 - x1, thickness), colour);
+        painter.fillRect(QRect(x1, cursorLine.Y - thickness / 2, x2 - x1, thickness), shown(colour));
     };
 
     if (FFullRepaint) {
@@ -560,7 +604,10 @@ void THexEdit::Paint()
     // them keep their places; otherwise nothing is drawn there.
     const bool blanksPastTheData = FFullRepaint && !FAutoClear;
     const QString blank = QStringLiteral(" ");
-    for (int64_t i = vPos; i <= vPos + r; ++i) {
+    // The rows that reach into the canvas (row i has its text top at (i - vPos) * rowH - q).
+    const int64_t firstRow = vPos + std::max<int64_t>(floorDiv(int64_t(view.top()) + q, rowH) - 1, 0);
+    const int64_t lastRow = std::min<int64_t>(vPos + r, vPos + floorDiv(int64_t(view.bottom()) + q, rowH) + 1);
+    for (int64_t i = firstRow; i <= lastRow; ++i) {
         const int y = int((i - vPos) * rowH - q);
         const int64_t rowStart = i * n;
         const int64_t bytesInRow = std::clamp<int64_t>(l - rowStart, 0, n);
@@ -671,25 +718,29 @@ void THexEdit::ScrollBarChange()
     Paint();
 }
 
-void THexEdit::paintEvent(QPaintEvent *)
+void THexEdit::paintEvent(QPaintEvent *event)
 {
-    if (FWindowInvalid || FCanvas.size() != CanvasPixels()) {
-        // The window needs painting (invalidated, new or resized): the whole picture is drawn.
+    const QRect area = CanvasArea(event->rect());
+    if (FWindowInvalid || FCanvas.isNull() || area != FCanvasArea) {
+        // The window needs painting (invalidated, new, resized or showing another part): the whole
+        // picture of that part is drawn.
         FWindowInvalid = false;
+        PrepareCanvas(area);
         FInPaintEvent = true;
+        FFullRepaint = true;
         Paint();
         FInPaintEvent = false;
     }
     QPainter painter(this);
+    painter.setClipRect(event->rect());
     if (FCanvas.isNull()) {
-        painter.fillRect(rect(), FColor);
+        painter.fillRect(event->rect(), FColor);
     } else {
-        painter.drawImage(0, 0, FCanvas);
-        const QSizeF canvasSize = FCanvas.deviceIndependentSize();
-        if (canvasSize.width() < width() || canvasSize.height() < height()) {
-            painter.fillRect(QRectF(canvasSize.width(), 0, width() - canvasSize.width(), height()), FColor);
-            painter.fillRect(QRectF(0, canvasSize.height(), width(), height() - canvasSize.height()), FColor);
-        }
+        painter.drawImage(FCanvasArea.topLeft(), FCanvas);
+        QRegion rest(event->rect());
+        rest -= FCanvasArea;
+        for (const QRect &part : rest)
+            painter.fillRect(part, FColor);
     }
     if (hasFocus()) {
         // The focus frame: a line of the highlight colour along the edges of the area the bars leave.
@@ -726,6 +777,7 @@ void THexEdit::changeEvent(QEvent *event)
         [[fallthrough]];
     case QEvent::FontChange:
     case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
         FWindowInvalid = true;
         update();
         break;
@@ -801,8 +853,16 @@ void THexEdit::keyReleaseEvent(QKeyEvent *event)
 void THexEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
 {
     emit OnKeyDown(this, key, shift);
-    if (key != 0)
+    if (key != 0) {
+        const int64_t position = BytePosition();
+        const qsizetype length = FText.size();
+        const bool edits = key == 8 || key == 46 || (shift == Qt::ControlModifier && (key == 86 || key == 88));
         ProcessKey(key, shift);
+        if (edits && FText.size() != length)
+            DataChanged();
+        if (BytePosition() != position)
+            CursorMoved();
+    }
     if (key == 8 || (key >= 33 && key <= 40) || key == 46)
         key = 0;
 }
@@ -848,9 +908,7 @@ void THexEdit::ProcessKey(int &key, Qt::KeyboardModifiers shift)
             HScrollBar->setValue(HScrollBar->maximum());
             Paint();
         } else {
-            const int32_t l = int32_t(FText.size());
-            FCursorCol = ((l - 1) % BytesPerRow()) * 2 + 1;
-            FCursorRow = (l - 1) / BytesPerRow();
+            CursorToLastByte();
             FinishMove(shift);
         }
         break;
@@ -958,11 +1016,22 @@ void THexEdit::FinishEdit()
 
 void THexEdit::ClampToEnd()
 {
+    if (BytePosition() > FText.size())
+        CursorToLastByte();
+}
+
+void THexEdit::CursorToLastByte()
+{
+    // The second digit of the last byte; with no data, the first digit of position 1 (the position after
+    // the last byte), so that the cursor never stands before the data.
     const int32_t l = int32_t(FText.size());
-    if (BytePosition() > l) {
-        FCursorCol = ((l - 1) % BytesPerRow()) * 2 + 1;
-        FCursorRow = (l - 1) / BytesPerRow();
+    if (l == 0) {
+        FCursorCol = 0;
+        FCursorRow = 0;
+        return;
     }
+    FCursorCol = ((l - 1) % BytesPerRow()) * 2 + 1;
+    FCursorRow = (l - 1) / BytesPerRow();
 }
 
 void THexEdit::CursorToSelectionStart(int32_t start)
@@ -1115,6 +1184,13 @@ void THexEdit::TypeCharacter(uint8_t byte)
 void THexEdit::KeyPress(char &key)
 {
     emit OnKeyPress(this, key);
+    TypeKey(key);
+    DataChanged();
+    CursorMoved();
+}
+
+void THexEdit::TypeKey(char key)
+{
     if (FText.isEmpty()) {
         FCursorCol = 0;
         FCursorRow = 0;
@@ -1176,7 +1252,10 @@ void THexEdit::PlaceCursor(int x, int y, bool dragging)
     const int64_t cw = std::max(FCharWidth, 1);
     const int32_t row = saturated(std::max<int64_t>((int64_t(y) + q) / RowHeight() + VScrollBar->value(), 0));
     const auto limitToData = [&] {
-        if (FCursorRow >= (l - 1) / n) {
+        if (l == 0) {
+            FCursorCol = 0;
+            FCursorRow = 0;
+        } else if (FCursorRow >= (l - 1) / n) {
             FCursorRow = (l - 1) / n;
             FCursorCol = std::min(FCursorCol, ((l - 1) % n) * 2 + 1);
         }
@@ -1208,6 +1287,7 @@ void THexEdit::MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
     setFocus(Qt::MouseFocusReason);
     PlaceCursor(x, y, false);
     UpdateSelection({});
+    CursorMoved();
 }
 
 void THexEdit::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y)

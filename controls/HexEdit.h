@@ -224,6 +224,7 @@ private:
     void FinishMove(Qt::KeyboardModifiers shift);
     void FinishEdit();
     void ClampToEnd();
+    void CursorToLastByte();
     void CursorToSelectionStart(int32_t start);
     void StepLeft(Qt::KeyboardModifiers shift);
     void StepRight(Qt::KeyboardModifiers shift);
@@ -240,11 +241,15 @@ private:
     // Appends a zero byte when the data has room for it.
     bool AppendZero();
     bool ShowsCursor() const;
+    // Tell assistive tools of a change of the data, of the cursor.
+    void DataChanged();
+    void CursorMoved();
+    void TypeKey(char key);
 
     // The canvas and its scroll bars.
     bool CanPaint() const;
-    QSize CanvasPixels() const;
-    void PrepareCanvas();
+    QRect CanvasArea(const QRect &exposed) const;
+    void PrepareCanvas(const QRect &area);
     void AlignScrollBars();
     void SetBarPosition(QScrollBar *bar, int value);
 
@@ -279,6 +284,8 @@ private:
     QColor FColor;
     // The pixels the editor has drawn, kept from one paint to the next.
     QImage FCanvas;
+    // The part of the editor the canvas covers, in the editor's coordinates.
+    QRect FCanvasArea;
     // Set when the window was invalidated (colour, font, style): the next paint event runs Paint().
     bool FWindowInvalid = true;
     bool FInPaintEvent = false;

@@ -9,7 +9,10 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,7 +22,9 @@
 #include <QStyleOptionGroupBox>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <tuple>
 
 using namespace hexshared;
 
@@ -60,101 +65,415 @@ void setSelLength(QLineEdit *edit, int length)
 
 } // namespace
 
-// One line of a THexLine: a read-only edit whose key, mouse-up and enter events go to the owner's handlers
-// first, and which shows its caret although it is read-only (typing goes where the caret stands).
-class HexLineEditor : public QLineEdit
+// =============================================================================================================
+// HexLineView
+// =============================================================================================================
+
+namespace {
+
+// The room an edit leaves between its contents rectangle and its text (Qt's own line edit: 2 and 1).
+constexpr int HorizontalMargin = 2;
+constexpr int VerticalMargin = 1;
+
+bool isBlank(QChar c)
 {
-public:
-    explicit HexLineEditor(QWidget *parent)
-        : QLineEdit(parent)
-    {
-        connect(this, &QLineEdit::cursorPositionChanged, this, [this] { update(); });
+    return c.isSpace();
+}
+
+} // namespace
+
+HexLineView::HexLineView(QWidget *parent)
+    : QLineEdit(parent)
+{
+    // The edit keeps the text, the caret and the selection; the text is laid out and drawn here, the part
+    // in view only, so the edit's own layout (of the whole text on every change) stays empty.
+    setEchoMode(QLineEdit::NoEcho);
+    FAdvance.fill(-1);
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this] {
+        ScrollToCaret();
+        update();
+    });
+    connect(this, &QLineEdit::selectionChanged, this, [this] { update(); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        ScrollToCaret();
+        update();
+    });
+}
+
+int HexLineView::WidthForCharacters(int characters) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins margins = textMargins();
+    const int contents = metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))) + 2 * HorizontalMargin +
+                         margins.left() + margins.right() + 1 + std::max(0, -metrics.minLeftBearing()) +
+                         std::max(0, -metrics.minRightBearing());
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, height()), this).width();
+}
+
+int HexLineView::Advance(QChar c) const
+{
+    if (FAdvanceFont != font()) {
+        FAdvance.fill(-1);
+        FAdvanceFont = font();
     }
+    if (c.unicode() > 0xFF)
+        return fontMetrics().horizontalAdvance(c);
+    int &advance = FAdvance[c.unicode()];
+    if (advance < 0)
+        advance = fontMetrics().horizontalAdvance(c);
+    return advance;
+}
 
-    std::function<void(QObject *, char &)> keyPress;
-    std::function<void(QObject *, int &, Qt::KeyboardModifiers)> keyDown;
-    std::function<void(QObject *, int &, Qt::KeyboardModifiers)> keyUp;
-    std::function<void()> mouseUp;
-    std::function<void()> enter;
+QRect HexLineView::TextArea() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    area = area.marginsRemoved(textMargins());
+    return area.adjusted(HorizontalMargin, VerticalMargin, -HorizontalMargin, -VerticalMargin);
+}
 
-    // The edit's outer width at which it shows the text of `characters` digits whole, without scrolling
-    // (the room its layout leaves: margins, the caret, the font's overhanging bearings).
-    int WidthForCharacters(int characters) const
-    {
-        const QFontMetrics metrics = fontMetrics();
-        const QMargins margins = textMargins();
-        const int contents = metrics.horizontalAdvance(QString(characters, QLatin1Char('0'))) + 2 * 2 +
-                             margins.left() + margins.right() + 1 + std::max(0, -metrics.minLeftBearing()) +
-                             std::max(0, -metrics.minRightBearing());
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, height()), this).width();
+int HexLineView::TextLeft() const
+{
+    // Right to left, a text that fits stands at the right end, as an edit aligns it there; a longer one
+    // scrolls as it does left to right. Measured as far as the area reaches only.
+    const QRect area = TextArea();
+    if (layoutDirection() != Qt::RightToLeft || FFirst > 0)
+        return area.left();
+    const QString shown = text();
+    int width = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        width += Advance(shown.at(i));
+        if (width > area.width() - 1)
+            return area.left();
     }
+    return area.right() - width;
+}
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const Qt::KeyboardModifiers shift = shiftState(event);
-        const int original = virtualKeyCode(event);
-        int key = original;
-        if (key != 0 && keyDown) {
-            keyDown(this, key, shift);
-            if (key == 0) {
-                event->accept();
-                return;
-            }
+void HexLineView::ScrollToCaret()
+{
+    const QString shown = text();
+    const int length = int(shown.size());
+    const int caret = std::clamp(cursorPosition(), 0, length);
+    FFirst = std::clamp(FFirst, 0, length);
+    if (caret < FFirst) {
+        FFirst = caret;
+        return;
+    }
+    // The characters from the first shown up to the caret, and the caret, fit in the text area.
+    const int room = std::max(TextArea().width() - 1, 0);
+    int width = 0;
+    int first = caret;
+    while (first > FFirst) {
+        const int advance = Advance(shown.at(first - 1));
+        if (width + advance > room)
+            break;
+        width += advance;
+        --first;
+    }
+    FFirst = first;
+}
+
+int HexLineView::PositionAt(QPoint point) const
+{
+    const QString shown = text();
+    const QRect area = TextArea();
+    int x = TextLeft();
+    int position = std::min(FFirst, int(shown.size()));
+    if (point.x() <= x)
+        return position;
+    while (position < shown.size()) {
+        const int advance = Advance(shown.at(position));
+        if (point.x() < x + (advance + 1) / 2)
+            return position;
+        x += advance;
+        ++position;
+        if (x > area.right() + 1 && point.x() < x)
+            return position;
+    }
+    return position;
+}
+
+QRect HexLineView::CharacterRect(int position) const
+{
+    // Characters before the first shown, or beyond the text area, lie outside it (an empty rectangle).
+    const QString shown = text();
+    const QRect area = TextArea();
+    if (position < FFirst || position >= shown.size())
+        return QRect();
+    int x = TextLeft();
+    for (int i = FFirst; i < position; ++i) {
+        x += Advance(shown.at(i));
+        if (x > area.right())
+            return QRect();
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const int top = area.top() + (area.height() - metrics.height() + 1) / 2;
+    return QRect(x, top, Advance(shown.at(position)), metrics.height());
+}
+
+void HexLineView::MoveCaret(int position, bool mark)
+{
+    const int length = int(text().size());
+    position = std::clamp(position, 0, length);
+    if (!mark) {
+        FAnchor = position;
+        setCursorPosition(position);
+        return;
+    }
+    if (!hasSelectedText())
+        FAnchor = cursorPosition();
+    if (position == FAnchor)
+        setCursorPosition(position);
+    else
+        setSelection(FAnchor, position - FAnchor);
+}
+
+bool HexLineView::Navigate(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = shiftState(event);
+    if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    const bool mark = modifiers & Qt::ShiftModifier;
+    const bool words = modifiers & Qt::ControlModifier;
+    const QString shown = text();
+    const int length = int(shown.size());
+    int caret = cursorPosition();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (hasSelectedText() && !mark && !words) {
+            caret = selectionStart();
+        } else if (words) {
+            while (caret > 0 && isBlank(shown.at(caret - 1)))
+                --caret;
+            while (caret > 0 && !isBlank(shown.at(caret - 1)))
+                --caret;
+        } else {
+            caret -= 1;
         }
-        char character = 0;
-        if (keyCharacter(event, character) && keyPress) {
-            keyPress(this, character);
-            if (character == 0) {
-                event->accept();
-                return;
-            }
+        break;
+    case Qt::Key_Right:
+        if (hasSelectedText() && !mark && !words) {
+            caret = selectionEnd();
+        } else if (words) {
+            while (caret < length && !isBlank(shown.at(caret)))
+                ++caret;
+            while (caret < length && isBlank(shown.at(caret)))
+                ++caret;
+        } else {
+            caret += 1;
         }
-        if (key != original) {
-            // A handler replaced the key: the edit acts on the new one.
-            QKeyEvent replaced(QEvent::KeyPress, qtKeyOf(key), event->modifiers());
-            QLineEdit::keyPressEvent(&replaced);
-            event->setAccepted(replaced.isAccepted());
+        break;
+    case Qt::Key_Home:
+        if (words && !mark)
+            return false;
+        caret = 0;
+        break;
+    case Qt::Key_End:
+        if (words && !mark)
+            return false;
+        caret = length;
+        break;
+    default:
+        return false;
+    }
+    MoveCaret(caret, mark);
+    return true;
+}
+
+void HexLineView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers shift = shiftState(event);
+    const int original = virtualKeyCode(event);
+    int key = original;
+    if (key != 0 && keyDown) {
+        keyDown(this, key, shift);
+        if (key == 0) {
+            event->accept();
             return;
         }
-        QLineEdit::keyPressEvent(event);
     }
-
-    void keyReleaseEvent(QKeyEvent *event) override
-    {
-        int key = virtualKeyCode(event);
-        if (key != 0 && keyUp)
-            keyUp(this, key, shiftState(event));
-        QLineEdit::keyReleaseEvent(event);
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QLineEdit::mouseReleaseEvent(event);
-        if (mouseUp)
-            mouseUp();
-    }
-
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusInEvent(event);
-        if (enter)
-            enter();
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        QLineEdit::paintEvent(event);
-        if (hasFocus() && !hasSelectedText()) {
-            QPainter painter(this);
-            const QRect caret = cursorRect();
-            painter.fillRect(QRect(caret.center().x(), caret.top(), 1, caret.height()),
-                             palette().color(QPalette::Text));
+    char character = 0;
+    if (keyCharacter(event, character) && keyPress) {
+        keyPress(this, character);
+        if (character == 0) {
+            event->accept();
+            return;
         }
     }
-};
+    if (key != original) {
+        // A handler replaced the key: the edit acts on the new one.
+        QKeyEvent replaced(QEvent::KeyPress, qtKeyOf(key), event->modifiers());
+        if (Navigate(&replaced))
+            event->accept();
+        else {
+            QLineEdit::keyPressEvent(&replaced);
+            event->setAccepted(replaced.isAccepted());
+        }
+        return;
+    }
+    if (Navigate(event)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void HexLineView::keyReleaseEvent(QKeyEvent *event)
+{
+    int key = virtualKeyCode(event);
+    if (key != 0 && keyUp)
+        keyUp(this, key, shiftState(event));
+    QLineEdit::keyReleaseEvent(event);
+}
+
+void HexLineView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QLineEdit::mousePressEvent(event);
+        return;
+    }
+    MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    event->accept();
+}
+
+void HexLineView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        // Dragging past an edge scrolls on, one character a move.
+        const QRect area = TextArea();
+        int position = PositionAt(event->position().toPoint());
+        if (event->position().x() < area.left())
+            position = std::max(FFirst - 1, 0);
+        MoveCaret(position, true);
+    }
+    event->accept();
+}
+
+void HexLineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The word (the characters between blanks) under the pointer.
+    const QString shown = text();
+    int start = std::min(PositionAt(event->position().toPoint()), int(shown.size()));
+    int end = start;
+    while (start > 0 && !isBlank(shown.at(start - 1)))
+        --start;
+    while (end < shown.size() && !isBlank(shown.at(end)))
+        ++end;
+    FAnchor = start;
+    if (end > start)
+        setSelection(start, end - start);
+    event->accept();
+}
+
+void HexLineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    if (mouseUp)
+        mouseUp();
+}
+
+void HexLineView::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (enter)
+        enter();
+}
+
+void HexLineView::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    ScrollToCaret();
+}
+
+void HexLineView::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        ScrollToCaret();
+        update();
+    }
+}
+
+void HexLineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        // The edit's Copy: named so, or showing the copy keys beside its text.
+        const QString keys = QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
+        if (action->objectName() != QLatin1String("edit-copy") && !action->text().endsWith(QLatin1Char('\t') + keys))
+            continue;
+        action->disconnect();
+        action->setEnabled(hasSelectedText() && copy);
+        connect(action, &QAction::triggered, this, [this] {
+            if (copy)
+                copy();
+        });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void HexLineView::paintEvent(QPaintEvent *event)
+{
+    // The frame and background as the edit draws them; the edit's own painting is left out, as it measures
+    // the whole text.
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect area = TextArea();
+    painter.setClipRect(area.adjusted(-HorizontalMargin, -VerticalMargin, HorizontalMargin, VerticalMargin));
+    painter.setFont(font());
+    const QFontMetrics metrics = fontMetrics();
+    const QPalette::ColorGroup group =
+        !isEnabled() ? QPalette::Disabled : (hasFocus() ? QPalette::Active : QPalette::Inactive);
+    const QPalette colours = palette();
+    QColor textColour = colours.color(group, QPalette::Text);
+    if (!isEnabled() && textColour == colours.color(QPalette::Active, QPalette::Text)) {
+        // A palette without a disabled text colour of its own: halfway to the base, as disabled text looks.
+        const QColor base = colours.color(group, QPalette::Base);
+        textColour = QColor((textColour.red() + base.red()) / 2, (textColour.green() + base.green()) / 2,
+                            (textColour.blue() + base.blue()) / 2);
+    }
+    const QColor highlight = colours.color(group, QPalette::Highlight);
+    const QColor highlighted = colours.color(group, QPalette::HighlightedText);
+
+    const QString shown = text();
+    const int top = area.top() + (area.height() - metrics.height() + 1) / 2;
+    const int selStart = hasSelectedText() ? selectionStart() : -1;
+    const int selEnd = hasSelectedText() ? selectionEnd() : -1;
+    const int caret = cursorPosition();
+    // The characters the paint exposes (a wide edit shown in part draws that part).
+    const int left = std::max(area.left(), event->rect().left());
+    const int right = std::min(area.right(), event->rect().right());
+    int x = TextLeft();
+    int caretX = caret <= FFirst ? x : -1;
+    for (int i = FFirst; i < shown.size() && x <= right; ++i) {
+        const QChar c = shown.at(i);
+        const int advance = Advance(c);
+        if (x + advance < left) {
+            x += advance;
+            if (i + 1 == caret)
+                caretX = x;
+            continue;
+        }
+        const bool selected = i >= selStart && i < selEnd;
+        if (selected)
+            painter.fillRect(QRect(x, top, advance, metrics.height()), highlight);
+        painter.setPen(selected ? highlighted : textColour);
+        painter.drawText(QPoint(x, top + metrics.ascent()), QString(c));
+        x += advance;
+        if (i + 1 == caret)
+            caretX = x;
+    }
+    if (hasFocus() && !hasSelectedText() && caretX >= 0)
+        painter.fillRect(QRect(caretX, top, 1, metrics.height()), textColour);
+}
 
 THexLine::THexLine(QWidget *parent)
     : QGroupBox(parent)
@@ -163,8 +482,8 @@ THexLine::THexLine(QWidget *parent)
     // Not a tab stop itself (its edits are); focus given to the control, by a buddy label's mnemonic or
     // a click on its frame, goes to the hexadecimal edit.
     setFocusPolicy(Qt::ClickFocus);
-    auto *hexEdit = new HexLineEditor(this);
-    auto *textEdit = new HexLineEditor(this);
+    auto *hexEdit = new HexLineView(this);
+    auto *textEdit = new HexLineView(this);
     FHexEdit = hexEdit;
     FTextEdit = textEdit;
     FHexLabel = new QLabel(this);
@@ -180,16 +499,14 @@ THexLine::THexLine(QWidget *parent)
     FHexLabel->adjustSize();
     FHexLabel->move(origin + QPoint(10, 5));
 
-    const auto setUpEdit = [&](HexLineEditor *edit, uint32_t colour) {
+    // The edits' text in the palette's colours, against its base, so that any palette stays readable.
+    const auto setUpEdit = [&](HexLineView *edit) {
         edit->setFont(ownFont(courierNew12()));
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Text, lcl::toQColor(colour));
-        edit->setPalette(palette);
         edit->setReadOnly(true);
         edit->resize(width() - 20, edit->sizeHint().height());
         edit->enter = [this] { EditEnter(); };
     };
-    setUpEdit(hexEdit, 0xFF0000);
+    setUpEdit(hexEdit);
     setFocusProxy(hexEdit);
     hexEdit->move(origin + QPoint(10, FHexLabel->height() + 10));
     hexEdit->keyPress = [this](QObject *sender, char &key) { HexEditKeyPress(sender, key); };
@@ -200,13 +517,14 @@ THexLine::THexLine(QWidget *parent)
         HexEditKeyUp(sender, key, shift);
     };
     hexEdit->mouseUp = [this] { HexEditMouseUp(); };
+    hexEdit->copy = [this] { CopyToClipboard(); };
 
     FTextLabel->setFont(ownFont(QApplication::font(FTextLabel)));
     FTextLabel->setText(QStringLiteral("Text"));
     FTextLabel->adjustSize();
     FTextLabel->move(origin + QPoint(10, FHexEdit->y() - origin.y() + FHexEdit->height() + 10));
 
-    setUpEdit(textEdit, 0x800080);
+    setUpEdit(textEdit);
     textEdit->move(origin + QPoint(10, FTextLabel->y() - origin.y() + FTextLabel->height() + 5));
     textEdit->keyPress = [this](QObject *sender, char &key) { TextEditKeyPress(sender, key); };
     textEdit->keyDown = [this](QObject *sender, int &key, Qt::KeyboardModifiers shift) {
@@ -216,6 +534,11 @@ THexLine::THexLine(QWidget *parent)
         TextEditKeyUp(sender, key, shift);
     };
     textEdit->mouseUp = [this] { TextEditMouseUp(); };
+    textEdit->copy = [this] { CopyToClipboard(); };
+
+    // Each label names its edit (for assistive tools, as a buddy label does).
+    FHexLabel->setBuddy(FHexEdit);
+    FTextLabel->setBuddy(FTextEdit);
 
     SetClientHeight(FTextEdit->y() - origin.y() + FTextEdit->height() + 30);
     setFont(ownFont(QApplication::font(this)));
@@ -240,7 +563,7 @@ QSize THexLine::minimumSizeHint() const
 int THexLine::WidthForBytes(int bytes) const
 {
     // The hexadecimal edit, three characters a byte, and the 20 pixels the control adds around it.
-    return static_cast<const HexLineEditor *>(FHexEdit)->WidthForCharacters(3 * bytes) + 20;
+    return static_cast<const HexLineView *>(FHexEdit)->WidthForCharacters(3 * bytes) + 20;
 }
 
 THexLine::~THexLine()
@@ -248,12 +571,13 @@ THexLine::~THexLine()
     disconnect(qApp, nullptr, this, nullptr);
     // Nothing may reach the handlers while the parts go.
     for (QLineEdit *edit : {FHexEdit, FTextEdit}) {
-        auto *editor = static_cast<HexLineEditor *>(edit);
+        auto *editor = static_cast<HexLineView *>(edit);
         editor->keyPress = nullptr;
         editor->keyDown = nullptr;
         editor->keyUp = nullptr;
         editor->mouseUp = nullptr;
         editor->enter = nullptr;
+        editor->copy = nullptr;
     }
     delete FHexEdit;
     FHexEdit = nullptr;
@@ -335,24 +659,109 @@ void THexLine::UpdateEdits()
     // A caret before the first byte (Backspace at the start of an edit) stands at the first byte.
     if (FByteIndex < 0)
         FByteIndex = 0;
-    QString hex;
-    QByteArray shown = FText;
-    hex.reserve(3 * FText.size());
-    const QFontMetrics metrics = FTextEdit->fontMetrics();
-    for (qsizetype i = 0; i < FText.size(); ++i) {
-        const uint8_t byte = uint8_t(FText.at(i));
-        hex += hexPair(byte);
-        hex += QLatin1Char(' ');
-        if (!byteShows(byte, metrics))
-            shown[i] = char(NullChar);
+    bool rebuild = !FShowsKnown || FShowsFont != FTextEdit->font();
+    if (rebuild) {
+        const QFontMetrics metrics = FTextEdit->fontMetrics();
+        for (int byte = 0; byte < 256; ++byte)
+            FShows[size_t(byte)] = byteShows(uint8_t(byte), metrics);
+        FShowsFont = FTextEdit->font();
+        FShowsKnown = true;
     }
-    // The edits hold every byte: their greatest length grows with the data (and a shorter one would cut
-    // the text as it is set).
-    FHexEdit->setMaxLength(std::max(int(hex.size()), DefaultMaxLength));
-    FHexEdit->setText(hex);
+    // The views change where the data changed: the bytes between the part both keep at the start and the
+    // part both keep at the end. A change of most of the data rebuilds them whole.
+    const qsizetype oldLength = FShownBytes.size();
+    const qsizetype newLength = FText.size();
+    const qsizetype common = std::min(oldLength, newLength);
+    const char *oldBytes = FShownBytes.constData();
+    const char *newBytes = FText.constData();
+    qsizetype prefix = 0;
+    constexpr qsizetype chunk = 4096;
+    while (prefix + chunk <= common && std::memcmp(oldBytes + prefix, newBytes + prefix, chunk) == 0)
+        prefix += chunk;
+    while (prefix < common && oldBytes[prefix] == newBytes[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix + chunk <= common - prefix &&
+           std::memcmp(oldBytes + oldLength - suffix - chunk, newBytes + newLength - suffix - chunk, chunk) == 0)
+        suffix += chunk;
+    while (suffix < common - prefix && oldBytes[oldLength - 1 - suffix] == newBytes[newLength - 1 - suffix])
+        ++suffix;
+    const qsizetype removed = oldLength - prefix - suffix;
+    const qsizetype inserted = newLength - prefix - suffix;
+    rebuild = rebuild || FHexEdit->text().size() != 3 * oldLength || FTextEdit->text().size() != oldLength ||
+              removed + inserted > std::max<qsizetype>(newLength / 2, 4096);
+
+    const auto views = [this](qsizetype from, qsizetype count, QString &hex, QString &shown) {
+        static const char16_t digits[] = u"0123456789ABCDEF";
+        hex.resize(3 * count);
+        shown.resize(count);
+        char16_t *hexOut = reinterpret_cast<char16_t *>(hex.data());
+        char16_t *shownOut = reinterpret_cast<char16_t *>(shown.data());
+        const auto *bytes = reinterpret_cast<const uint8_t *>(FText.constData()) + from;
+        for (qsizetype i = 0; i < count; ++i) {
+            const uint8_t byte = bytes[i];
+            *hexOut++ = digits[byte >> 4];
+            *hexOut++ = digits[byte & 0x0F];
+            *hexOut++ = u' ';
+            shownOut[i] = FShows[byte] ? char16_t(byte) : char16_t(NullChar);
+        }
+    };
+    // The edits hold every byte: their greatest length grows with the data (a shorter one would cut the
+    // text as it is set). Setting it sets the edit's text again, the same text, which also clears its undo
+    // steps (the edit's own undo would restore texts the data no longer has).
+    const auto fitLength = [](QLineEdit *edit, qsizetype length) {
+        const int maxLength = std::max(int(length), DefaultMaxLength);
+        edit->setMaxLength(maxLength);
+    };
+    if (rebuild) {
+        // Room to grow by some typing without the edits' texts moving in memory.
+        QString hex;
+        QString shown;
+        hex.reserve(3 * newLength + 3 * 4096);
+        shown.reserve(newLength + 4096);
+        views(0, newLength, hex, shown);
+        for (const auto &[edit, text] : {std::pair(FHexEdit, &hex), std::pair(FTextEdit, &shown)}) {
+            if (edit->maxLength() < text->size())
+                edit->setMaxLength(int(text->size()));
+            edit->setText(*text);
+            fitLength(edit, text->size());
+        }
+    } else if (removed > 0 || inserted > 0) {
+        QString hex;
+        QString shown;
+        views(prefix, inserted, hex, shown);
+        for (const auto &[edit, text, unit] :
+             {std::tuple(FHexEdit, &hex, 3), std::tuple(FTextEdit, &shown, 1)}) {
+            edit->setMaxLength(std::max(int(unit * std::max(oldLength, newLength)), DefaultMaxLength));
+            const int at = int(unit * prefix);
+            if (text->size() > 4096) {
+                // Many characters: the new text is put together at once (the edit would record an undo
+                // step for each character it inserts).
+                const QString old = edit->text();
+                QString whole(qsizetype(unit) * newLength, Qt::Uninitialized);
+                whole.reserve(whole.size() + unit * 4096);
+                char16_t *out = reinterpret_cast<char16_t *>(whole.data());
+                const auto *from = reinterpret_cast<const char16_t *>(old.constData());
+                std::copy(from, from + at, out);
+                std::copy(reinterpret_cast<const char16_t *>(text->constData()),
+                          reinterpret_cast<const char16_t *>(text->constData()) + text->size(), out + at);
+                std::copy(from + at + unit * removed, from + old.size(), out + at + text->size());
+                edit->setText(whole);
+            } else if (removed > 0)
+                edit->setSelection(at, int(unit * removed));
+            else
+                edit->setCursorPosition(at);
+            if (text->size() > 4096)
+                ;
+            else if (inserted > 0)
+                edit->insert(*text);
+            else
+                edit->del();
+            fitLength(edit, unit * newLength);
+        }
+    }
+    FShownBytes = FText;
     setSelStart(FHexEdit, 3 * FByteIndex);
-    FTextEdit->setMaxLength(std::max(int(shown.size()), DefaultMaxLength));
-    FTextEdit->setText(bytesToText(shown));
     setSelStart(FTextEdit, FByteIndex);
 }
 

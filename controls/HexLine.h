@@ -5,10 +5,73 @@
 
 #include <QByteArray>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <array>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
-class QLineEdit;
+
+// One line of a THexLine: a read-only edit whose key, mouse-up and enter events go to the owner's handlers
+// first, and which shows its caret although it is read-only (typing goes where the caret stands).
+//
+// It holds the whole view as its text, caret and selection, as an edit does, but lays out and draws only
+// the characters that lie in view (one character a byte or digit, each as wide as the font makes it), and
+// moves the caret itself: a key, a click and a paint cost what is visible, not the length of the text.
+class KARDIMO_CONTROLS_EXPORT HexLineView : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit HexLineView(QWidget *parent = nullptr);
+
+    std::function<void(QObject *, char &)> keyPress;
+    std::function<void(QObject *, int &, Qt::KeyboardModifiers)> keyDown;
+    std::function<void(QObject *, int &, Qt::KeyboardModifiers)> keyUp;
+    std::function<void()> mouseUp;
+    std::function<void()> enter;
+    // The context menu's Copy (the edit's own copies nothing: it draws its text itself).
+    std::function<void()> copy;
+
+    // The edit's outer width at which it shows the text of `characters` digits whole, without scrolling
+    // (the room its layout leaves: margins, the caret, the font's overhanging bearings).
+    int WidthForCharacters(int characters) const;
+    // The caret position a click at the point gives, and the rectangle of the character at a position.
+    int PositionAt(QPoint point) const;
+    QRect CharacterRect(int position) const;
+    // The first character in view.
+    int FirstShown() const { return FFirst; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // The arrows, Home and End, with Shift to select and Ctrl by words.
+    bool Navigate(QKeyEvent *event);
+    void MoveCaret(int position, bool mark);
+    QRect TextArea() const;
+    // Where the first character shown starts.
+    int TextLeft() const;
+    int Advance(QChar c) const;
+    // Keeps the caret in view: the first character shown moves as little as it must.
+    void ScrollToCaret();
+
+    int FFirst = 0;
+    int FAnchor = 0;
+    // Advances of the Latin-1 characters in the edit's font (-1 where not yet measured).
+    mutable std::array<int, 256> FAdvance{};
+    mutable QFont FAdvanceFont;
+};
 
 // One byte string edited in two one-line views at once: the label "Hex" over an edit showing the bytes as
 // hexadecimal pairs, each followed by a blank, and the label "Text" over an edit showing the bytes as
@@ -94,7 +157,13 @@ private:
     int32_t FByteIndex = 0;
     QSize FCreatedSize;
     QByteArray FText;
+    // The data the edits show (shared with FText until it changes).
+    QByteArray FShownBytes;
     uint8_t NullChar = '.';
+    // Which bytes show as themselves in the text edit's font (the others as NullChar), for that font.
+    std::array<bool, 256> FShows{};
+    QFont FShowsFont;
+    bool FShowsKnown = false;
     QLineEdit *FHexEdit = nullptr;
     QLineEdit *FTextEdit = nullptr;
     QLabel *FHexLabel = nullptr;

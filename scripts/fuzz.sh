@@ -38,15 +38,16 @@ for target in "${targets[@]}"; do
 done
 
 # The monkey: the first sanitizer report ends it with a failure. Here it looks for memory errors and
-# undefined behaviour; the time a step takes is the normal build's check (its ctest row), so the bound only
-# catches a step that hangs, whatever the sanitizers' slowness and the fuzzers beside it cost.
+# undefined behaviour, and for a slow step: its bound is CPU time of the monkey's thread, so the fuzzers
+# beside it do not count, and 10 s leaves room for the sanitizers' slowness (a few times the normal build's,
+# whose steps take milliseconds) while a step that costs seconds in the normal build fails here as well.
 mkdir -p build-fuzz/runtime && chmod 700 build-fuzz/runtime
 monkey_log=build-fuzz/logs/controls_monkey.log
 monkey_round() {
     QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$PWD/build-fuzz/runtime" \
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    KARDIMO_MONKEY_STEPS="$1" KARDIMO_MONKEY_STEP_MS=300000 \
+    KARDIMO_MONKEY_STEPS="$1" KARDIMO_MONKEY_STEP_MS=10000 \
     build-fuzz/tests/fuzz/controls_monkey >>"$monkey_log" 2>&1
 }
 # The steps of the first round, which measures the pace of the steps beside the fuzzers.

@@ -4,6 +4,8 @@
 #include "controls/HexEdit.h"
 
 #include <QBuffer>
+#include <QGridLayout>
+#include <QMetaProperty>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -92,6 +94,100 @@ void quietAboutUnwrittenTypes(QtMsgType type, const QMessageLogContext &context,
 {
     if (!message.contains(QLatin1String("could not be written")))
         qt_message_output(type, context, message);
+}
+
+// The largest minimum size a control asks for: a screen across, far below the largest widget.
+constexpr int MaxMinimumExtent = 4096;
+
+// The fourteen classes, as the plugin lists them.
+const QStringList AllClasses{"THexEdit", "THexLine", "TAnalogMeter", "TImageSwitch", "TLeverSwitch",
+                             "TPushPullSwitch", "TGauge", "TGauge3D", "TLED", "TLEDLabel", "TRangeEdit",
+                             "TFloatRangeEdit", "TRangeInput", "TFloatRangeInput"};
+
+// The own properties of a class of the pack (from the first class after Qt's down), as a form sets them:
+// each writable number, truth value and enumeration at the largest value it can be given (the controls keep
+// every property within its bounds, so the largest number is the top of each bound), texts long.
+struct FormProperty
+{
+    QString name;
+    QVariant value;
+    QString element;
+};
+
+QList<FormProperty> largestProperties(const QMetaObject *meta)
+{
+    const QMetaObject *qtBase = meta;
+    while (qtBase && !QByteArray(qtBase->className()).startsWith('Q'))
+        qtBase = qtBase->superClass();
+    QList<FormProperty> properties;
+    for (int i = qtBase ? qtBase->propertyCount() : 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.isWritable())
+            continue;
+        const QString name = QString::fromLatin1(property.name());
+        if (property.isEnumType()) {
+            const QMetaEnum enumeration = property.enumerator();
+            int largest = 0;
+            for (int k = 0; k < enumeration.keyCount(); ++k)
+                if (enumeration.value(k) >= enumeration.value(largest))
+                    largest = k;
+            properties.append({name, enumeration.value(largest),
+                               QStringLiteral("<enum>%1::%2</enum>")
+                                   .arg(QLatin1String(enumeration.scope()), QLatin1String(enumeration.key(largest)))});
+            continue;
+        }
+        switch (property.userType()) {
+        case QMetaType::Int:
+            properties.append({name, std::numeric_limits<int>::max(),
+                               QStringLiteral("<number>%1</number>").arg(std::numeric_limits<int>::max())});
+            break;
+        case QMetaType::Double:
+            properties.append({name, 1e300, QStringLiteral("<double>1e300</double>")});
+            break;
+        case QMetaType::Bool:
+            properties.append({name, true, QStringLiteral("<bool>true</bool>")});
+            break;
+        case QMetaType::QString: {
+            const QString text(100, QLatin1Char('W'));
+            properties.append({name, text, QStringLiteral("<string>%1</string>").arg(text)});
+            break;
+        }
+        case QMetaType::QByteArray:
+            // A form cannot store bytes; in code the data is long.
+            properties.append({name, QByteArray(64 * 1024, 'W'), QString()});
+            break;
+        default:
+            break;
+        }
+    }
+    return properties;
+}
+
+// The form: the fourteen controls in a grid of four columns.
+QByteArray largestFormXml(QUiLoader &uiLoader)
+{
+    QByteArray xml = R"(<ui version="4.0"><class>Form</class><widget class="QWidget" name="Form">
+<layout class="QGridLayout" name="grid">)";
+    for (int i = 0; i < AllClasses.size(); ++i) {
+        const QString name = AllClasses.at(i);
+        const std::unique_ptr<QWidget> sample(uiLoader.createWidget(name));
+        const QMetaObject *meta = sample ? sample->metaObject() : nullptr;
+        xml += QStringLiteral(R"(<item row="%1" column="%2"><widget class="%3" name="control%4">)")
+                   .arg(i / 4)
+                   .arg(i % 4)
+                   .arg(name)
+                   .arg(i)
+                   .toUtf8();
+        if (meta)
+            for (const FormProperty &property : largestProperties(meta))
+                if (!property.element.isEmpty())
+                    xml += QStringLiteral(R"(<property name="%1">%2</property>)")
+                               .arg(property.name, property.element)
+                               .toUtf8();
+        xml += "</widget></item>";
+    }
+    xml += "</layout></widget></ui>";
+    return xml;
 }
 
 } // namespace
@@ -307,6 +403,59 @@ private slots:
         QVERIFY(built->findChild<THexEdit *>());
         QVERIFY(qobject_cast<TGauge *>(built->findChild<QWidget *>(QStringLiteral("gauge"))));
         QCOMPARE(built->findChildren<TCustomGauge *>().size(), 2);
+    }
+
+    // A form of every class with every property at its largest shows and paints: the controls' minimum
+    // size hints stay well within the largest size a widget may have, whether the form is built in code or
+    // loaded from its file (the property writes of a loaded form are the ones its file stores).
+    void formAtTheLargestValues_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("built in code") << false;
+        QTest::newRow("loaded from its file") << true;
+    }
+
+    void formAtTheLargestValues()
+    {
+        QFETCH(bool, loaded);
+        std::unique_ptr<QWidget> form;
+        QUiLoader uiLoader;
+        uiLoader.clearPluginPaths();
+        uiLoader.addPluginPath(QFileInfo(QStringLiteral(OSTRIK_DESIGNER_PLUGIN)).absolutePath());
+        if (loaded) {
+            QByteArray xml = largestFormXml(uiLoader);
+            QBuffer buffer(&xml);
+            form.reset(uiLoader.load(&buffer));
+            QVERIFY2(form, qPrintable(uiLoader.errorString()));
+        } else {
+            form = std::make_unique<QWidget>();
+            auto *grid = new QGridLayout(form.get());
+            for (int i = 0; i < AllClasses.size(); ++i) {
+                QWidget *control = uiLoader.createWidget(AllClasses.at(i), form.get());
+                QVERIFY2(control, qPrintable(AllClasses.at(i)));
+                for (const FormProperty &property : largestProperties(control->metaObject()))
+                    control->setProperty(property.name.toLatin1().constData(), property.value);
+                grid->addWidget(control, i / 4, i % 4);
+            }
+        }
+        QStringList tooLarge;
+        for (const QString &name : AllClasses) {
+            QWidget *control = nullptr;
+            for (QWidget *child : form->findChildren<QWidget *>())
+                if (QLatin1String(child->metaObject()->className()) == name)
+                    control = child;
+            QVERIFY2(control, qPrintable(name));
+            const QSize hint = control->minimumSizeHint();
+            if (hint.width() > MaxMinimumExtent || hint.height() > MaxMinimumExtent)
+                tooLarge << QStringLiteral("%1 %2 x %3").arg(name).arg(hint.width()).arg(hint.height());
+        }
+        QVERIFY2(tooLarge.isEmpty(), qPrintable(tooLarge.join(QStringLiteral(", "))));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->width() < QWIDGETSIZE_MAX && form->height() < QWIDGETSIZE_MAX);
+        form->repaint();
+        const QImage corner = form->grab(QRect(0, 0, 400, 300)).toImage();
+        QVERIFY(!corner.isNull());
     }
 
     // Loading the plugin adds the four icons of Edits to the ten every program has.

@@ -2,6 +2,7 @@
 
 #include "ControlTestSupport.h"
 #include "HexEditProbe.h"
+#include "ThreadCpu.h"
 
 #include "controls/DesignMode.h"
 #include "controls/LclColor.h"
@@ -808,8 +809,8 @@ private slots:
         QCOMPARE(edit.VisibleRows(), 0);
     }
 
-    // An editor as large as a widget can be keeps a canvas no larger than a screen shows, and draws its
-    // rows where its window shows them.
+    // An editor as large as a widget can be keeps a canvas no larger than its window shows, and draws
+    // the rows and cells of that part only.
     void largestEditor()
     {
         EditorOnHost fixture;
@@ -819,7 +820,82 @@ private slots:
         const QImage image = fixture.host.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY(showsText(image, edit, QPoint(edit.FontSize() / 2, rowTop(edit, 1)), "00008:", edit.OfsetColor(),
                           edit.Color()));
-        QCOMPARE(edit.PaintedCells(), 2 * 1000);
+        const int64_t rowsShown = fixture.host.height() / edit.RowHeight() + 2;
+        QVERIFY(edit.PaintedCells() > 0);
+        QVERIFY2(edit.PaintedCells() <= 2 * 8 * rowsShown, qPrintable(QString::number(edit.PaintedCells())));
+    }
+
+    // A disabled editor looks disabled in what it draws, not only in its scroll bars: most of the pixels
+    // of its text differ from the enabled picture.
+    void disabledLooksDisabled()
+    {
+        QWidget view;
+        view.resize(400, 300);
+        auto *edit = new THexEdit(&view);
+        edit->resize(400, 300);
+        edit->setText(QByteArray(200, 'W'));
+        showActive(view);
+        const auto picture = [&] {
+            const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QScrollBar *bar = edit->findChild<QScrollBar *>(QStringLiteral("VScrollBar"));
+            return image.copy(0, 0, bar->isHidden() ? image.width() : bar->x(), image.height());
+        };
+        const QImage enabled = picture();
+        edit->setEnabled(false);
+        const QImage disabled = picture();
+        const QRgb background = edit->Color().rgb();
+        int textPixels = 0;
+        int changed = 0;
+        for (int y = 0; y < enabled.height(); ++y)
+            for (int x = 0; x < enabled.width(); ++x) {
+                if (enabled.pixel(x, y) == background)
+                    continue;
+                ++textPixels;
+                changed += enabled.pixel(x, y) != disabled.pixel(x, y);
+            }
+        QVERIFY(textPixels > 100);
+        QVERIFY2(changed > textPixels / 2, qPrintable(QStringLiteral("%1 of %2").arg(changed).arg(textPixels)));
+    }
+
+    // One resize to the largest sizes and the paint of the small view it lies in cost what the view shows,
+    // whatever the size, the row width and the data (thread CPU time, printed).
+    void resizeToTheLargestInASmallView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("inColumns");
+        const QSize sizes[] = {{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}, {15989613, 124}, {124, QWIDGETSIZE_MAX}};
+        for (const QSize size : sizes) {
+            const QByteArray name = QByteArray::number(size.width()) + " x " + QByteArray::number(size.height());
+            QTest::newRow(name + ", 8 columns") << size << 8 << 1;
+            QTest::newRow(name + ", widest rows") << size << int(THexEdit::MaxColumns) << int(THexEdit::MaxInColumns);
+        }
+    }
+
+    void resizeToTheLargestInASmallView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, columns);
+        QFETCH(int, inColumns);
+        QWidget view;
+        view.resize(400, 300);
+        auto *edit = new THexEdit(&view);
+        edit->setText(QByteArray(1 << 20, 'k'));
+        edit->setColumns(columns);
+        edit->setInColumns(inColumns);
+        showActive(view);
+        edit->setFocus();
+        view.repaint();
+        const double cpu = cpuMillisecondsOf([&] {
+            edit->resize(size);
+            view.repaint();
+        });
+        qInfo("resize to %d x %d and paint: %.1f ms CPU", size.width(), size.height(), cpu);
+        QVERIFY2(cpu < 50, qPrintable(QStringLiteral("%1 ms").arg(cpu)));
+        // What shows is drawn: the first row's offset label in the view.
+        const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(showsText(image, *edit, QPoint(edit->FontSize() / 2, rowTop(*edit, 0)), "00000:", edit->OfsetColor(),
+                          edit->Color()));
     }
 
     // The widest rows ask for no more than a widget can be.

@@ -244,6 +244,38 @@ private slots:
         QCOMPARE(edit.SelLength(), 0);
     }
 
+    // With no data the cursor stands at position 1 whatever moves it, in rows of one byte as in wider ones.
+    void cursorWithoutData_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("key");
+        for (const int columns : {1, 8}) {
+            const QByteArray rows = columns == 1 ? "1 column, " : "8 columns, ";
+            QTest::newRow(rows + "End") << columns << int(Qt::Key_End);
+            QTest::newRow(rows + "Shift+End") << columns << int(Qt::Key_End | Qt::SHIFT);
+            QTest::newRow(rows + "Down") << columns << int(Qt::Key_Down);
+            QTest::newRow(rows + "Page Down") << columns << int(Qt::Key_PageDown);
+            QTest::newRow(rows + "Right") << columns << int(Qt::Key_Right);
+            QTest::newRow(rows + "Left") << columns << int(Qt::Key_Left);
+            QTest::newRow(rows + "click") << columns << 0;
+        }
+    }
+
+    void cursorWithoutData()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, key);
+        EditorOnHost fixture;
+        THexEdit &edit = *fixture.edit;
+        edit.setColumns(columns);
+        if (key == 0)
+            QTest::mouseClick(&edit, Qt::LeftButton, {}, hexCell(edit, 1).center() + QPoint(0, 3 * edit.RowHeight()));
+        else
+            keys(&edit, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        QCOMPARE(edit.CursorPosition(), 1);
+        QCOMPARE(edit.SelAnchor() + edit.SelLength(), 1);
+    }
+
     void textColumnSteps()
     {
         EditorOnHost fixture;

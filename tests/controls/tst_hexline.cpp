@@ -3,7 +3,11 @@
 #include "controls/HexLine.h"
 #include "controls/LclColor.h"
 
+#include "ThreadCpu.h"
+
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
@@ -58,7 +62,7 @@ void typeCharacter(QWidget *widget, char character)
 int xOfCaret(QLineEdit *edit, int position)
 {
     for (int x = 0; x < edit->width(); ++x)
-        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == position)
+        if (static_cast<HexLineView *>(edit)->PositionAt(QPoint(x, edit->height() / 2)) == position)
             return x;
     return -1;
 }
@@ -73,6 +77,41 @@ void drag(QLineEdit *edit, int from, int to)
     QMouseEvent move(QEvent::MouseMove, end, edit->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &move);
     QTest::mouseRelease(edit, Qt::LeftButton, {}, end);
+}
+
+// The text pixels of an edit's picture (those that differ from its base colour) and their mean
+// difference of luminance to the base, 0..255.
+struct TextPixels
+{
+    int count = 0;
+    double contrast = 0;
+};
+
+double luminance(QRgb pixel)
+{
+    return 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
+}
+
+QImage textArea(QLineEdit *edit)
+{
+    // Inside the frame, where the text is.
+    const QImage image = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return image.copy(image.rect().adjusted(4, 4, -4, -4));
+}
+
+TextPixels textPixels(const QImage &image, QRgb base)
+{
+    TextPixels result;
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != base) {
+                ++result.count;
+                sum += std::abs(luminance(image.pixel(x, y)) - luminance(base));
+            }
+    if (result.count > 0)
+        result.contrast = sum / result.count;
+    return result;
 }
 
 class KeyRecorder : public QObject
@@ -113,8 +152,9 @@ private slots:
             QCOMPARE(edit->font().family(), QStringLiteral("Courier New"));
             QCOMPARE(edit->font().pointSize(), 12);
         }
-        QCOMPARE(fixture.hex()->palette().color(QPalette::Text), lcl::toQColor(0xFF0000));
-        QCOMPARE(fixture.text()->palette().color(QPalette::Text), lcl::toQColor(0x800080));
+        // The text in the palette's colours (no fixed colour of their own).
+        QCOMPARE(fixture.hex()->palette().color(QPalette::Text), line.palette().color(QPalette::Text));
+        QCOMPARE(fixture.text()->palette().color(QPalette::Text), line.palette().color(QPalette::Text));
         // Label, edit, label, edit from the top, 10, 10 and 5 pixels apart, 30 pixels left below.
         const int origin = line.HexLabel()->y() - 5;
         QCOMPARE(fixture.hex()->y(), origin + line.HexLabel()->height() + 10);
@@ -634,6 +674,147 @@ private slots:
         QCOMPARE(exited, 0);
         outside->setFocus();
         QCOMPARE(exited, 1);
+    }
+
+    // The edits' context menu copies the selected bytes, as their Ctrl+C does.
+    void contextMenuCopies()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("ABCD");
+        QGuiApplication::clipboard()->clear();
+        fixture.text()->setFocus();
+        fixture.text()->setCursorPosition(1);
+        press(fixture.text(), Qt::Key_Right, Qt::ShiftModifier);
+        press(fixture.text(), Qt::Key_Right, Qt::ShiftModifier);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.text()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(fixture.text(), &menuEvent);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *copy = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-copy") ||
+                action->text().endsWith(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)))
+                copy = action;
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        menu->close();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("BC"));
+    }
+
+    // At 1 MiB a keystroke, End and an arrow in either edit cost what is visible (thread CPU time,
+    // printed), and a paste what is pasted.
+    void keysAtOneMebibyte_data()
+    {
+        QTest::addColumn<bool>("inHex");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("hexadecimal digit") << true << 0 << "7";
+        QTest::newRow("character") << false << 0 << "q";
+        QTest::newRow("End, hexadecimal edit") << true << int(Qt::Key_End) << "";
+        QTest::newRow("End, text edit") << false << int(Qt::Key_End) << "";
+        QTest::newRow("Right, hexadecimal edit") << true << int(Qt::Key_Right) << "";
+        QTest::newRow("Left, text edit") << false << int(Qt::Key_Left) << "";
+        QTest::newRow("Shift+Right, text edit") << false << int(Qt::Key_Right | Qt::SHIFT) << "";
+        QTest::newRow("Delete, text edit") << false << int(Qt::Key_Delete) << "";
+        QTest::newRow("Backspace, hexadecimal edit") << true << int(Qt::Key_Backspace) << "";
+    }
+
+    void keysAtOneMebibyte()
+    {
+        QFETCH(bool, inHex);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        const int length = 1 << 20;
+        line.SetText(QByteArray(length, 'k'));
+        QLineEdit *edit = inHex ? fixture.hex() : fixture.text();
+        edit->setFocus();
+        edit->setCursorPosition(inHex ? 3 * (length / 2) : length / 2);
+        fixture.host.repaint();
+        // The least of three keystrokes, so that a page fault of the machine does not count.
+        double cpu = 1e9;
+        QStringList each;
+        for (int i = 0; i < 3; ++i) {
+            const double one = cpuMillisecondsOf([&] {
+                if (key != 0)
+                    press(edit, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                          Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+                else
+                    typeCharacter(edit, typed.at(0).toLatin1());
+                fixture.host.repaint();
+            });
+            cpu = std::min(cpu, one);
+            each << QString::number(one, 'f', 1);
+        }
+        qInfo("%s at 1 MiB: %s ms CPU", QTest::currentDataTag(), qPrintable(each.join(QStringLiteral(", "))));
+        QVERIFY2(cpu < 20, qPrintable(QStringLiteral("%1 ms").arg(cpu)));
+        QCOMPARE(fixture.hex()->text().size(), 3 * line.Text().size());
+    }
+
+    void pasteIntoOneMebibyte()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText(QByteArray(1 << 20, 'k'));
+        fixture.text()->setFocus();
+        fixture.text()->setCursorPosition(1000);
+        QGuiApplication::clipboard()->setText(QString(100 * 1024, QLatin1Char('p')));
+        const double cpu = cpuMillisecondsOf([&] {
+            press(fixture.text(), Qt::Key_V, Qt::ControlModifier);
+            fixture.host.repaint();
+        });
+        qInfo("100 KiB pasted into 1 MiB: %.1f ms CPU", cpu);
+        QCOMPARE(line.Text().size(), (1 << 20) + 100 * 1024);
+        QCOMPARE(line.Text().mid(1000, 3), QByteArray("ppp"));
+        QVERIFY2(cpu < 250, qPrintable(QStringLiteral("%1 ms").arg(cpu)));
+    }
+
+    // On a dark palette the text stands out from the edits' base as much as on a light one: the edits
+    // draw the palette's text colour.
+    void darkPaletteStaysReadable()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+        dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+        dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+        fixture.host.setPalette(dark);
+        line.SetText("Kardimo 0123");
+        for (QLineEdit *edit : {fixture.hex(), fixture.text()}) {
+            const TextPixels text = textPixels(textArea(edit), edit->palette().color(QPalette::Base).rgb());
+            QVERIFY(text.count > 20);
+            QVERIFY2(text.contrast > 60, qPrintable(QStringLiteral("%1: contrast %2").arg(edit->objectName()).arg(text.contrast)));
+        }
+    }
+
+    // Disabled, the edits' text looks disabled: most of the pixels that carry it (those well apart from the
+    // base) change their brightness clearly, not only by the edge blending of a new background.
+    void disabledLooksDisabled()
+    {
+        LineOnHost fixture;
+        THexLine &line = *fixture.line;
+        line.SetText("Kardimo 0123");
+        const QImage hexEnabled = textArea(fixture.hex());
+        const QImage textEnabled = textArea(fixture.text());
+        line.setEnabled(false);
+        for (const auto &[edit, enabled] : {std::pair(fixture.hex(), hexEnabled), std::pair(fixture.text(), textEnabled)}) {
+            const QImage disabled = textArea(edit);
+            const double base = luminance(enabled.pixel(0, 0));
+            int text = 0;
+            int changed = 0;
+            for (int y = 0; y < enabled.height(); ++y)
+                for (int x = 0; x < enabled.width(); ++x)
+                    if (std::abs(luminance(enabled.pixel(x, y)) - base) > 100) {
+                        ++text;
+                        changed += std::abs(luminance(enabled.pixel(x, y)) - luminance(disabled.pixel(x, y))) > 30;
+                    }
+            QVERIFY(text > 20);
+            QVERIFY2(changed > text / 2, qPrintable(QStringLiteral("%1: %2 of %3").arg(edit->objectName()).arg(changed).arg(text)));
+        }
     }
 
     void userHandlersComeFirst()

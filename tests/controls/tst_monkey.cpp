@@ -1,13 +1,16 @@
 // The controls' monkey (see Monkey.h): one row per control class, a seeded sequence of random steps each,
 // the invariants checked after every step.
 //
-// The run is reproducible: KARDIMO_MONKEY_SEED (default 29) seeds it, KARDIMO_MONKEY_STEPS (default 400)
-// gives the steps per control, KARDIMO_MONKEY_STEP_MS (default 3000) the time no step may exceed, a bound
-// far above what any step takes on a loaded machine. A failure names the step and lists the steps before
-// it.
+// The run is reproducible: KARDIMO_MONKEY_SEED (default 29) seeds it, or KARDIMO_MONKEY_SEEDS, a list
+// such as "1,5,12" or a range "1-20", runs each of those seeds in turn; KARDIMO_MONKEY_STEPS (default 1000)
+// gives the steps per control, KARDIMO_MONKEY_STEP_MS (default 1000) the CPU time of the test's thread no
+// step may take. CPU time, not time on the clock: the bound gives the same answer on a loaded machine, and
+// lies far above what any step costs (a few milliseconds; resizes to the largest sizes included). A
+// failure names the seed and the step and lists the steps before it; every row prints its slowest step.
 
 #include "ControlTestSupport.h"
 #include "Monkey.h"
+#include "ThreadCpu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -110,17 +113,16 @@ public:
         for (int step = 0; step < steps && failure.isEmpty(); ++step) {
             FNavigation = false;
             const QVariant before = FSpec.data ? FSpec.data(FControl) : QVariant();
-            QElapsedTimer timer;
-            timer.start();
+            const double started = threadCpuMilliseconds();
             const QString what = doStep();
-            const qint64 elapsed = timer.elapsed();
+            const qint64 elapsed = qint64(threadCpuMilliseconds() - started);
             remember(QStringLiteral("%1: %2").arg(step).arg(what));
             if (elapsed > FSlowest) {
                 FSlowest = elapsed;
                 FSlowestStep = what;
             }
             if (elapsed > FStepBound)
-                failure = QStringLiteral("the step took %1 ms (bound %2 ms)").arg(elapsed).arg(FStepBound);
+                failure = QStringLiteral("the step took %1 ms of CPU time (bound %2 ms)").arg(elapsed).arg(FStepBound);
             if (failure.isEmpty())
                 failure = checkAll(FNavigation && FSpec.data && FSpec.data(FControl) != before);
             if (!failure.isEmpty())
@@ -608,8 +610,8 @@ private:
     std::vector<QMetaProperty> FProperties;
     QStringList FLog;
     bool FNavigation = false;
-    qint64 FStepBound = 3000;
-    qint64 FSlowest = 0;
+    qint64 FStepBound = 1000;
+    qint64 FSlowest = -1;
     QString FSlowestStep;
 };
 
@@ -630,10 +632,15 @@ class tst_monkey : public QObject
 private slots:
     void initTestCase()
     {
-        FSeed = quint32(environmentNumber("KARDIMO_MONKEY_SEED", 29));
-        FSteps = environmentNumber("KARDIMO_MONKEY_STEPS", 400);
-        FStepBound = environmentNumber("KARDIMO_MONKEY_STEP_MS", 3000);
-        qInfo("monkey: seed %u, %d steps a control, no step slower than %d ms", FSeed, FSteps, FStepBound);
+        FSeeds = seeds();
+        QVERIFY2(!FSeeds.isEmpty(), "KARDIMO_MONKEY_SEEDS names no seed");
+        FSteps = environmentNumber("KARDIMO_MONKEY_STEPS", 1000);
+        FStepBound = environmentNumber("KARDIMO_MONKEY_STEP_MS", 1000);
+        QStringList names;
+        for (const quint32 seed : FSeeds)
+            names << QString::number(seed);
+        qInfo("monkey: seeds %s, %d steps a control, no step over %d ms of CPU time", qPrintable(names.join(u',')),
+              FSteps, FStepBound);
     }
 
     // Every class of the pack has its row.
@@ -665,23 +672,54 @@ private slots:
         const MonkeyControl &entry = controls[size_t(index)];
         if (entry.heldBack)
             QSKIP(entry.heldBack);
-        QWidget window;
-        window.resize(320, 240);
-        showActive(window);
-        MonkeyRun run(entry, window, FSeed ^ stableHash(entry.name));
-        run.setStepBound(FStepBound);
+        qint64 slowest = -1;
+        QString slowestStep;
+        quint32 slowestSeed = 0;
         QElapsedTimer timer;
         timer.start();
-        const QString failure = run.run(FSteps);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        qInfo("%s: %d steps in %lld ms, the slowest %lld ms (%s)", entry.name, FSteps, timer.elapsed(), run.slowest(),
-              qPrintable(run.slowestStep()));
+        for (const quint32 seed : FSeeds) {
+            QWidget window;
+            window.resize(320, 240);
+            showActive(window);
+            MonkeyRun run(entry, window, seed ^ stableHash(entry.name));
+            run.setStepBound(FStepBound);
+            const QString failure = run.run(FSteps);
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(failure)));
+            if (run.slowest() > slowest) {
+                slowest = run.slowest();
+                slowestStep = run.slowestStep();
+                slowestSeed = seed;
+            }
+        }
+        qInfo("%s: %lld seeds of %d steps in %lld ms, the slowest step %lld ms of CPU time (seed %u: %s)", entry.name,
+              qint64(FSeeds.size()), FSteps, timer.elapsed(), slowest, slowestSeed, qPrintable(slowestStep));
     }
 
 private:
-    quint32 FSeed = 29;
-    int FSteps = 400;
-    int FStepBound = 3000;
+    // KARDIMO_MONKEY_SEEDS ("1,5,12", "1-20" or both mixed), else KARDIMO_MONKEY_SEED, else 29.
+    static QList<quint32> seeds()
+    {
+        const QString list = qEnvironmentVariable("KARDIMO_MONKEY_SEEDS");
+        if (list.trimmed().isEmpty())
+            return {quint32(environmentNumber("KARDIMO_MONKEY_SEED", 29))};
+        QList<quint32> result;
+        for (const QString &part : list.split(u',', Qt::SkipEmptyParts)) {
+            const QStringList ends = part.trimmed().split(u'-');
+            bool firstOk = false;
+            bool lastOk = false;
+            const uint first = ends.value(0).toUInt(&firstOk);
+            const uint last = ends.size() == 2 ? ends.value(1).toUInt(&lastOk) : first;
+            if (!firstOk || (ends.size() == 2 && !lastOk) || ends.size() > 2 || last < first || last - first > 10000)
+                return {};
+            for (uint seed = first; seed <= last; ++seed)
+                result << seed;
+        }
+        return result;
+    }
+
+    QList<quint32> FSeeds;
+    int FSteps = 1000;
+    int FStepBound = 1000;
 };
 
 QTEST_MAIN(tst_monkey)

@@ -1,0 +1,425 @@
+// The accessible interfaces of the hexadecimal editor and of the hexadecimal line's edits, and the factory
+// that gives them to assistive tools.
+#include "controls/AccessibleEdits.h"
+
+#include "controls/HexEdit.h"
+#include "controls/HexLine.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <functional>
+
+namespace ostrik {
+
+namespace {
+
+// The text around an offset by a boundary, for a text read in pieces: length characters, piece(start,
+// end) the characters start .. end - 1, lineLength the characters of a line (0: one line).
+struct PiecewiseText
+{
+    int length;
+    std::function<QString(int, int)> piece;
+    int lineLength;
+
+    // The range of the unit (character, word, line) that holds the offset.
+    void unitAt(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
+    {
+        offset = std::clamp(offset, 0, length);
+        switch (boundary) {
+        case QAccessible::CharBoundary:
+            *start = offset;
+            *end = std::min(offset + 1, length);
+            return;
+        case QAccessible::WordBoundary: {
+            // A word and the blanks after it; words are short here (two digits, or a run of characters
+            // read at most 256 at a time each way).
+            const int from = std::max(offset - 256, 0);
+            const int to = std::min(offset + 256, length);
+            const QString around = piece(from, to);
+            int s = offset - from;
+            int e = offset - from;
+            while (s > 0 && !around.at(s - 1).isSpace())
+                --s;
+            while (e < around.size() && !around.at(e).isSpace())
+                ++e;
+            while (e < around.size() && around.at(e).isSpace())
+                ++e;
+            *start = from + s;
+            *end = from + e;
+            return;
+        }
+        case QAccessible::LineBoundary:
+            if (lineLength > 0) {
+                *start = offset / lineLength * lineLength;
+                *end = std::min(*start + lineLength, length);
+                return;
+            }
+            [[fallthrough]];
+        default:
+            *start = 0;
+            *end = length;
+            return;
+        }
+    }
+
+    QString at(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
+    {
+        unitAt(offset, boundary, start, end);
+        return piece(*start, *end);
+    }
+
+    QString before(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
+    {
+        int s = 0;
+        int e = 0;
+        unitAt(offset, boundary, &s, &e);
+        if (s <= 0) {
+            *start = *end = 0;
+            return QString();
+        }
+        return at(s - 1, boundary, start, end);
+    }
+
+    QString after(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
+    {
+        int s = 0;
+        int e = 0;
+        unitAt(offset, boundary, &s, &e);
+        if (e >= length) {
+            *start = *end = length;
+            return QString();
+        }
+        return at(e, boundary, start, end);
+    }
+};
+
+// Characters of the editor's text: byte p as its two digits and a blank at 3(p - 1).
+QString hexPairs(const QByteArray &data, qsizetype firstByte, qsizetype count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(3 * count);
+    for (qsizetype i = firstByte; i < firstByte + count && i < data.size(); ++i) {
+        const auto byte = uint8_t(data.at(i));
+        text += QLatin1Char(digits[byte >> 4]);
+        text += QLatin1Char(digits[byte & 0x0F]);
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+PiecewiseText editorText(const THexEdit *edit)
+{
+    const QByteArray data = edit->Text();
+    const int64_t length = std::min<int64_t>(3 * int64_t(data.size()), INT32_MAX);
+    return {int(length),
+            [data](int start, int end) {
+                start = std::max(start, 0);
+                if (end <= start)
+                    return QString();
+                const qsizetype first = start / 3;
+                const qsizetype last = (end - 1) / 3;
+                return hexPairs(data, first, last - first + 1).mid(start - 3 * first, end - start);
+            },
+            int(std::min<int64_t>(3 * int64_t(edit->Columns()) * edit->InColumns(), INT32_MAX))};
+}
+
+PiecewiseText viewText(const QLineEdit *edit)
+{
+    const QString text = edit->text();
+    return {int(text.size()), [text](int start, int end) { return text.mid(start, std::max(end - start, 0)); }, 0};
+}
+
+} // namespace
+
+// ---- THexEdit ----------------------------------------------------------------------------------------------
+
+AccessibleHexEdit::AccessibleHexEdit(QWidget *widget)
+    : QAccessibleWidget(widget, QAccessible::EditableText)
+{
+}
+
+THexEdit *AccessibleHexEdit::editor() const
+{
+    return static_cast<THexEdit *>(widget());
+}
+
+void *AccessibleHexEdit::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString AccessibleHexEdit::text(QAccessible::Text t) const
+{
+    switch (t) {
+    case QAccessible::Value: {
+        const QByteArray data = editor()->Text();
+        QString value = hexPairs(data, 0, std::min<qsizetype>(data.size(), ValueBytes)).trimmed();
+        if (data.size() > ValueBytes)
+            value += QChar(0x2026);
+        return value;
+    }
+    case QAccessible::Description:
+        if (widget()->accessibleDescription().isEmpty())
+            return QStringLiteral("%1 bytes, byte %2").arg(editor()->Text().size()).arg(editor()->CursorPosition());
+        break;
+    default:
+        break;
+    }
+    return QAccessibleWidget::text(t);
+}
+
+QAccessible::State AccessibleHexEdit::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    s.editable = true;
+    s.multiLine = true;
+    s.selectableText = true;
+    return s;
+}
+
+void AccessibleHexEdit::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    const THexEdit *edit = editor();
+    if (selectionIndex != 0 || edit->SelLength() == 0)
+        return;
+    const int64_t a = edit->SelAnchor();
+    const int64_t b = a + edit->SelLength();
+    *startOffset = int(std::min<int64_t>(3 * (std::min(a, b) - 1), INT32_MAX));
+    *endOffset = int(std::min<int64_t>(3 * (std::max(a, b) - 1), INT32_MAX));
+}
+
+int AccessibleHexEdit::selectionCount() const
+{
+    return editor()->SelLength() != 0 ? 1 : 0;
+}
+
+void AccessibleHexEdit::addSelection(int, int) {}
+void AccessibleHexEdit::removeSelection(int) {}
+void AccessibleHexEdit::setSelection(int, int, int) {}
+
+int AccessibleHexEdit::cursorPosition() const
+{
+    const THexEdit *edit = editor();
+    const int64_t digit = edit->HexActive() ? (edit->CursorCol() & 1) : 0;
+    return int(std::min<int64_t>(3 * (int64_t(edit->CursorPosition()) - 1) + digit, INT32_MAX));
+}
+
+void AccessibleHexEdit::setCursorPosition(int position)
+{
+    editor()->setCursorPosition(std::max(position, 0) / 3 + 1);
+}
+
+QString AccessibleHexEdit::text(int startOffset, int endOffset) const
+{
+    return editorText(editor()).piece(startOffset, endOffset);
+}
+
+QString AccessibleHexEdit::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                            int *startOffset, int *endOffset) const
+{
+    return editorText(editor()).before(offset, boundaryType, startOffset, endOffset);
+}
+
+QString AccessibleHexEdit::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                           int *startOffset, int *endOffset) const
+{
+    return editorText(editor()).after(offset, boundaryType, startOffset, endOffset);
+}
+
+QString AccessibleHexEdit::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                        int *endOffset) const
+{
+    return editorText(editor()).at(offset, boundaryType, startOffset, endOffset);
+}
+
+int AccessibleHexEdit::characterCount() const
+{
+    return int(std::min<int64_t>(3 * int64_t(editor()->Text().size()), INT32_MAX));
+}
+
+QRect AccessibleHexEdit::characterRect(int) const
+{
+    return QRect();
+}
+
+int AccessibleHexEdit::offsetAtPoint(const QPoint &) const
+{
+    return -1;
+}
+
+void AccessibleHexEdit::scrollToSubstring(int startIndex, int)
+{
+    setCursorPosition(startIndex);
+}
+
+QString AccessibleHexEdit::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = offset;
+    return QString();
+}
+
+// ---- THexLine's edits --------------------------------------------------------------------------------------
+
+AccessibleHexLineView::AccessibleHexLineView(QWidget *widget)
+    : QAccessibleWidget(widget, QAccessible::EditableText)
+{
+}
+
+HexLineView *AccessibleHexLineView::view() const
+{
+    return static_cast<HexLineView *>(widget());
+}
+
+void *AccessibleHexLineView::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString AccessibleHexLineView::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Value)
+        return view()->text();
+    // The name: the edit's own, else its label's ("Hex", "Text").
+    return QAccessibleWidget::text(t);
+}
+
+QAccessible::State AccessibleHexLineView::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    s.editable = true;
+    s.selectableText = true;
+    return s;
+}
+
+void AccessibleHexLineView::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !view()->hasSelectedText())
+        return;
+    *startOffset = view()->selectionStart();
+    *endOffset = view()->selectionEnd();
+}
+
+int AccessibleHexLineView::selectionCount() const
+{
+    return view()->hasSelectedText() ? 1 : 0;
+}
+
+void AccessibleHexLineView::addSelection(int startOffset, int endOffset)
+{
+    setSelection(0, startOffset, endOffset);
+}
+
+void AccessibleHexLineView::removeSelection(int selectionIndex)
+{
+    if (selectionIndex == 0)
+        view()->deselect();
+}
+
+void AccessibleHexLineView::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex != 0)
+        return;
+    const int length = int(view()->text().size());
+    startOffset = std::clamp(startOffset, 0, length);
+    endOffset = std::clamp(endOffset, 0, length);
+    view()->setSelection(startOffset, endOffset - startOffset);
+}
+
+int AccessibleHexLineView::cursorPosition() const
+{
+    return view()->cursorPosition();
+}
+
+void AccessibleHexLineView::setCursorPosition(int position)
+{
+    view()->setCursorPosition(position);
+}
+
+QString AccessibleHexLineView::text(int startOffset, int endOffset) const
+{
+    return viewText(view()).piece(startOffset, endOffset);
+}
+
+QString AccessibleHexLineView::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                                int *startOffset, int *endOffset) const
+{
+    return viewText(view()).before(offset, boundaryType, startOffset, endOffset);
+}
+
+QString AccessibleHexLineView::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                               int *startOffset, int *endOffset) const
+{
+    return viewText(view()).after(offset, boundaryType, startOffset, endOffset);
+}
+
+QString AccessibleHexLineView::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                            int *startOffset, int *endOffset) const
+{
+    return viewText(view()).at(offset, boundaryType, startOffset, endOffset);
+}
+
+int AccessibleHexLineView::characterCount() const
+{
+    return int(view()->text().size());
+}
+
+QRect AccessibleHexLineView::characterRect(int offset) const
+{
+    const QRect local = view()->CharacterRect(offset);
+    if (local.isEmpty())
+        return QRect();
+    return QRect(view()->mapToGlobal(local.topLeft()), local.size());
+}
+
+int AccessibleHexLineView::offsetAtPoint(const QPoint &point) const
+{
+    return view()->PositionAt(view()->mapFromGlobal(point));
+}
+
+void AccessibleHexLineView::scrollToSubstring(int startIndex, int)
+{
+    view()->setCursorPosition(startIndex);
+}
+
+QString AccessibleHexLineView::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = offset;
+    return QString();
+}
+
+// ---- The factory -------------------------------------------------------------------------------------------
+
+QAccessibleInterface *accessibleEditsFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (className == QLatin1String("THexEdit"))
+        return new AccessibleHexEdit(widget);
+    if (className == QLatin1String("HexLineView"))
+        return new AccessibleHexLineView(widget);
+    return nullptr;
+}
+
+namespace {
+
+void installAccessibleEdits()
+{
+    QAccessible::installFactory(accessibleEditsFactory);
+}
+
+// Installed as the library loads, before any widget asks.
+Q_CONSTRUCTOR_FUNCTION(installAccessibleEdits)
+
+} // namespace
+
+} // namespace ostrik
