@@ -72,13 +72,6 @@ QString withLine(const QString &text, const QString &line)
     return text + QStringLiteral("\r\n") + line;
 }
 
-// A failure after which the chip may hold what the command does.
-QString withUnknownChip(const QString &text, bool cancelled)
-{
-    const QString said = withLine(text, chipoutcome::mayHaveBeenCarriedOut(checkButton()));
-    return cancelled ? said : withLine(said, chipoutcome::cancelNotConfirmed());
-}
-
 } // namespace
 
 // ---- Starting a command -------------------------------------------------------------------------------
@@ -138,7 +131,7 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
         const bool cancelled = start.sends == 0 || cancelChipCommand(AdresaZarizeni, code, start.sends).confirmed;
         if (code == ChangeCardKey && start.sends > 0)
             cardKeyUnknown = true;
-        errorBox(start.sends == 0 ? notAcknowledged : withUnknownChip(notAcknowledged, cancelled));
+        errorBox(chipoutcome::notAcknowledged(notAcknowledged, code, start.sends, cancelled, checkButton()));
         return;
     }
 
@@ -386,7 +379,7 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
                 cardKeyUnknown = true;
             endCommand();
             Timer1->start();
-            const QString text = TKardimoPN512Form::chipStopped(code, cancel.confirmed, checkButton());
+            const QString text = chipoutcome::stopped(code, cancel.confirmed, checkButton());
             if (!text.isEmpty())
                 errorBox(text);
             return;
@@ -401,7 +394,7 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
             const bool cancelled = code == 0 || cancelCommand();
             endCommand();
             const QString text = QStringLiteral("Nevyžádaná odpověď ") + QString::number(frame[7]);
-            errorBox(code == 0 ? text : withUnknownChip(text, cancelled));
+            errorBox(chipoutcome::withoutAnswer(text, code, cancelled, checkButton()));
             return;
         }
         const int32_t sends = commandSends;
@@ -459,7 +452,7 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     const bool cancelled = cancelCommand();
     endCommand();
     Timer1->start();
-    errorBox(TKardimoPN512Form::chipWindowOver(code, cancelled, checkButton()));
+    errorBox(chipoutcome::windowOver(code, cancelled, checkButton()));
 }
 
 // ---- Closing ------------------------------------------------------------------------------------------

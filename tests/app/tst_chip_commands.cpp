@@ -459,7 +459,11 @@ private slots:
         });
         f->answers().append(platform::ModalResult::Yes);
         this->button(button)->click();
-        QCOMPARE(lastBoxText(), text);
+        // The command went to the reader: it may have armed it, and a command that changes the chip may
+        // have been carried out.
+        const bool reads = button == QLatin1String("PrecistCipBtn") || button == QLatin1String("PrecitstJmenoBtn");
+        QCOMPARE(lastBoxText(),
+                 reads ? text : text + "\r\n" + chipoutcome::mayHaveBeenCarriedOut(chipoutcome::readChipButton()));
         QCOMPARE(f->boxes().last().type, MsgDlgType::Error);
         QCOMPARE(f->boxes().last().buttons, platform::MsgDlgButtons(platform::mbAbort));
         QCOMPARE(form()->PrikazKod, 0);

@@ -478,7 +478,10 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("record command not confirmed, given up")
-            << "unconfirmed" << QStringList{"Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?\r\n" + CardKeyChanged};
+            << "unconfirmed"
+            << QStringList{"Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?\r\n" +
+                           chipoutcome::mayHaveBeenCarriedOut(chipoutcome::verifyChipButton()) + "\r\n" +
+                           CardKeyChanged};
         QTest::newRow("reader error") << "error"
                                       << QStringList{"Chyba při práci s kartou: Chyba authentikace\r\n" +
                                                      CardKeyChanged};
