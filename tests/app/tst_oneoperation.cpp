@@ -10,6 +10,7 @@
 #include "WizardTestSupport.h"
 
 #include "ChipOutcome.h"
+#include "KardimoPN512ChipCodes.h"
 #include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -472,6 +474,73 @@ private slots:
                      qPrintable(f->boxes().last().text));
         }
         QCOMPARE(ui()->InfoLabel->text(), QStringLiteral("Hardware: nepřipojen"));
+        QVERIFY(ReaderOperation::idle());
+    }
+
+    // The line hangs up right after the reader took the arm frame of a command that changes the chip, before
+    // its acknowledgement: the chip may have carried the command out, and every flow says so, with the cancel
+    // the reader could not confirm.
+    void hangUpRightAfterTheArm_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("mifare");
+        QTest::addColumn<int>("level");
+        for (int level : {1, 2}) {
+            const QByteArray at = ", level " + QByteArray::number(level);
+            QTest::newRow("Záznam" + at) << Flow::ChipPage << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("Vytvořit čip, card key" + at)
+                << Flow::SimpleChip << int(chipcodes::ChipChangeCardKeySimple) << false << level;
+            QTest::newRow("Vytvořit čip, DESFire record" + at)
+                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("Vytvořit čip, MIFARE record" + at)
+                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << true << level;
+            QTest::newRow("wizard, record" + at) << Flow::Wizard << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("wizard, card key" + at) << Flow::Wizard << int(chipcodes::ChipChangeCardKey) << false << level;
+        }
+    }
+    void hangUpRightAfterTheArm()
+    {
+        QFETCH(Flow, flow);
+        QFETCH(int, code);
+        QFETCH(bool, mifare);
+        QFETCH(int, level);
+        useLevel(level);
+        ReaderSim *sim = f->sim.get();
+        std::thread hangingUp;
+        f->sim->setResponder([sim, code, &hangingUp](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (!isChipCommand(frame) || frame[6] != code || hangingUp.joinable())
+                return std::nullopt;
+            hangingUp = std::thread([sim] { sim->hangUp(); });
+            return std::vector<Frame>{};
+        });
+        QString checkButton = chipoutcome::readChipButton();
+        switch (flow) {
+        case Flow::ChipPage:
+            ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+            ui()->VytvoritZaznamBtn->click();
+            break;
+        case Flow::SimpleChip:
+            useSimpleChipData();
+            ui()->TypCipuCB->setCurrentIndex(mifare ? chipcodes::MifareItem : chipcodes::DesfireItem);
+            f->sim->putChip(mifare ? SimChip::mifare({0xDE, 0xAD, 0xBE, 0xEF}) : SimChip::desfire(DesfireId));
+            checkButton = chipoutcome::verifyChipButton();
+            ui()->JednoduchyBtn->click();
+            break;
+        case Flow::Wizard:
+            openWizardAtTheEnd();
+            (code == chipcodes::ChipChangeCardKey ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn)->click();
+            break;
+        case Flow::ChipList:
+            break;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return hangingUp.joinable() && LINELOST() && ended(flow); }, 8000));
+        hangingUp.join();
+        QVERIFY(!ProgressForm->isVisible());
+        QVERIFY(!f->boxes().isEmpty());
+        const QString said = f->boxes().last().text;
+        QVERIFY2(said.contains(chipoutcome::mayHaveBeenCarriedOut(checkButton)), qPrintable(said));
+        QVERIFY2(said.contains(chipoutcome::cancelNotConfirmed()), qPrintable(said));
         QVERIFY(ReaderOperation::idle());
     }
 };
