@@ -6,6 +6,7 @@
 #include "ChipOutcome.h"
 #include "KardimoPN512Unit.h"
 #include "ReaderOperation.h"
+#include "Timings.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -43,12 +44,12 @@ constexpr int32_t NameFailedSignal = 5;
 constexpr uint8_t ChipAnswerCode = 44;
 
 constexpr uint32_t ChipAnswerFrame = 4;
-constexpr uint32_t TickWaitMs = 100;
+constexpr uint32_t TickWaitMs = timings::AnswerWaitMs;
 // Ticks after which command 176 is sent again while no chip comes, and the count a read chip sets.
 constexpr int32_t ResendTicks = 10;
 constexpr int32_t TicksAfterChip = 5;
 
-constexpr int TimerIntervalMs = 200;
+constexpr int TimerIntervalMs = timings::ChipPollMs;
 
 enum DisplayMode : int32_t { HardwareId = 1, TwoNumbers = 2, LastFourBytes = 3, FirstFourBytes = 4 };
 

@@ -37,7 +37,7 @@ using namespace chipcodes;
 using platform::MsgDlgType;
 
 constexpr int NameWaits = 5;
-constexpr uint32_t LoadAckMs = 200;
+using timings::LoadAckMs;
 
 constexpr int TextMode = 0;
 

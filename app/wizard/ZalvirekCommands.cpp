@@ -32,8 +32,8 @@ using chipcodes::StartChipCommand;
 constexpr int32_t ChangeCardKey = chipcodes::ChipChangeCardKey;
 constexpr int32_t CreateRecord = chipcodes::ChipCreateRecord;
 
-constexpr int DetectionIntervalMs = 1000;
-constexpr int CommandIntervalMs = 200;
+constexpr int DetectionIntervalMs = timings::ChipTypeDetectionMs;
+constexpr int CommandIntervalMs = timings::ChipPollMs;
 
 constexpr int NameBytes = 24;
 // The chip list keeps one byte less of the name than the chip.

@@ -124,7 +124,7 @@ public:
         installHandlers();
         // The chip answers the reader sent, for a swap after a step of the chain.
         f_.sim->setFrameLog([this](char direction, const Frame &frame) {
-            if (direction == 't' && frame.size() > 7 && frame[0] == 4 && frame[6] == 44)
+            if (direction == 't' && frame.size() > 7 && frame[0] == 4 && frame[6] == chipcodes::ChipAnswer)
                 ++chipAnswersSent_;
         });
     }

@@ -370,7 +370,7 @@ private slots:
         }
         const qint64 ms = closing.elapsed();
         qInfo("closed %lld ms after the close", ms);
-        QVERIFY2(ms < 4000, "closing takes at most 3 s");
+        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
         QCOMPARE(f->boxes().size(), boxesAtClose);
         QCOMPARE(closed.size(), flow == Flow::ChipPage || flow == Flow::SimpleChip ? 1 : 0);
         QVERIFY(QTest::qWaitFor([flow] { return ended(flow); }, 1000));

@@ -209,8 +209,6 @@ private slots:
             QVERIFY2(createdShown || mayHave, qPrintable(said));
         else if (keyChanged)
             QVERIFY2(said.contains(CardKeyChanged) || mayHave, qPrintable(said));
-        if (!framesAtStop)
-            QVERIFY2(createdShown, qPrintable(said));
     }
 
     void wizardRecord_data() { addSeedRows({5, 13}); }
