@@ -299,7 +299,7 @@ void TSeznamCipuForm::PridavatBtnClick()
 {
     ShowConnection();
     // Also refused while the listing runs: a second start would arm the command again under it.
-    ReaderOperation operation;
+    ReaderOperation operation(ReaderOperation::For{this});
     if (!operation)
         return;
     if (Starting || !ReaderConnected() || LINELOST())
@@ -510,7 +510,8 @@ void TSeznamCipuForm::FormClose()
 
 void TSeznamCipuForm::done(int result)
 {
-    if (ReaderOperation::inStep()) {
+    // Closed while the main window talks to the reader (its port list probes a port): that goes on.
+    if (ReaderOperation::inStepOf(this)) {
         // Closed inside the wait of the start or of a tick: that one ends at its next step without a
         // box; then what the reader may hold is cancelled and the list closes.
         ++StopCount;
@@ -518,7 +519,7 @@ void TSeznamCipuForm::done(int result)
         PrikazKod = 0;
         ReaderOperation::requestClose([this, result] {
             if (PrikazAdresa == 0 && FTASSIGNED() && !LINELOST()) {
-                ReaderOperation operation;
+                ReaderOperation operation(ReaderOperation::For{this});
                 if (operation)
                     cancelChipCommand(UART_DEVID, ReadNameCommand, 0);
             }

@@ -176,7 +176,7 @@ bool TPruvodceVytvorenimKartyForm::cancelCommand()
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 {
-    ReaderOperation operation;
+    ReaderOperation operation(ReaderOperation::For{this});
     if (!operation)
         return;
     if (!logIn(AdresaZarizeni))
@@ -231,7 +231,7 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 
 void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
 {
-    ReaderOperation operation;
+    ReaderOperation operation(ReaderOperation::For{this});
     if (!operation)
         return;
     if (!logIn(AdresaZarizeni))
@@ -459,13 +459,13 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
 
 void TPruvodceVytvorenimKartyForm::done(int result)
 {
-    if (ReaderOperation::inStep()) {
+    if (ReaderOperation::inStepOf(this)) {
         // From inside an operation's wait: it ends at its next step without a box; then whatever the
         // reader may hold is cancelled and the wizard closes.
         Timer1->stop();
         ReaderOperation::requestClose([this, result] {
             if (PrikazKod == 0 && FTASSIGNED() && !LINELOST()) {
-                ReaderOperation operation;
+                ReaderOperation operation(ReaderOperation::For{this});
                 if (operation)
                     cancelChipCommand(AdresaZarizeni, 0, 0);
             }
