@@ -15,7 +15,13 @@
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QShortcutEvent>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -474,6 +480,85 @@ private slots:
                      qPrintable(f->boxes().last().text));
         }
         QCOMPARE(ui()->InfoLabel->text(), QStringLiteral("Hardware: nepřipojen"));
+        QVERIFY(ReaderOperation::idle());
+    }
+
+    // Inside a wait of an operation, input of every kind to the main window is refused: an input method's
+    // commit into a field, an action's shortcut, a key; the cursor shows the program busy.
+    void everyKindOfInputRefusedDuringAnOperation()
+    {
+        useSlowReader();
+        ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+        QLineEdit *field = ui()->JmenoUzivateleEdit;
+        field->setText(QStringLiteral("Jan"));
+        auto *action = new QAction(form());
+        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+        form()->addAction(action);
+        QSignalSpy triggered(action, &QAction::triggered);
+        bool busyCursor = false;
+        {
+            InsideAWait input([&] {
+                busyCursor = QGuiApplication::overrideCursor() &&
+                             QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral(" Novák"));
+                QApplication::sendEvent(field, &commit);
+                QShortcutEvent shortcut(action->shortcut(), false);
+                QApplication::sendEvent(action, &shortcut);
+                QTest::keyClick(field, Qt::Key_X);
+            });
+            ui()->VytvoritZaznamBtn->click();
+            QVERIFY(input.happened());
+        }
+        QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod != 0; }, 5000));
+        QCOMPARE(field->text(), QStringLiteral("Jan"));
+        QCOMPARE(triggered.size(), 0);
+        QVERIFY(busyCursor);
+        ProgressForm->ui->BitBtn1->click();
+        QVERIFY(QTest::qWaitFor([this] { return ended(Flow::ChipPage); }, StopWithinMs));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // Once nothing talks to the reader, the same input reaches the window.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral(" Novák"));
+        QApplication::sendEvent(field, &commit);
+        QCOMPARE(field->text(), QStringLiteral("Jan Novák"));
+    }
+
+    // Closing the chip list while the main window probes the reader ("Existuje") closes the list and
+    // leaves the probe to its end: it reports the reader it found.
+    void closingTheListLeavesTheMainWindowsProbe()
+    {
+        useSlowReader();
+        list()->show();
+        {
+            InsideAWait close([this] { list()->reject(); });
+            ui()->ExistButton->click();
+            QVERIFY(close.happened());
+        }
+        QVERIFY(QTest::qWaitFor([this] { return !list()->isVisible(); }, StopWithinMs));
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes().first().type, platform::MsgDlgType::Information);
+        QVERIFY(ReaderOperation::idle());
+    }
+
+    // A kept operation is its owner's: another window's keep does not take it over, and only the owner
+    // releases it.
+    void keptOperationStaysItsOwners()
+    {
+        int first = 0;
+        int second = 0;
+        {
+            ReaderOperation operation;
+            QVERIFY(operation);
+            QVERIFY(ReaderOperation::keep(&first));
+            QVERIFY(!ReaderOperation::keep(&second));
+        }
+        QVERIFY(ReaderOperation::keptBy(&first));
+        QVERIFY(!ReaderOperation::keptBy(&second));
+        ReaderOperation::finish(&second);
+        QVERIFY(ReaderOperation::keptBy(&first));
+        QVERIFY(!ReaderOperation(&second));
+        ReaderOperation::finish(&first);
         QVERIFY(ReaderOperation::idle());
     }
 
