@@ -1,4 +1,5 @@
 #include "ReaderOperation.h"
+#include "ReaderOperationChecks.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"
@@ -278,23 +279,27 @@ void ReaderOperation::allowInput(QWidget *control)
     allowedControls.removeAll(QPointer<QWidget>());
 }
 
-int32_t ReaderOperation::ranInsideAnother()
+namespace readeroperation_checks {
+
+int32_t ranInsideAnother()
 {
     return insideAnother;
 }
 
-int32_t ReaderOperation::refusedCount()
+int32_t refusedCount()
 {
     return refused;
 }
 
-void ReaderOperation::resetCounts()
+void resetCounts()
 {
     insideAnother = 0;
     refused = 0;
 }
 
-void ReaderOperation::setEnforced(bool on)
+void setEnforced(bool on)
 {
     enforced = on;
 }
+
+} // namespace readeroperation_checks

@@ -76,15 +76,6 @@ public:
     static void guardInput(QWidget *window);
     static void allowInput(QWidget *control);
 
-    // For checks: how many operations began while another one ran or was kept (only possible with the
-    // guard switched off), and how many were refused.
-    static int32_t ranInsideAnother();
-    static int32_t refusedCount();
-    static void resetCounts();
-    // Switches the guard off (every operation begins, input is never refused, a close or a stop from
-    // inside a wait acts at once) to show what it prevents.
-    static void setEnforced(bool enforced);
-
 private:
     // Begins unless busy (something else talks to the reader).
     void begin(bool busy, const void *window);

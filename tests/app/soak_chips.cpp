@@ -18,6 +18,7 @@
 
 #include "ChipOutcome.h"
 #include "ReaderOperation.h"
+#include "ReaderOperationChecks.h"
 #include "SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
 
@@ -620,7 +621,7 @@ private slots:
     // what it prevents.
     void init()
     {
-        ReaderOperation::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"));
+        readeroperation_checks::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"));
     }
 
     // Each flow at access levels 1 and 2: rows at the line's faults alone, and rows where the user acts at

@@ -2,7 +2,7 @@
 // nothing; closing a window in the middle of an operation stops it, cancels what the reader holds and
 // shows no box; a line that hangs up ends the chip wait at once. Each at access levels 1 and 2.
 //
-// The checks of the guard itself read ReaderOperation::ranInsideAnother() (operations begun inside
+// The checks of the guard itself read readeroperation_checks::ranInsideAnother() (operations begun inside
 // another one) and framesSentInsideAWait() (frames the link sent while another wait ran the GUI hook).
 // Both stay 0 here; with the guard switched off (KARDIMO_GUARD_OFF=1 in the environment of a test run)
 // they do not, and the flows show the faults the guard prevents.
@@ -12,6 +12,7 @@
 #include "ChipOutcome.h"
 #include "KardimoPN512ChipCodes.h"
 #include "ReaderOperation.h"
+#include "ReaderOperationChecks.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -123,11 +124,11 @@ class TestOneOperation : public QObject
     // The guard's two counts are still where the test began.
     bool nothingRanInsideAnother() const
     {
-        return ReaderOperation::ranInsideAnother() == 0 && framesSentInsideAWait() == framesBefore;
+        return readeroperation_checks::ranInsideAnother() == 0 && framesSentInsideAWait() == framesBefore;
     }
     QByteArray insideCounts() const
     {
-        return "operations inside another: " + QByteArray::number(ReaderOperation::ranInsideAnother()) +
+        return "operations inside another: " + QByteArray::number(readeroperation_checks::ranInsideAnother()) +
                ", frames sent inside a wait: " + QByteArray::number(framesSentInsideAWait() - framesBefore);
     }
     // Whatever the flow's window, the operation has ended.
@@ -150,15 +151,15 @@ private slots:
     {
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
-        ReaderOperation::resetCounts();
+        readeroperation_checks::resetCounts();
         if (qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"))
-            ReaderOperation::setEnforced(false);
+            readeroperation_checks::setEnforced(false);
         framesBefore = framesSentInsideAWait();
     }
     void cleanup()
     {
         f.reset();
-        ReaderOperation::setEnforced(true);
+        readeroperation_checks::setEnforced(true);
     }
 
     // A second click while a start talks to the reader runs nothing: the first start ends as if alone, and
@@ -236,7 +237,7 @@ private slots:
             QVERIFY(!wui()->ZaznamVytvorenLabel->isHidden());
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         QVERIFY2(nothingRanInsideAnother(), insideCounts());
-        QVERIFY(ReaderOperation::refusedCount() > 0 || second == QLatin1String("SeznamCipuBtn"));
+        QVERIFY(readeroperation_checks::refusedCount() > 0 || second == QLatin1String("SeznamCipuBtn"));
     }
 
     // "Přidávat" while the list's cycle has command 176 armed starts no second login under it.
@@ -257,7 +258,7 @@ private slots:
         list()->ui->PridavatBtn->click();
         form()->ui->VytvoritZaznamBtn->click();
         QCOMPARE(f->sim->receivedCount(), frames);
-        QCOMPARE(ReaderOperation::refusedCount(), 2);
+        QCOMPARE(readeroperation_checks::refusedCount(), 2);
         list()->ui->ZastavitBtn->click();
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         // Stopped, the list starts again.
