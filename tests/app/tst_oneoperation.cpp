@@ -593,11 +593,14 @@ private slots:
         QFETCH(int, level);
         useLevel(level);
         ReaderSim *sim = f->sim.get();
+        // The responder runs on the reader's thread, which cannot hang up its own line from inside it.
         std::thread hangingUp;
-        f->sim->setResponder([sim, code, &hangingUp](const Frame &frame) -> std::optional<std::vector<Frame>> {
-            if (!isChipCommand(frame) || frame[6] != code || hangingUp.joinable())
+        std::atomic<bool> armed{false};
+        f->sim->setResponder([sim, code, &hangingUp, &armed](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (!isChipCommand(frame) || frame[6] != code || armed)
                 return std::nullopt;
             hangingUp = std::thread([sim] { sim->hangUp(); });
+            armed = true;
             return std::vector<Frame>{};
         });
         QString checkButton = chipoutcome::readChipButton();
@@ -620,8 +623,10 @@ private slots:
         case Flow::ChipList:
             break;
         }
-        QVERIFY(QTest::qWaitFor([&] { return hangingUp.joinable() && LINELOST() && ended(flow); }, 8000));
-        hangingUp.join();
+        const bool hungUp = QTest::qWaitFor([&] { return armed && LINELOST() && ended(flow); }, 8000);
+        if (armed)
+            hangingUp.join();
+        QVERIFY(hungUp);
         QVERIFY(!ProgressForm->isVisible());
         QVERIFY(!f->boxes().isEmpty());
         const QString said = f->boxes().last().text;
