@@ -6,6 +6,7 @@
 #include "ChipOutcome.h"
 #include "KardimoPN512Unit.h"
 #include "ReaderOperation.h"
+#include "Timings.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -43,12 +44,12 @@ constexpr int32_t NameFailedSignal = 5;
 constexpr uint8_t ChipAnswerCode = 44;
 
 constexpr uint32_t ChipAnswerFrame = 4;
-constexpr uint32_t TickWaitMs = 100;
+constexpr uint32_t TickWaitMs = timings::AnswerWaitMs;
 // Ticks after which command 176 is sent again while no chip comes, and the count a read chip sets.
 constexpr int32_t ResendTicks = 10;
 constexpr int32_t TicksAfterChip = 5;
 
-constexpr int TimerIntervalMs = 200;
+constexpr int TimerIntervalMs = timings::ChipPollMs;
 
 enum DisplayMode : int32_t { HardwareId = 1, TwoNumbers = 2, LastFourBytes = 3, FirstFourBytes = 4 };
 
@@ -298,7 +299,7 @@ void TSeznamCipuForm::PridavatBtnClick()
 {
     ShowConnection();
     // Also refused while the listing runs: a second start would arm the command again under it.
-    ReaderOperation operation;
+    ReaderOperation operation(ReaderOperation::For{this});
     if (!operation)
         return;
     if (Starting || !ReaderConnected() || LINELOST())
@@ -509,7 +510,8 @@ void TSeznamCipuForm::FormClose()
 
 void TSeznamCipuForm::done(int result)
 {
-    if (ReaderOperation::inStep()) {
+    // Closed while the main window talks to the reader (its port list probes a port): that goes on.
+    if (ReaderOperation::inStepOf(this)) {
         // Closed inside the wait of the start or of a tick: that one ends at its next step without a
         // box; then what the reader may hold is cancelled and the list closes.
         ++StopCount;
@@ -517,7 +519,7 @@ void TSeznamCipuForm::done(int result)
         PrikazKod = 0;
         ReaderOperation::requestClose([this, result] {
             if (PrikazAdresa == 0 && FTASSIGNED() && !LINELOST()) {
-                ReaderOperation operation;
+                ReaderOperation operation(ReaderOperation::For{this});
                 if (operation)
                     cancelChipCommand(UART_DEVID, ReadNameCommand, 0);
             }

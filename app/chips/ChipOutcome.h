@@ -5,6 +5,7 @@
 // the same texts.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -52,6 +53,48 @@ inline QString afterRepeatedStart(const QString &text, int32_t code, int32_t sen
 inline QString cancelNotConfirmed()
 {
     return QStringLiteral("Čtečka nepotvrdila zrušení příkazu čipu, čip přiložený později může být ještě změněn.");
+}
+
+// Every way a command armed on the reader ends without its answer (Stop, the time window over, a line
+// that hung up, a window closed, the program ended) is told with the same sentences: that the chip may
+// have carried out a command that changes it, and that the reader did not confirm the cancel.
+inline QString withoutAnswer(const QString &lead, int32_t code, bool cancelled, const QString &checkButton)
+{
+    QStringList lines;
+    if (!lead.isEmpty())
+        lines << lead;
+    if (code != 0 && changesTheChip(code))
+        lines << mayHaveBeenCarriedOut(checkButton);
+    if (!cancelled)
+        lines << cancelNotConfirmed();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// "Stop" without the command's answer; empty for a read whose cancel the reader took.
+inline QString stopped(int32_t code, bool cancelled, const QString &checkButton)
+{
+    return withoutAnswer(QString(), code, cancelled, checkButton);
+}
+
+// The time window over (or the line lost) without the answer; empty for a read whose cancel was taken.
+inline QString windowOver(int32_t code, bool cancelled, const QString &checkButton)
+{
+    QStringList lines;
+    if (code != 0 && changesTheChip(code))
+        lines << noAnswerFromTheChip(checkButton);
+    if (!cancelled)
+        lines << cancelNotConfirmed();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// The command was sent sends times and never acknowledged: one of the tries may have reached the reader
+// and armed it (cancelled: whether the reader took the cancel sent after them).
+inline QString notAcknowledged(const QString &text, int32_t code, int32_t sends, bool cancelled,
+                               const QString &checkButton)
+{
+    if (sends == 0)
+        return text;
+    return withoutAnswer(text, code, cancelled, checkButton);
 }
 
 // A chain identified a chip before writing it, and the chip the reader had last afterwards is another one:

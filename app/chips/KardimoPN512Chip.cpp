@@ -37,7 +37,7 @@ using namespace chipcodes;
 using platform::MsgDlgType;
 
 constexpr int NameWaits = 5;
-constexpr uint32_t LoadAckMs = 200;
+using timings::LoadAckMs;
 
 constexpr int TextMode = 0;
 
@@ -436,7 +436,8 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
     if (!loadChipBlocks(UART_DEVID, loads))
         return;
     if (!armChip(UART_DEVID, code)) {
-        platform::MessageDlg(notAcknowledged, MsgDlgType::Error, platform::mbAbort);
+        platform::MessageDlg(notArmed(notAcknowledged, code, chipoutcome::readChipButton()), MsgDlgType::Error,
+                             platform::mbAbort);
         return;
     }
     beginChipWait(code, Timer1);
@@ -446,12 +447,14 @@ bool TKardimoPN512Form::armChip(uint32_t address, int32_t code)
 {
     const TShortCommandResult armed = armChipCommand(int32_t(address), code);
     ChipCommandSends = 0;
+    LastArm = {armed.sends, true};
     if (armed.acknowledged) {
         ChipCommandSends = armed.sends;
         return true;
     }
     // One of the tries may have reached the reader although no acknowledgement came back.
-    cancelChipCommand(int32_t(address), code, armed.sends);
+    if (armed.sends > 0)
+        LastArm.cancelled = cancelChipCommand(int32_t(address), code, armed.sends).confirmed;
     return false;
 }
 
@@ -483,24 +486,9 @@ bool TKardimoPN512Form::stopWaitingForChip()
     return cancelled;
 }
 
-QString TKardimoPN512Form::chipStopped(int32_t code, bool confirmed, const QString &checkButton)
+QString TKardimoPN512Form::notArmed(const QString &text, int32_t code, const QString &checkButton) const
 {
-    QStringList lines;
-    if (code != 0 && chipoutcome::changesTheChip(code))
-        lines << chipoutcome::mayHaveBeenCarriedOut(checkButton);
-    if (!confirmed)
-        lines << chipoutcome::cancelNotConfirmed();
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-QString TKardimoPN512Form::chipWindowOver(int32_t code, bool cancelled, const QString &checkButton)
-{
-    QString text;
-    if (code != 0 && chipoutcome::changesTheChip(code))
-        text = chipoutcome::noAnswerFromTheChip(checkButton);
-    if (!cancelled)
-        text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + chipoutcome::cancelNotConfirmed();
-    return text;
+    return chipoutcome::notAcknowledged(text, code, LastArm.sends, LastArm.cancelled, checkButton);
 }
 
 bool TKardimoPN512Form::oneLoginKeyFor(uint32_t address, const std::vector<ChipLoad> &loads)
@@ -723,7 +711,7 @@ void TKardimoPN512Form::Timer1Timer()
     TPOLE frame{};
     const ChipStop stop = handleChipStop(frame);
     if (stop.stopped && !stop.answered) {
-        const QString text = chipStopped(stop.code, stop.confirmed, chipoutcome::readChipButton());
+        const QString text = chipoutcome::stopped(stop.code, stop.confirmed, chipoutcome::readChipButton());
         if (!text.isEmpty())
             platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
         return;
@@ -796,7 +784,7 @@ void TKardimoPN512Form::chipWaitGoesOn(QTimer *poll, const QString &checkButton)
     bool cancelled = true;
     if (chipAnswerPending(poll, &cancelled))
         return;
-    const QString text = chipWindowOver(code, cancelled, checkButton);
+    const QString text = chipoutcome::windowOver(code, cancelled, checkButton);
     if (!text.isEmpty())
         platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
 }

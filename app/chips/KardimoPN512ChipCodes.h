@@ -1,6 +1,8 @@
 #pragma once
 // The codes of the chip work shared by the main window's chip pages.
 
+#include "Timings.h"
+
 #include <cstdint>
 
 namespace chipcodes {
@@ -25,11 +27,8 @@ constexpr uint8_t LoadDataBlock = 45;
 constexpr uint8_t ChipAnswer = 44;
 constexpr uint8_t NameFrame = 1;
 
-// The time window of a chip command in milliseconds; the progress window's gauge runs over it.
-constexpr int32_t ChipWindowMs = 10000;
-
-// One wait for an answer frame, in milliseconds.
-constexpr uint32_t AnswerWaitMs = 100;
+using timings::AnswerWaitMs;
+using timings::ChipWindowMs;
 
 // Items of the chip page's chip type.
 constexpr int MifareItem = 0;

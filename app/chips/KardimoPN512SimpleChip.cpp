@@ -197,7 +197,9 @@ bool TKardimoPN512Form::loggedInWithComparisonKey()
 void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
 {
     if (!armChip(UART_DEVID, code)) {
-        platform::MessageDlg(QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), MsgDlgType::Error, platform::mbAbort);
+        platform::MessageDlg(notArmed(QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), code,
+                                      chipoutcome::verifyChipButton()),
+                             MsgDlgType::Error, platform::mbAbort);
         return;
     }
     CardKeyAlreadyChanged = false;
@@ -215,7 +217,7 @@ void TKardimoPN512Form::Timer2Timer()
     TPOLE frame{};
     const ChipStop stop = handleChipStop(frame);
     if (stop.stopped && !stop.answered) {
-        simpleChipEndedWithoutAnswer(chipStopped(stop.code, stop.confirmed, chipoutcome::verifyChipButton()));
+        simpleChipEndedWithoutAnswer(chipoutcome::stopped(stop.code, stop.confirmed, chipoutcome::verifyChipButton()));
         return;
     }
     Timer2->stop();
@@ -268,7 +270,7 @@ void TKardimoPN512Form::Timer2Timer()
         return;
     // The time window is over: the chip may have carried out the command without its answer reaching the
     // program.
-    simpleChipEndedWithoutAnswer(chipWindowOver(code, cancelled, chipoutcome::verifyChipButton()));
+    simpleChipEndedWithoutAnswer(chipoutcome::windowOver(code, cancelled, chipoutcome::verifyChipButton()));
 }
 
 void TKardimoPN512Form::simpleChipEndedWithoutAnswer(const QString &outcome)
@@ -322,44 +324,84 @@ void TKardimoPN512Form::simpleChipIdentified(TPOLE &frame)
 
     const uint32_t address = uint32_t(PrikazAdresa);
     int32_t next;
+    ChainLoad loaded;
     if (desfire) {
         // First the blank card key (24 zero bytes) becomes the comparison key, as an AES key number 0.
         ParametryCipu = DesfireCardKeyBlock;
         KlicKarty.fill(0);
         TypNovehoKlice = AesKeyType;
         MeneneCisloKlice = 0;
-        if (!loadChipBlocks(address, {{1, 0, KlicKarty.data(), KeySize},
-                                      {2, 0, ParametryCipu.data(), 15},
-                                      {5, 0, NovyKlicAplikace.data(), KeySize}})) {
-            WFCDONE(MsgDlgType::Custom, QString());
-            return;
-        }
-        if (!armChip(address, ChipChangeCardKeySimple)) {
-            endSimpleChip(MsgDlgType::Error, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"));
-            return;
-        }
         next = ChipChangeCardKeySimple;
+        loaded = loadChainBlocks(address, {{1, 0, KlicKarty.data(), KeySize},
+                                           {2, 0, ParametryCipu.data(), 15},
+                                           {5, 0, NovyKlicAplikace.data(), KeySize}});
     } else {
         // The record at once, opened with the transport key; the comparison key becomes the sector's key.
         ParametryCipu = MifareRecordBlock;
         makeMifareTrailer(NovyKlicAplikace);
         KlicAplikace.fill(0xFF);
-        if (!loadChipBlocks(address, {{4, 0, KlicAplikace.data(), KeySize},
-                                      {2, 0, ParametryCipu.data(), 15},
-                                      {3, 0, ZaznamCipu.data(), 32},
-                                      {3, 32, ZaznamCipu.data() + 32, 32},
-                                      {5, 0, NovyKlicAplikace.data(), KeySize},
-                                      {6, 0, JmenoNositele.data(), 32}})) {
-            WFCDONE(MsgDlgType::Custom, QString());
-            return;
-        }
-        if (!armChip(address, ChipCreateRecord)) {
-            endSimpleChip(MsgDlgType::Error, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"));
-            return;
-        }
         next = ChipCreateRecord;
+        loaded = loadChainBlocks(address, {{4, 0, KlicAplikace.data(), KeySize},
+                                           {2, 0, ParametryCipu.data(), 15},
+                                           {3, 0, ZaznamCipu.data(), 32},
+                                           {3, 32, ZaznamCipu.data() + 32, 32},
+                                           {5, 0, NovyKlicAplikace.data(), KeySize},
+                                           {6, 0, JmenoNositele.data(), 32}});
+    }
+    if (loaded == ChainLoad::Stopped) {
+        chainStoppedBetweenSteps();
+        return;
+    }
+    if (loaded == ChainLoad::Failed) {
+        WFCDONE(MsgDlgType::Custom, QString());
+        return;
+    }
+    if (!armChip(address, next)) {
+        endSimpleChip(MsgDlgType::Error,
+                      notArmed(next == ChipCreateRecord ? QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu")
+                                                        : QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"),
+                               next, chipoutcome::verifyChipButton()));
+        return;
     }
     continueChain(address, next);
+}
+
+TKardimoPN512Form::ChainLoad TKardimoPN512Form::loadChainBlocks(uint32_t address, const std::vector<ChipLoad> &loads)
+{
+    // Each load waits for its acknowledgement, and "Stop" may come meanwhile: nothing more goes to the
+    // reader after it.
+    if (chainStopped())
+        return ChainLoad::Stopped;
+    if (!oneLoginKeyFor(address, loads))
+        return ChainLoad::Failed;
+    for (const ChipLoad &load : loads) {
+        if (chainStopped())
+            return ChainLoad::Stopped;
+        if (!LOADDEVICEDATA(address, load.kind, load.offset, load.data, load.length))
+            return ChainLoad::Failed;
+    }
+    return chainStopped() ? ChainLoad::Stopped : ChainLoad::Loaded;
+}
+
+bool TKardimoPN512Form::chainStopped() const
+{
+    return !ProgressForm->isVisible();
+}
+
+void TKardimoPN512Form::chainStoppedBetweenSteps()
+{
+    // Nothing is armed: the step before has been answered, the next one was not sent. The chain ends as
+    // after a stop with that answer, and a changed card key is said.
+    WFCDONE(MsgDlgType::Custom, QString());
+    simpleChipEndedWithoutAnswer(QString());
+}
+
+void TKardimoPN512Form::resumeChain()
+{
+    // The user asked for the step again: the progress window is back, so that "Stop" can end it.
+    ProgressForm->ui->Gauge1->SetProgress(0);
+    ProgressForm->show();
+    setEnabled(false);
 }
 
 void TKardimoPN512Form::simpleChipCardKeyChanged()
@@ -377,17 +419,32 @@ void TKardimoPN512Form::simpleChipCardKeyChanged()
                LOADDEVICEDATA(address, block.kind, block.offset, block.data, block.length);
     };
     for (size_t k = 0; k < loads.size(); ++k) {
-        while (!load(k)) {
+        for (;;) {
+            if (chainStopped()) {
+                chainStoppedBetweenSteps();
+                return;
+            }
+            if (load(k))
+                break;
             WFCDONE(MsgDlgType::Custom, QString());
             if (!askToRepeat(QStringLiteral("Chyba nahrávání dat ") + QString::number(k + 1) +
                              QStringLiteral(". Opakovat?")))
                 return;
+            resumeChain();
         }
     }
-    while (!armChip(address, ChipCreateRecord)) {
-        WFCDONE(MsgDlgType::Custom, QString());
-        if (!askToRepeat(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?")))
+    for (;;) {
+        if (chainStopped()) {
+            chainStoppedBetweenSteps();
             return;
+        }
+        if (armChip(address, ChipCreateRecord))
+            break;
+        WFCDONE(MsgDlgType::Custom, QString());
+        if (!askToRepeat(notArmed(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?"),
+                                  ChipCreateRecord, chipoutcome::verifyChipButton())))
+            return;
+        resumeChain();
     }
 
     continueChain(address, ChipCreateRecord);
@@ -401,7 +458,10 @@ void TKardimoPN512Form::continueChain(uint32_t address, int32_t code)
     PrikazStart = QDateTime::currentDateTime();
     PrikazHodiny.start();
     ProgressForm->ui->Gauge1->SetProgress(0);
-    ProgressForm->show();
+    // "Stop" pressed while the command was being armed: the window stays hidden, and the next tick
+    // cancels the command and says what the chip may have done.
+    if (!chainStopped())
+        ProgressForm->show();
     setEnabled(false);
     ReaderOperation::keep(this);
     chipAnswerPending(Timer2);

@@ -1,18 +1,26 @@
 #include "ReaderOperation.h"
+#include "ReaderOperationChecks.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QList>
+#include <QShortcut>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
 // Scopes of handlers talking to the reader (operations and steps), the owner of the kept operation.
 int32_t depth = 0;
 const void *keptOwner = nullptr;
+// The window whose handler talks to the reader, when it is known (null: the main window's).
+const void *runningWindow = nullptr;
 bool enforced = true;
 int32_t insideAnother = 0;
 int32_t refused = 0;
@@ -39,10 +47,50 @@ bool isUserInput(QEvent::Type type)
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
         return true;
     default:
         return false;
     }
+}
+
+bool isAllowed(const QWidget *widget)
+{
+    for (const QPointer<QWidget> &control : std::as_const(allowedControls)) {
+        if (control && (control == widget || control->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
+}
+
+bool isRefused(const QWidget *widget)
+{
+    return guardedWindows.contains(widget->window()) && !isAllowed(widget);
+}
+
+// The widgets an action or a shortcut acts in: an action's shortcut reaches the action, not a widget.
+bool reachesARefusedWidget(QObject *watched)
+{
+    if (auto *action = qobject_cast<QAction *>(watched)) {
+        const QList<QObject *> objects = action->associatedObjects();
+        return std::any_of(objects.begin(), objects.end(), [](QObject *object) {
+            return object->isWidgetType() && isRefused(static_cast<QWidget *>(object));
+        });
+    }
+    if (auto *shortcut = qobject_cast<QShortcut *>(watched)) {
+        auto *parent = qobject_cast<QWidget *>(shortcut->parent());
+        return parent && isRefused(parent);
+    }
+    return false;
 }
 
 // Refuses the user's input to the guarded windows while a handler talks to the reader: the link's waits
@@ -53,16 +101,11 @@ class InputGuard : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!enforced || depth == 0 || !isUserInput(event->type()) || !watched->isWidgetType())
+        if (!enforced || depth == 0 || !isUserInput(event->type()))
             return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        if (!guardedWindows.contains(widget->window()))
-            return false;
-        for (const QPointer<QWidget> &control : std::as_const(allowedControls)) {
-            if (control && (control == widget || control->isAncestorOf(widget)))
-                return false;
-        }
-        return true;
+        if (!watched->isWidgetType())
+            return reachesARefusedWidget(watched);
+        return isRefused(static_cast<QWidget *>(watched));
     }
 };
 
@@ -86,30 +129,52 @@ void endOfOperation()
 {
     if (depth != 0 || !closeRequested)
         return;
-    closeRequested = false;
-    setLinkStopped(false);
-    platform::setMessageBoxHandler(boxesBeforeClose);
-    boxesBeforeClose = {};
-    std::function<void()> then = std::move(afterClose);
-    afterClose = {};
-    if (then)
-        then();
+    // The close runs once the operation has unwound, from the event loop, not from the scope that ends
+    // here; until then nothing else begins.
+    QTimer::singleShot(0, qApp, [] {
+        if (depth != 0 || !closeRequested)
+            return;
+        closeRequested = false;
+        setLinkStopped(false);
+        platform::setMessageBoxHandler(boxesBeforeClose);
+        boxesBeforeClose = {};
+        std::function<void()> then = std::move(afterClose);
+        afterClose = {};
+        if (then)
+            then();
+    });
+}
+
+// While a handler talks to the reader the windows refuse the user's input: the cursor says so.
+void showBusy(bool busy)
+{
+    if (!qApp)
+        return;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 } // namespace
 
 ReaderOperation::ReaderOperation()
 {
-    begin(depth > 0 || keptOwner || closeRequested);
+    begin(depth > 0 || keptOwner || closeRequested, nullptr);
 }
 
 ReaderOperation::ReaderOperation(const void *owner)
 {
     if (owner && keptOwner == owner)
-        begin(depth > 0 || closeRequested);
+        begin(depth > 0 || closeRequested, owner);
 }
 
-void ReaderOperation::begin(bool busy)
+ReaderOperation::ReaderOperation(For window)
+{
+    begin(depth > 0 || keptOwner || closeRequested, window.window);
+}
+
+void ReaderOperation::begin(bool busy, const void *window)
 {
     // While something else talks to the reader the operation is refused (or, with the guard off, counted).
     if (busy) {
@@ -120,14 +185,20 @@ void ReaderOperation::begin(bool busy)
         ++insideAnother;
     }
     active_ = true;
-    ++depth;
+    if (depth++ == 0) {
+        runningWindow = window;
+        showBusy(true);
+    }
 }
 
 ReaderOperation::~ReaderOperation()
 {
     if (!active_)
         return;
-    --depth;
+    if (--depth == 0) {
+        runningWindow = nullptr;
+        showBusy(false);
+    }
     endOfOperation();
 }
 
@@ -136,12 +207,16 @@ void ReaderOperation::beginTick(std::optional<ReaderOperation> &tick, const void
     if (keptBy(owner))
         tick.emplace(owner);
     else
-        tick.emplace();
+        tick.emplace(For{owner});
 }
 
-void ReaderOperation::keep(const void *owner)
+bool ReaderOperation::keep(const void *owner)
 {
+    // One window keeps an operation at a time; another window's keep leaves it as it is.
+    if (keptOwner && keptOwner != owner)
+        return false;
     keptOwner = owner;
+    return true;
 }
 
 void ReaderOperation::finish(const void *owner)
@@ -164,6 +239,11 @@ bool ReaderOperation::inStep()
 {
     // With the guard off, closing and stopping act at once, as they would without it.
     return enforced && depth > 0;
+}
+
+bool ReaderOperation::inStepOf(const void *window)
+{
+    return inStep() && runningWindow == window;
 }
 
 void ReaderOperation::requestClose(std::function<void()> whenEnded)
@@ -199,23 +279,27 @@ void ReaderOperation::allowInput(QWidget *control)
     allowedControls.removeAll(QPointer<QWidget>());
 }
 
-int32_t ReaderOperation::ranInsideAnother()
+namespace readeroperation_checks {
+
+int32_t ranInsideAnother()
 {
     return insideAnother;
 }
 
-int32_t ReaderOperation::refusedCount()
+int32_t refusedCount()
 {
     return refused;
 }
 
-void ReaderOperation::resetCounts()
+void resetCounts()
 {
     insideAnother = 0;
     refused = 0;
 }
 
-void ReaderOperation::setEnforced(bool on)
+void setEnforced(bool on)
 {
     enforced = on;
 }
+
+} // namespace readeroperation_checks

@@ -15,8 +15,9 @@
 // (ReaderOperation step(owner)). Nothing else begins while an operation is kept.
 //
 // While a handler talks to the reader, the user's input to the program's windows (clicks, keys, the
-// wheel) is refused, except for the controls that stop it (the progress window, the chip list's
-// "Zastavit"); closing a window then stops the operation at its next step (requestClose).
+// wheel, the input method, drops, shortcuts) is refused, except for the controls that stop it (the
+// progress window, the chip list's "Zastavit"), and the cursor shows that the program is busy; closing a
+// window then stops that window's operation at its next step (requestClose).
 
 #include <QPointer>
 
@@ -34,6 +35,13 @@ public:
     // A step of the operation that owner keeps (a tick of its poll); refused when the owner keeps none or
     // a handler is already talking to the reader.
     explicit ReaderOperation(const void *owner);
+    // Begins an operation of a window other than the main window, so that closing that window stops it
+    // (and closing another window does not).
+    struct For
+    {
+        const void *window;
+    };
+    explicit ReaderOperation(For window);
     ~ReaderOperation();
     ReaderOperation(const ReaderOperation &) = delete;
     ReaderOperation &operator=(const ReaderOperation &) = delete;
@@ -44,8 +52,9 @@ public:
     // when the owner keeps none (the tick still reads the line).
     static void beginTick(std::optional<ReaderOperation> &tick, const void *owner);
 
-    // From inside an operation: it goes on after its handler returns, kept by owner.
-    static void keep(const void *owner);
+    // From inside an operation: it goes on after its handler returns, kept by owner. False (and nothing
+    // changes) while another owner keeps one.
+    static bool keep(const void *owner);
     // The owner's kept operation is over (nothing happens when the owner keeps none).
     static void finish(const void *owner);
     static bool keptBy(const void *owner);
@@ -53,10 +62,13 @@ public:
     static bool idle();
     // A handler is talking to the reader (the caller runs inside its wait).
     static bool inStep();
+    // The handler talking to the reader is window's own (a step of its kept operation, or an operation
+    // begun For it); a null window is the main window.
+    static bool inStepOf(const void *window);
 
-    // A window is closed while a handler talks to the reader: every wait of the link ends at once and no
-    // request is sent, so the handler ends at its next step without a message box; once it has ended,
-    // whenEnded runs (it cancels what the reader may hold and closes the window).
+    // A window is closed while its handler talks to the reader: every wait of the link ends at once and no
+    // request is sent, so the handler ends at its next step without a message box; once it has unwound,
+    // whenEnded runs from the event loop (it cancels what the reader may hold and closes the window).
     static void requestClose(std::function<void()> whenEnded);
 
     // The windows whose input is refused while a handler talks to the reader, and the controls inside
@@ -64,18 +76,9 @@ public:
     static void guardInput(QWidget *window);
     static void allowInput(QWidget *control);
 
-    // For checks: how many operations began while another one ran or was kept (only possible with the
-    // guard switched off), and how many were refused.
-    static int32_t ranInsideAnother();
-    static int32_t refusedCount();
-    static void resetCounts();
-    // Switches the guard off (every operation begins, input is never refused, a close or a stop from
-    // inside a wait acts at once) to show what it prevents.
-    static void setEnforced(bool enforced);
-
 private:
     // Begins unless busy (something else talks to the reader).
-    void begin(bool busy);
+    void begin(bool busy, const void *window);
 
     bool active_ = false;
 };

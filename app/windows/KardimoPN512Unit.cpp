@@ -6,6 +6,7 @@
 #include "ChipOutcome.h"
 #include "ProgressUnit.h"
 #include "ReaderOperation.h"
+#include "Timings.h"
 #include "SeznamCipuUnit.h"
 #include "VyberDnuUnit.h"
 #include "WindowPlacement.h"
@@ -84,9 +85,9 @@ void TKardimoPN512Form::createComponents()
     OpenDialog3 = makeDialog(this, "OpenDialog3", Kind::Open, QStringLiteral("Načíst jména povolení"), namesExt, namesFilter);
     SaveDialog3 = makeDialog(this, "SaveDialog3", Kind::Save, QStringLiteral("Uložit jména povolení"), namesExt, namesFilter);
 
-    Timer1 = makeTimer(this, "Timer1", 200);
-    Timer2 = makeTimer(this, "Timer2", 200);
-    DeviceListTimer = makeTimer(this, "DeviceListTimer", 1000);
+    Timer1 = makeTimer(this, "Timer1", timings::ChipPollMs);
+    Timer2 = makeTimer(this, "Timer2", timings::ChipPollMs);
+    DeviceListTimer = makeTimer(this, "DeviceListTimer", timings::DeviceListMs);
     DeviceListTimer->start();
 
     PopupMenu1 = new QMenu(this);

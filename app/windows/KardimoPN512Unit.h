@@ -305,9 +305,6 @@ public:
     // pending for the tick to handle that answer as if it had come in time; otherwise it is no longer
     // pending, the poll is off and the window enabled.
     ChipStop handleChipStop(TPOLE &frame);
-    // The message after a Stop without the command's answer: the chip may have carried out a command that
-    // changes it, and a cancel the reader never took is said. Empty for a read whose cancel was taken.
-    static QString chipStopped(int32_t code, bool confirmed, const QString &checkButton);
     // No answer in this tick: the gauge follows the time, the poll goes on. False once the time window
     // is over: the command is cancelled on the reader (cancelled: whether the reader took the cancel)
     // and given up without a message.
@@ -315,11 +312,18 @@ public:
     // chipAnswerPending, and once the window is over the message that the chip may have carried out a
     // command that changes it (or that the cancel was not confirmed).
     void chipWaitGoesOn(QTimer *poll, const QString &checkButton);
-    // The message at the end of the time window of command code; empty for a read whose cancel the
-    // reader took.
-    static QString chipWindowOver(int32_t code, bool cancelled, const QString &checkButton);
     // Short command 44 for code; when the reader did not acknowledge it, it is cancelled and false.
     bool armChip(uint32_t address, int32_t code);
+    // How the last armChip went: how often the command was sent, and whether the reader took the cancel
+    // sent after tries it never acknowledged.
+    struct ArmOutcome
+    {
+        int32_t sends = 0;
+        bool cancelled = true;
+    };
+    ArmOutcome LastArm;
+    // The error text of a command armChip could not arm, with what the chip may have done meanwhile.
+    QString notArmed(const QString &text, int32_t code, const QString &checkButton) const;
     // The pending command's answer has been taken: nothing is armed any more. Its number of sends.
     int32_t chipAnswerTakenFor(int32_t code);
     // Cancels the pending chip command on the reader while it is armed, within the cancel's time budget;
@@ -379,6 +383,16 @@ public:
     // The chain or the check ended without the command's answer (time window over, Stop): one warning
     // with the outcome the program cannot know, and that the card key was changed when it was.
     void simpleChipEndedWithoutAnswer(const QString &outcome);
+    // How the blocks of a step of the chain went: loaded, a load failed (its box shown), or "Stop" came
+    // before the last of them was acknowledged.
+    enum class ChainLoad { Loaded, Failed, Stopped };
+    ChainLoad loadChainBlocks(uint32_t address, const std::vector<ChipLoad> &loads);
+    // "Stop" was pressed while the chain ran a step (the progress window is hidden).
+    bool chainStopped() const;
+    // The chain ends after a stop between its steps, with nothing armed.
+    void chainStoppedBetweenSteps();
+    // A step repeated at the user's word: the progress window is shown again.
+    void resumeChain();
     // Asks whether to repeat a step after the card key was changed; false when the user says no.
     bool askToRepeat(const QString &text);
     void connectSimpleChipHandlers();

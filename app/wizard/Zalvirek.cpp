@@ -2,6 +2,7 @@
 // small handlers, and the hand-over of the chip page's values from and to the main window.
 #include "Zalvirek.h"
 #include "ReaderOperation.h"
+#include "Timings.h"
 
 #include "ui_KardimoPN512Unit.h"
 #include "ui_Zalvirek.h"
@@ -29,7 +30,7 @@ constexpr int MifareKeyLimit = 6;
 constexpr int MifareKeyABytes = 6;
 constexpr int MifareKeysABBytes = 12;
 constexpr int TextMode = 0;
-constexpr int DetectionIntervalMs = 1000;
+constexpr int DetectionIntervalMs = timings::ChipTypeDetectionMs;
 // The modal result of the Abort-kind button.
 constexpr int AbortResult = 3;
 

@@ -32,8 +32,8 @@ using chipcodes::StartChipCommand;
 constexpr int32_t ChangeCardKey = chipcodes::ChipChangeCardKey;
 constexpr int32_t CreateRecord = chipcodes::ChipCreateRecord;
 
-constexpr int DetectionIntervalMs = 1000;
-constexpr int CommandIntervalMs = 200;
+constexpr int DetectionIntervalMs = timings::ChipTypeDetectionMs;
+constexpr int CommandIntervalMs = timings::ChipPollMs;
 
 constexpr int NameBytes = 24;
 // The chip list keeps one byte less of the name than the chip.
@@ -70,13 +70,6 @@ QString checkButton()
 QString withLine(const QString &text, const QString &line)
 {
     return text + QStringLiteral("\r\n") + line;
-}
-
-// A failure after which the chip may hold what the command does.
-QString withUnknownChip(const QString &text, bool cancelled)
-{
-    const QString said = withLine(text, chipoutcome::mayHaveBeenCarriedOut(checkButton()));
-    return cancelled ? said : withLine(said, chipoutcome::cancelNotConfirmed());
 }
 
 } // namespace
@@ -138,7 +131,7 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
         const bool cancelled = start.sends == 0 || cancelChipCommand(AdresaZarizeni, code, start.sends).confirmed;
         if (code == ChangeCardKey && start.sends > 0)
             cardKeyUnknown = true;
-        errorBox(start.sends == 0 ? notAcknowledged : withUnknownChip(notAcknowledged, cancelled));
+        errorBox(chipoutcome::notAcknowledged(notAcknowledged, code, start.sends, cancelled, checkButton()));
         return;
     }
 
@@ -183,7 +176,7 @@ bool TPruvodceVytvorenimKartyForm::cancelCommand()
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 {
-    ReaderOperation operation;
+    ReaderOperation operation(ReaderOperation::For{this});
     if (!operation)
         return;
     if (!logIn(AdresaZarizeni))
@@ -238,7 +231,7 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 
 void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
 {
-    ReaderOperation operation;
+    ReaderOperation operation(ReaderOperation::For{this});
     if (!operation)
         return;
     if (!logIn(AdresaZarizeni))
@@ -386,7 +379,7 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
                 cardKeyUnknown = true;
             endCommand();
             Timer1->start();
-            const QString text = TKardimoPN512Form::chipStopped(code, cancel.confirmed, checkButton());
+            const QString text = chipoutcome::stopped(code, cancel.confirmed, checkButton());
             if (!text.isEmpty())
                 errorBox(text);
             return;
@@ -401,7 +394,7 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
             const bool cancelled = code == 0 || cancelCommand();
             endCommand();
             const QString text = QStringLiteral("Nevyžádaná odpověď ") + QString::number(frame[7]);
-            errorBox(code == 0 ? text : withUnknownChip(text, cancelled));
+            errorBox(chipoutcome::withoutAnswer(text, code, cancelled, checkButton()));
             return;
         }
         const int32_t sends = commandSends;
@@ -459,20 +452,20 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     const bool cancelled = cancelCommand();
     endCommand();
     Timer1->start();
-    errorBox(TKardimoPN512Form::chipWindowOver(code, cancelled, checkButton()));
+    errorBox(chipoutcome::windowOver(code, cancelled, checkButton()));
 }
 
 // ---- Closing ------------------------------------------------------------------------------------------
 
 void TPruvodceVytvorenimKartyForm::done(int result)
 {
-    if (ReaderOperation::inStep()) {
+    if (ReaderOperation::inStepOf(this)) {
         // From inside an operation's wait: it ends at its next step without a box; then whatever the
         // reader may hold is cancelled and the wizard closes.
         Timer1->stop();
         ReaderOperation::requestClose([this, result] {
             if (PrikazKod == 0 && FTASSIGNED() && !LINELOST()) {
-                ReaderOperation operation;
+                ReaderOperation operation(ReaderOperation::For{this});
                 if (operation)
                     cancelChipCommand(AdresaZarizeni, 0, 0);
             }

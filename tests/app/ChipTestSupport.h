@@ -3,6 +3,7 @@
 // reader received.
 
 #include "AppFixture.h"
+#include "KardimoPN512ChipCodes.h"
 #include "KardimoPN512Unit.h"
 #include "ProgressUnit.h"
 #include "ui_KardimoPN512Unit.h"
@@ -24,6 +25,9 @@
 
 using Bytes = std::vector<uint8_t>;
 using Frame = ReaderSim::Frame;
+
+// Stop and close are held to the program's promise, with a quarter more for a loaded machine.
+constexpr qint64 StopWithinMs = timings::StopPromiseMs + timings::StopPromiseMs / 4;
 
 // The bytes followed by zeros up to the size.
 inline Bytes padded(Bytes head, size_t size = 24)
@@ -97,7 +101,7 @@ inline size_t countShortCommand(const ReaderSim &sim, uint8_t command)
 // A chip answer frame as the reader sends it: [4, 255, 1, L, 0, n, 44, code, status, data...].
 inline Frame chipAnswer(uint8_t code, uint8_t status, const Bytes &data = {})
 {
-    Bytes payload = {0, uint8_t(3 + data.size()), 44, code, status};
+    Bytes payload = {0, uint8_t(3 + data.size()), chipcodes::ChipAnswer, code, status};
     payload.insert(payload.end(), data.begin(), data.end());
     return ReaderSim::makeFrame(4, payload);
 }
@@ -110,7 +114,7 @@ inline Frame acknowledgement(const Frame &received)
 // Whether the frame is the short command 44 (start a chip command).
 inline bool isChipCommand(const Frame &frame)
 {
-    return frame.size() == 8 && frame[0] == 3 && frame[4] == 44;
+    return frame.size() == 8 && frame[0] == 3 && frame[4] == chipcodes::StartChipCommand;
 }
 
 // The windows, a started simulator with the port open, and salt bytes that can be recognised. The program's

@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(Moment)
 
 inline bool isCancel(const Frame &frame)
 {
-    return frame.size() == 8 && frame[0] == 3 && frame[4] == 46;
+    return frame.size() == 8 && frame[0] == 3 && frame[4] == chipcodes::CancelChipCommand;
 }
 
 // Puts the chip on so that its answer lands at the moment given against the cancel still to come; false
@@ -34,7 +34,7 @@ inline bool chipAtMoment(ReaderSim &sim, Moment moment, const SimChip &chip)
         return true;
     case Moment::After:
     case Moment::TooLate:
-        sim.holdBackAnswer(moment == Moment::After ? 150 : 1200, isChipCommand, false);
+        sim.holdBackAnswer(moment == Moment::After ? 150 : timings::CancelBudgetMs, isChipCommand, false);
         sim.putChipOn(isCancel, chip);
         return true;
     }

@@ -19,6 +19,7 @@
 
 #include "ChipOutcome.h"
 #include "ReaderOperation.h"
+#include "ReaderOperationChecks.h"
 #include "SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
 
@@ -125,7 +126,7 @@ public:
         installHandlers();
         // The chip answers the reader sent, for a swap after a step of the chain.
         f_.sim->setFrameLog([this](char direction, const Frame &frame) {
-            if (direction == 't' && frame.size() > 7 && frame[0] == 4 && frame[6] == 44)
+            if (direction == 't' && frame.size() > 7 && frame[0] == 4 && frame[6] == chipcodes::ChipAnswer)
                 ++chipAnswersSent_;
         });
     }
@@ -625,7 +626,7 @@ private slots:
     // what it prevents.
     void init()
     {
-        ReaderOperation::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"));
+        readeroperation_checks::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"));
     }
 
     // Each flow at access levels 1 and 2: rows at the line's faults alone, and rows where the user acts at

@@ -13,6 +13,7 @@
 
 #include "ChipOutcome.h"
 #include "ReaderOperation.h"
+#include "ReaderOperationChecks.h"
 #include "KardimoPN512ChipCodes.h"
 #include "SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
@@ -512,7 +513,7 @@ class SoakWizardAndList : public QObject
 private slots:
     // KARDIMO_GUARD_OFF=1 in the environment switches the one-operation guard off: the rows then show
     // what it prevents.
-    void init() { ReaderOperation::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF")); }
+    void init() { readeroperation_checks::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF")); }
     void cleanup() { CODETABLE.fill(0); }
 
     // Each flow at access levels 1 and 2: rows at the line's faults alone, and rows where the user acts at

@@ -114,7 +114,7 @@ private slots:
         // Seven other type-4 frames keep arriving before the name: they use up none of the five waits.
         answerChipCommandsWith({recordAnswer(sampleRecord())});
         clickRead();
-        QTRY_VERIFY(f->sim->pendingChipCommand() == 0 && countShortCommand(*f->sim, 44) == 1);
+        QTRY_VERIFY(f->sim->pendingChipCommand() == 0 && countShortCommand(*f->sim, chipcodes::StartChipCommand) == 1);
         for (int i = 0; i < 7; ++i)
             f->sim->sendFrame(ReaderSim::makeFrame(4, {0, 3, 0x96, 1, 2}), 20 + 80 * i);
         f->sim->sendFrame(nameFrame(2, {0x41, 0x42}), 20 + 80 * 7);
@@ -193,14 +193,14 @@ private slots:
         QVERIFY(!ProgressForm->isVisible());
         QTRY_VERIFY(form()->isEnabled());
         QCOMPARE(form()->PrikazKod, 0);
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         // The poll ends with the wait; an answer that comes after that is passed over without a word, and
         // a read stopped says nothing.
         QVERIFY(idle());
         f->sim->sendFrame(chipAnswer(187, 0, Bytes(49, 0)));
         QTest::qWait(500);
         QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QVERIFY(idle());
     }
 
@@ -217,7 +217,7 @@ private slots:
         });
         clickRead();
         ProgressForm->ui->BitBtn1->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form()->isEnabled(), CHIP_CANCEL_BUDGET_MS + 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isEnabled(), StopWithinMs);
         QCOMPARE(cancels, 6);
         QCOMPARE(form()->PrikazKod, 0);
         QVERIFY(!ProgressForm->isVisible());
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(idle());
         QVERIFY(f->boxes().isEmpty());
         // The reader is told that nobody waits any more.
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }
 

@@ -144,7 +144,7 @@ private slots:
         const auto commands = receivedShortCommands(*f->sim);
         QVERIFY(!commands.empty());
         QCOMPARE(commands.back(), std::make_pair(uint8_t(44), uint8_t(code)));
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(0));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(0));
         QVERIFY(!ProgressForm->isVisible());
         if (result.isEmpty()) {
             QVERIFY(f->boxes().isEmpty());
@@ -459,7 +459,11 @@ private slots:
         });
         f->answers().append(platform::ModalResult::Yes);
         this->button(button)->click();
-        QCOMPARE(lastBoxText(), text);
+        // The command went to the reader: it may have armed it, and a command that changes the chip may
+        // have been carried out.
+        const bool reads = button == QLatin1String("PrecistCipBtn") || button == QLatin1String("PrecitstJmenoBtn");
+        QCOMPARE(lastBoxText(),
+                 reads ? text : text + "\r\n" + chipoutcome::mayHaveBeenCarriedOut(chipoutcome::readChipButton()));
         QCOMPARE(f->boxes().last().type, MsgDlgType::Error);
         QCOMPARE(f->boxes().last().buttons, platform::MsgDlgButtons(platform::mbAbort));
         QCOMPARE(form()->PrikazKod, 0);
@@ -481,7 +485,7 @@ private slots:
         button("VytvoritZaznamBtn")->click();
         QCOMPARE(lastBoxText(), QStringLiteral("Zařízení nepotvrdilo zápis pro 3"));
         QCOMPARE(receivedLoads(*f->sim).size(), size_t(3));
-        QCOMPARE(countShortCommand(*f->sim, 44), size_t(0));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::StartChipCommand), size_t(0));
         QCOMPARE(form()->PrikazKod, 0);
         QVERIFY(form()->isEnabled());
     }
@@ -533,7 +537,7 @@ private slots:
         ui()->TypCipuCB->setCurrentIndex(1);
         startCreateWithWindow(600);
         QVERIFY(windowOver());
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(lastBoxText(), chipoutcome::noAnswerFromTheChip(QStringLiteral("Přečíst čip")));
@@ -589,7 +593,7 @@ private slots:
         useDesfire();
         f->sim->holdBackAnswer(3000, isCreateCommand, false);
         QVERIFY(runCommand("VytvoritZaznamBtn"));
-        QCOMPARE(countShortCommand(*f->sim, 44), size_t(2));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::StartChipCommand), size_t(2));
         QCOMPARE(f->sim->chip()->applications.size(), size_t(1));
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(lastBoxText(), QStringLiteral("Chyba při práci s kartou:Chyba vytvoření aplikace\r\n") +

@@ -174,7 +174,7 @@ private slots:
         QVERIFY(runCommand("PrecistCipBtn"));
         QCOMPARE(logins(*f->sim), size_t(9));
         QVERIFY(receivedLoads(*f->sim).empty());
-        QCOMPARE(countShortCommand(*f->sim, 44), size_t(0));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::StartChipCommand), size_t(0));
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(f->boxes()[0].text,
                  QStringLiteral("Blok dat 2 nelze zašifrovat tak, aby jej zařízení správně dešifrovalo"));

@@ -254,7 +254,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return idle(); }, 10000));
         const qint64 ms = clock.elapsed();
         qInfo("chip page: %lld ms from Stop to a usable window, the reader never confirming the cancel", ms);
-        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
         QVERIFY(!ProgressForm->isVisible());
         QTest::qWait(500);
         QVERIFY(!ProgressForm->isVisible());
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return idle(); }, 5000));
         const auto commands = receivedShortCommands(*f->sim);
         QVERIFY(!commands.empty());
-        QCOMPARE(int(commands.front().first), 46);
+        QCOMPARE(int(commands.front().first), chipcodes::CancelChipCommand);
         QVERIFY(!cancelPending());
     }
 };

@@ -280,7 +280,7 @@ private slots:
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(grid()->RowCount(), 1);
         QCOMPARE(countListCommands(*f->sim), sent);
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QCOMPARE(countShortCommand(*f->sim, 14), size_t(1));
         QCOMPARE(list()->PrikazKod, 0);
         QCOMPARE(list()->PrikazAdresa, 0);
@@ -336,7 +336,7 @@ private slots:
             QCOMPARE(readerSignals[0], ReaderSim::makeFrame(3, {132, 132, 5}, 1, 255));
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(countListCommands(*f->sim), sent);
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QCOMPARE(list()->PrikazKod, 0);
     }
 
@@ -349,7 +349,7 @@ private slots:
         f->sim->loseRequests(5);
         list()->ui->ZastavitBtn->click();
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
-        QVERIFY(countShortCommand(*f->sim, 46) > 0);
+        QVERIFY(countShortCommand(*f->sim, chipcodes::CancelChipCommand) > 0);
         list()->close();
         f->sim->putChip(withHolderName(SimChip::mifare({0xA1, 0xA2, 0xA3, 0xA4}), "Petr"));
         QTest::qWait(300);
@@ -365,7 +365,7 @@ private slots:
         startListing(MifareItem, false);
         f->sim->dropAnswers(1000);
         list()->ui->ZastavitBtn->click();
-        const size_t sent = countShortCommand(*f->sim, 46);
+        const size_t sent = countShortCommand(*f->sim, chipcodes::CancelChipCommand);
         QVERIFY(sent > 1);
         QCOMPARE(list()->PrikazAdresa, 0);
         QCOMPARE(list()->PrikazKod, 0);
@@ -374,19 +374,19 @@ private slots:
         QVERIFY(cancelPending());
         list()->close();
         QVERIFY(!list()->isVisible());
-        QCOMPARE(countShortCommand(*f->sim, 46), sent);
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), sent);
         QCOMPARE(f->boxes().size(), 1);
 
         // Listing again: the cancel goes before the login, and is taken.
         f->sim->dropAnswers(0);
         f->sim->clearReceived();
         startListing(MifareItem, false);
-        QCOMPARE(int(receivedShortCommands(*f->sim).front().first), 46);
+        QCOMPARE(int(receivedShortCommands(*f->sim).front().first), chipcodes::CancelChipCommand);
         QVERIFY(!cancelPending());
         // Closed during listing: the cancel goes out.
         f->sim->clearReceived();
         list()->ui->KonecBtn->click();
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QCOMPARE(list()->PrikazAdresa, 0);
         QCOMPARE(list()->PrikazKod, 0);
         QVERIFY(!list()->Timer1->isActive());
@@ -394,7 +394,7 @@ private slots:
         // Closed when nothing is pending: nothing is sent.
         list()->show();
         list()->close();
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QCOMPARE(f->boxes().size(), 1);
     }
 
@@ -447,7 +447,7 @@ private slots:
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         QCOMPARE(countListCommands(*f->sim), size_t(phase == 2 ? 1 : 0));
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(phase == 2 ? 1 : 0));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(phase == 2 ? 1 : 0));
         QCOMPARE(receivedLoads(*f->sim).size(), size_t(phase == 0 ? 0 : 1));
         QCOMPARE(list()->PrikazAdresa, 0);
         QVERIFY(f->boxes().isEmpty());

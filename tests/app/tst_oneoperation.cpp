@@ -2,7 +2,7 @@
 // nothing; closing a window in the middle of an operation stops it, cancels what the reader holds and
 // shows no box; a line that hangs up ends the chip wait at once. Each at access levels 1 and 2.
 //
-// The checks of the guard itself read ReaderOperation::ranInsideAnother() (operations begun inside
+// The checks of the guard itself read readeroperation_checks::ranInsideAnother() (operations begun inside
 // another one) and framesSentInsideAWait() (frames the link sent while another wait ran the GUI hook).
 // Both stay 0 here; with the guard switched off (KARDIMO_GUARD_OFF=1 in the environment of a test run)
 // they do not, and the flows show the faults the guard prevents.
@@ -10,15 +10,24 @@
 #include "WizardTestSupport.h"
 
 #include "ChipOutcome.h"
+#include "KardimoPN512ChipCodes.h"
 #include "StopMoments.h"
 #include "ReaderOperation.h"
+#include "ReaderOperationChecks.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QShortcutEvent>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -116,11 +125,11 @@ class TestOneOperation : public QObject
     // The guard's two counts are still where the test began.
     bool nothingRanInsideAnother() const
     {
-        return ReaderOperation::ranInsideAnother() == 0 && framesSentInsideAWait() == framesBefore;
+        return readeroperation_checks::ranInsideAnother() == 0 && framesSentInsideAWait() == framesBefore;
     }
     QByteArray insideCounts() const
     {
-        return "operations inside another: " + QByteArray::number(ReaderOperation::ranInsideAnother()) +
+        return "operations inside another: " + QByteArray::number(readeroperation_checks::ranInsideAnother()) +
                ", frames sent inside a wait: " + QByteArray::number(framesSentInsideAWait() - framesBefore);
     }
     // Whatever the flow's window, the operation has ended.
@@ -143,15 +152,15 @@ private slots:
     {
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
-        ReaderOperation::resetCounts();
+        readeroperation_checks::resetCounts();
         if (qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"))
-            ReaderOperation::setEnforced(false);
+            readeroperation_checks::setEnforced(false);
         framesBefore = framesSentInsideAWait();
     }
     void cleanup()
     {
         f.reset();
-        ReaderOperation::setEnforced(true);
+        readeroperation_checks::setEnforced(true);
     }
 
     // A second click while a start talks to the reader runs nothing: the first start ends as if alone, and
@@ -229,7 +238,7 @@ private slots:
             QVERIFY(!wui()->ZaznamVytvorenLabel->isHidden());
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         QVERIFY2(nothingRanInsideAnother(), insideCounts());
-        QVERIFY(ReaderOperation::refusedCount() > 0 || second == QLatin1String("SeznamCipuBtn"));
+        QVERIFY(readeroperation_checks::refusedCount() > 0 || second == QLatin1String("SeznamCipuBtn"));
     }
 
     // "Přidávat" while the list's cycle has command 176 armed starts no second login under it.
@@ -250,7 +259,7 @@ private slots:
         list()->ui->PridavatBtn->click();
         form()->ui->VytvoritZaznamBtn->click();
         QCOMPARE(f->sim->receivedCount(), frames);
-        QCOMPARE(ReaderOperation::refusedCount(), 2);
+        QCOMPARE(readeroperation_checks::refusedCount(), 2);
         list()->ui->ZastavitBtn->click();
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         // Stopped, the list starts again.
@@ -369,7 +378,7 @@ private slots:
         }
         const qint64 ms = closing.elapsed();
         qInfo("closed %lld ms after the close", ms);
-        QVERIFY2(ms < 4000, "closing takes at most 3 s");
+        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
         QCOMPARE(f->boxes().size(), boxesAtClose);
         QCOMPARE(closed.size(), flow == Flow::ChipPage || flow == Flow::SimpleChip ? 1 : 0);
         QVERIFY(QTest::qWaitFor([flow] { return ended(flow); }, 1000));
@@ -528,6 +537,157 @@ private slots:
                      qPrintable(f->boxes().last().text));
         }
         QCOMPARE(ui()->InfoLabel->text(), QStringLiteral("Hardware: nepřipojen"));
+        QVERIFY(ReaderOperation::idle());
+    }
+
+    // Inside a wait of an operation, input of every kind to the main window is refused: an input method's
+    // commit into a field, an action's shortcut, a key; the cursor shows the program busy.
+    void everyKindOfInputRefusedDuringAnOperation()
+    {
+        useSlowReader();
+        ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+        QLineEdit *field = ui()->JmenoUzivateleEdit;
+        field->setText(QStringLiteral("Jan"));
+        auto *action = new QAction(form());
+        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+        form()->addAction(action);
+        QSignalSpy triggered(action, &QAction::triggered);
+        bool busyCursor = false;
+        {
+            InsideAWait input([&] {
+                busyCursor = QGuiApplication::overrideCursor() &&
+                             QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral(" Novák"));
+                QApplication::sendEvent(field, &commit);
+                QShortcutEvent shortcut(action->shortcut(), false);
+                QApplication::sendEvent(action, &shortcut);
+                QTest::keyClick(field, Qt::Key_X);
+            });
+            ui()->VytvoritZaznamBtn->click();
+            QVERIFY(input.happened());
+        }
+        QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod != 0; }, 5000));
+        QCOMPARE(field->text(), QStringLiteral("Jan"));
+        QCOMPARE(triggered.size(), 0);
+        QVERIFY(busyCursor);
+        ProgressForm->ui->BitBtn1->click();
+        QVERIFY(QTest::qWaitFor([this] { return ended(Flow::ChipPage); }, StopWithinMs));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // Once nothing talks to the reader, the same input reaches the window.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral(" Novák"));
+        QApplication::sendEvent(field, &commit);
+        QCOMPARE(field->text(), QStringLiteral("Jan Novák"));
+    }
+
+    // Closing the chip list while the main window probes the reader ("Existuje") closes the list and
+    // leaves the probe to its end: it reports the reader it found.
+    void closingTheListLeavesTheMainWindowsProbe()
+    {
+        useSlowReader();
+        list()->show();
+        {
+            InsideAWait close([this] { list()->reject(); });
+            ui()->ExistButton->click();
+            QVERIFY(close.happened());
+        }
+        QVERIFY(QTest::qWaitFor([this] { return !list()->isVisible(); }, StopWithinMs));
+        QCOMPARE(f->boxes().size(), 1);
+        QCOMPARE(f->boxes().first().type, platform::MsgDlgType::Information);
+        QVERIFY(ReaderOperation::idle());
+    }
+
+    // A kept operation is its owner's: another window's keep does not take it over, and only the owner
+    // releases it.
+    void keptOperationStaysItsOwners()
+    {
+        int first = 0;
+        int second = 0;
+        {
+            ReaderOperation operation;
+            QVERIFY(operation);
+            QVERIFY(ReaderOperation::keep(&first));
+            QVERIFY(!ReaderOperation::keep(&second));
+        }
+        QVERIFY(ReaderOperation::keptBy(&first));
+        QVERIFY(!ReaderOperation::keptBy(&second));
+        ReaderOperation::finish(&second);
+        QVERIFY(ReaderOperation::keptBy(&first));
+        QVERIFY(!ReaderOperation(&second));
+        ReaderOperation::finish(&first);
+        QVERIFY(ReaderOperation::idle());
+    }
+
+    // The line hangs up right after the reader took the arm frame of a command that changes the chip, before
+    // its acknowledgement: the chip may have carried the command out, and every flow says so, with the cancel
+    // the reader could not confirm.
+    void hangUpRightAfterTheArm_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("mifare");
+        QTest::addColumn<int>("level");
+        for (int level : {1, 2}) {
+            const QByteArray at = ", level " + QByteArray::number(level);
+            QTest::newRow("Záznam" + at) << Flow::ChipPage << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("Vytvořit čip, card key" + at)
+                << Flow::SimpleChip << int(chipcodes::ChipChangeCardKeySimple) << false << level;
+            QTest::newRow("Vytvořit čip, DESFire record" + at)
+                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("Vytvořit čip, MIFARE record" + at)
+                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << true << level;
+            QTest::newRow("wizard, record" + at) << Flow::Wizard << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("wizard, card key" + at) << Flow::Wizard << int(chipcodes::ChipChangeCardKey) << false << level;
+        }
+    }
+    void hangUpRightAfterTheArm()
+    {
+        QFETCH(Flow, flow);
+        QFETCH(int, code);
+        QFETCH(bool, mifare);
+        QFETCH(int, level);
+        useLevel(level);
+        ReaderSim *sim = f->sim.get();
+        // The responder runs on the reader's thread, which cannot hang up its own line from inside it.
+        std::thread hangingUp;
+        std::atomic<bool> armed{false};
+        f->sim->setResponder([sim, code, &hangingUp, &armed](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (!isChipCommand(frame) || frame[6] != code || armed)
+                return std::nullopt;
+            hangingUp = std::thread([sim] { sim->hangUp(); });
+            armed = true;
+            return std::vector<Frame>{};
+        });
+        QString checkButton = chipoutcome::readChipButton();
+        switch (flow) {
+        case Flow::ChipPage:
+            ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+            ui()->VytvoritZaznamBtn->click();
+            break;
+        case Flow::SimpleChip:
+            useSimpleChipData();
+            ui()->TypCipuCB->setCurrentIndex(mifare ? chipcodes::MifareItem : chipcodes::DesfireItem);
+            f->sim->putChip(mifare ? SimChip::mifare({0xDE, 0xAD, 0xBE, 0xEF}) : SimChip::desfire(DesfireId));
+            checkButton = chipoutcome::verifyChipButton();
+            ui()->JednoduchyBtn->click();
+            break;
+        case Flow::Wizard:
+            openWizardAtTheEnd();
+            (code == chipcodes::ChipChangeCardKey ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn)->click();
+            break;
+        case Flow::ChipList:
+            break;
+        }
+        const bool hungUp = QTest::qWaitFor([&] { return armed && LINELOST() && ended(flow); }, 8000);
+        if (armed)
+            hangingUp.join();
+        QVERIFY(hungUp);
+        QVERIFY(!ProgressForm->isVisible());
+        QVERIFY(!f->boxes().isEmpty());
+        const QString said = f->boxes().last().text;
+        QVERIFY2(said.contains(chipoutcome::mayHaveBeenCarriedOut(checkButton)), qPrintable(said));
+        QVERIFY2(said.contains(chipoutcome::cancelNotConfirmed()), qPrintable(said));
         QVERIFY(ReaderOperation::idle());
     }
 };

@@ -478,7 +478,10 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("record command not confirmed, given up")
-            << "unconfirmed" << QStringList{"Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?\r\n" + CardKeyChanged};
+            << "unconfirmed"
+            << QStringList{"Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?\r\n" +
+                           chipoutcome::mayHaveBeenCarriedOut(chipoutcome::verifyChipButton()) + "\r\n" +
+                           CardKeyChanged};
         QTest::newRow("reader error") << "error"
                                       << QStringList{"Chyba při práci s kartou: Chyba authentikace\r\n" +
                                                      CardKeyChanged};
@@ -538,9 +541,9 @@ private slots:
         ProgressForm->hide(); // "Stop"
         QTRY_VERIFY(form()->isEnabled());
         QCOMPARE(form()->PrikazKod, 0);
-        QTRY_COMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QTRY_COMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QTest::qWait(500);
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QVERIFY(f->boxes().isEmpty());
     }
 
@@ -610,7 +613,7 @@ private slots:
         ProgressForm->ui->Gauge1->SetMaxValue(800);
         QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod == 0 && form()->isEnabled(); }, 5000));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
-        QCOMPARE(countShortCommand(*f->sim, 46), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
         QCOMPARE(boxTexts(), QStringList{chipoutcome::noAnswerFromTheChip(QStringLiteral("Ověřit čip"))});
         f->sim->putChip(SimChip::desfire(DesfireId));
         QVERIFY(f->sim->waitUntilQuiet(std::chrono::seconds(1)));

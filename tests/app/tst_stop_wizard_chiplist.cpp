@@ -228,7 +228,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return wizardIdle(); }, 10000));
         const qint64 ms = clock.elapsed();
         qInfo("wizard: %lld ms from Stop to a usable window, the reader never confirming the cancel", ms);
-        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
         QTest::qWait(500);
         QVERIFY(!ProgressForm->isVisible());
         QCOMPARE(boxTexts(), QStringList{MayHaveBeenCarriedOut + "\r\n" + chipoutcome::cancelNotConfirmed()});
@@ -249,7 +249,7 @@ private slots:
         const qint64 stopMs = clock.elapsed();
         qInfo("chip list: %lld ms from \"Zastavit\" to a usable window, the reader never confirming the cancel",
               stopMs);
-        QVERIFY2(stopMs < 5000, qPrintable(QString::number(stopMs)));
+        QVERIFY2(stopMs < StopWithinMs, qPrintable(QString::number(stopMs)));
         QCOMPARE(boxTexts(), QStringList{chipoutcome::cancelNotConfirmed()});
         QVERIFY(!list()->Timer1->isActive());
         QVERIFY(cancelPending());
@@ -266,7 +266,7 @@ private slots:
         list()->reject();
         const qint64 closeMs = clock.elapsed();
         qInfo("chip list: %lld ms for \"Konec\" while listing, the reader never confirming the cancel", closeMs);
-        QVERIFY2(closeMs < 5000, qPrintable(QString::number(closeMs)));
+        QVERIFY2(closeMs < StopWithinMs, qPrintable(QString::number(closeMs)));
         QCOMPARE(f->boxes().size(), 2);
         QCOMPARE(f->boxes().last().text, chipoutcome::cancelNotConfirmed());
     }
