@@ -222,7 +222,7 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     if (cancelled)
         cancelled = cancelBeforeClosing();
     if (!cancelled)
-        platform::MessageDlg(chipStopped(code, false, checkButton), platform::MsgDlgType::Warning, platform::mbOK);
+        platform::MessageDlg(chipoutcome::stopped(code, false, checkButton), platform::MsgDlgType::Warning, platform::mbOK);
     Timer1->stop();
     Timer2->stop();
     ProgressForm->hide();

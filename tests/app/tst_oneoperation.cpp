@@ -466,7 +466,7 @@ private slots:
             QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
             QCOMPARE(boxTexts(), QStringList());
         } else {
-            QCOMPARE(boxTexts(), QStringList{TKardimoPN512Form::chipStopped(code, false, chipoutcome::readChipButton())});
+            QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(code, false, chipoutcome::readChipButton())});
             QVERIFY(boxTexts().constFirst().contains(chipoutcome::cancelNotConfirmed()));
             QVERIFY(shownWithTheWindow);
         }
