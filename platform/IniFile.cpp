@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/NumberText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -170,18 +171,6 @@ bool isByteOrderMark(const QByteArray &data, qsizetype i)
     return data.mid(i, 3) == "\xEF\xBB\xBF";
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString TIniFile::EncodedValue(const QByteArray &value)
@@ -222,13 +211,14 @@ QByteArray TIniFile::DecodedValue(const QString &read)
     if (!IsEncodedValue(read))
         return read.toUtf8();
     const QString body = read.mid(encodedMarker.size(), read.size() - encodedMarker.size() - 1);
+    const auto hexValue = [](QChar c) { return numtext::HexDigitValue(c.unicode()); };
     QByteArray bytes;
     for (qsizetype i = 0; i < body.size(); ++i) {
         if (body.at(i) == u'\\' && i + 1 < body.size() && body.at(i + 1) == u'\\') {
             bytes += '\\';
             ++i;
-        } else if (body.at(i) == u'\\' && i + 3 < body.size() && body.at(i + 1) == u'x' && hexValue(body.at(i + 2)) >= 0 &&
-                   hexValue(body.at(i + 3)) >= 0) {
+        } else if (body.at(i) == u'\\' && i + 3 < body.size() && body.at(i + 1) == u'x' &&
+                   hexValue(body.at(i + 2)) >= 0 && hexValue(body.at(i + 3)) >= 0) {
             bytes += char(hexValue(body.at(i + 2)) * 16 + hexValue(body.at(i + 3)));
             i += 3;
         } else {

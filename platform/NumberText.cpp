@@ -11,9 +11,7 @@
 
 namespace numtext {
 
-namespace {
-
-int digitValue(char16_t c)
+int HexDigitValue(char16_t c)
 {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -23,6 +21,8 @@ int digitValue(char16_t c)
         return c - u'A' + 10;
     return -1;
 }
+
+namespace {
 
 qsizetype skipLeadingBlanks(const QString &text)
 {
@@ -104,7 +104,7 @@ bool ReadInteger64(const QString &text, int64_t &value)
     const uint64_t limit = base == 10 ? (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX)) : UINT64_MAX;
     uint64_t magnitude = 0;
     for (; i < n; ++i) {
-        const int digit = digitValue(text.at(i).unicode());
+        const int digit = HexDigitValue(text.at(i).unicode());
         if (digit < 0 || digit >= base)
             return false;
         if (magnitude > (limit - uint64_t(digit)) / uint64_t(base))

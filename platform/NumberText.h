@@ -21,6 +21,9 @@ bool ReadInteger64(const QString &text, int64_t &value);
 // infinity, one below it as zero.
 bool ReadReal(const QString &text, long double &value);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int HexDigitValue(char16_t c);
+
 // The nearest integer, a half going to the even neighbour.
 long double RoundHalfEven(long double value);
 

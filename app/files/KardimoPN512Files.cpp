@@ -171,26 +171,14 @@ QString codeTableText()
     return text;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // The code table of a stored value: padded with "0" to 512 digits, each pair one byte, a bad pair 0.
 void setCodeTableFromText(QString text)
 {
     if (text.size() < CodeTableDigits)
         text += QString(CodeTableDigits - text.size(), QLatin1Char('0'));
     for (int k = 0; k < int(CODETABLE.size()); ++k) {
-        const int high = hexDigit(text.at(2 * k));
-        const int low = hexDigit(text.at(2 * k + 1));
+        const int high = numtext::HexDigitValue(text.at(2 * k).unicode());
+        const int low = numtext::HexDigitValue(text.at(2 * k + 1).unicode());
         CODETABLE[size_t(k)] = high < 0 || low < 0 ? 0 : uint8_t(high * 16 + low);
     }
 }
