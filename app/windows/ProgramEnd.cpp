@@ -61,15 +61,19 @@ platform::ModalResult noBox(const platform::MessageBoxRequest &request)
 
 void endProgram(int exitCode)
 {
-    if (ending)
-        return;
-    ending = true;
-    platform::setMessageBoxHandler(noBox);
-    if (ReaderOperation::inStep()) {
-        // Inside a handler's wait: every wait ends at once and nothing is sent, the handler unwinds, and
-        // then the cancel goes. Leaving the event loops now also ends a box or window the handler waits on.
-        ReaderOperation::requestClose([exitCode] { finish(exitCode); });
-        QCoreApplication::exit(exitCode);
+    if (!ending) {
+        ending = true;
+        platform::setMessageBoxHandler(noBox);
+        if (ReaderOperation::inStep()) {
+            // Inside a handler's wait: every wait ends at once and nothing is sent, and the event loops are
+            // left (which also ends a box or window the handler waits on). The cancel goes once the handler
+            // has unwound: from the close's callback, or at the latest when the event loop has ended and
+            // aboutToQuit comes here again (the event loop may end before it runs the callback).
+            ReaderOperation::requestClose([exitCode] { finish(exitCode); });
+            QCoreApplication::exit(exitCode);
+            return;
+        }
+    } else if (cancelled || ReaderOperation::inStep()) {
         return;
     }
     finish(exitCode);
