@@ -1,4 +1,5 @@
 #include "link/hardware.h"
+#include "link/hardware_checks.h"
 #include "link/hardware_line.h"
 
 #include <algorithm>
@@ -102,14 +103,38 @@ int32_t readTimedCounted(char *buffer, int32_t count, int32_t timeoutMs, int32_t
     return int32_t(timeoutMs - elapsedMs(start));
 }
 
+Clock::time_point lastServed = Clock::now();
+
 void notifyIdle()
 {
+    lastServed = Clock::now();
     if (!ProcessMessagesHook)
         return;
     ++hookDepth;
     ProcessMessagesHook();
     --hookDepth;
+    lastServed = Clock::now();
 }
+
+// A wait begins: the windows were served just before (the wait runs from their event loop).
+void waitBegins()
+{
+    lastServed = Clock::now();
+}
+
+// The GUI hook, when it last ran (or the wait began) GUI_SERVICE_MS ago or longer: a wait that reads
+// frames without a break (a stream of frames, a frame read that takes its whole time) still lets the
+// windows repaint.
+void serveGuiWhenDue()
+{
+    if (Clock::now() - lastServed >= std::chrono::milliseconds(GUI_SERVICE_MS))
+        notifyIdle();
+}
+
+// One frame read within timeoutMs (READMESSAGE's read). With serveGui, the read is made in slices of at
+// most GUI_SERVICE_MS, and the GUI hook runs between them when due; a frame begun in one slice is completed
+// in the next.
+int32_t readMessageWithin(TPOLE &frame, int32_t timeoutMs, bool serveGui = false);
 
 // However often busy frames extend a wait, it ends this long after it began (a reader stuck in busy
 // frames gives the same result as one that does not answer).
@@ -119,6 +144,7 @@ constexpr int64_t LONGEST_WAIT_MS = 10000;
 template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
 {
     const auto begun = Clock::now();
+    waitBegins();
     const int64_t longest = std::max<int64_t>(timeoutMs, LONGEST_WAIT_MS);
     auto start = begun;
     int64_t limit = timeoutMs;
@@ -126,7 +152,7 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
     // A line that has hung up brings nothing more: the wait ends at once.
     while (!LINELOST() && !stoppedLink && elapsedMs(start) < limit && elapsedMs(begun) < longest) {
         frame.fill(0); // bytes a short frame does not carry never come from an earlier one
-        const int32_t result = READMESSAGE(frame);
+        const int32_t result = readMessageWithin(frame, MESSAGE_TIMEOUT_MS, true);
         if (result == 5 && accept(frame)) {
             if (copyTo)
                 std::memcpy(copyTo->data(), frame.data(), frame[3]);
@@ -140,6 +166,8 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
             notifyIdle(); // a busy reader must not freeze the window
         } else if (result != 5) {
             notifyIdle();
+        } else {
+            serveGuiWhenDue();
         }
         // A complete frame that is neither awaited nor busy is dropped.
         hardware_line::pauseBetweenWaitPasses();
@@ -280,7 +308,7 @@ private:
 // looks like the start of a long frame can make a read take characters of the frames behind it).
 namespace {
 
-int32_t readMessageWithin(TPOLE &frame, int32_t timeoutMs)
+int32_t readMessageWithin(TPOLE &frame, int32_t timeoutMs, bool serveGui)
 {
     constexpr int32_t HEADER_CHARS = PREFIX_LENGTH + 8; // the prefix and frame bytes 0..3
     // A read that comes up short has used up the time (or the line has gone): what it brought is still
@@ -330,10 +358,15 @@ int32_t readMessageWithin(TPOLE &frame, int32_t timeoutMs)
         const int64_t left = timeoutMs - elapsedMs(start);
         if (timeUsedUp || (left <= 0 && ++readsPastTheTime > READS_PAST_THE_TIME))
             return -1;
+        if (serveGui)
+            serveGuiWhenDue();
+        const int64_t stillLeft = timeoutMs - elapsedMs(start);
+        const bool lastSlice = !serveGui || stillLeft <= GUI_SERVICE_MS;
+        const int32_t slice = int32_t(lastSlice ? stillLeft : GUI_SERVICE_MS);
         int32_t received = 0;
-        readTimedCounted(text.end(), std::min(needed, text.room()), int32_t(left), received);
+        readTimedCounted(text.end(), std::min(needed, text.room()), slice, received);
         text.grew(received);
-        timeUsedUp = received < needed;
+        timeUsedUp = received < needed && lastSlice;
     }
 }
 
@@ -850,16 +883,18 @@ std::optional<int32_t> pendingCancel; // the reader's address
 bool cancelRunning = false;
 
 // Frames read within the time left, each handed to seen(), until seen() returns true or the time is up.
-// The GUI is not served meanwhile: the cancel is short and bounded, and nothing may start inside it.
+// The GUI hook runs meanwhile as in every wait, so the windows repaint; the program refuses the user's
+// input and every other operation while the cancel's operation runs.
 template <typename Seen> bool readFramesUntil(const Clock::time_point &deadline, Seen seen)
 {
     TPOLE frame{};
     while (!LINELOST()) {
+        serveGuiWhenDue();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         frame.fill(0);
-        if (readMessageWithin(frame, int32_t(std::min<int64_t>(left, MESSAGE_TIMEOUT_MS))) == 5 && seen(frame))
+        if (readMessageWithin(frame, int32_t(std::min<int64_t>(left, MESSAGE_TIMEOUT_MS)), true) == 5 && seen(frame))
             return true;
     }
     return false;
@@ -868,6 +903,7 @@ template <typename Seen> bool readFramesUntil(const Clock::time_point &deadline,
 TChipCancel cancelWithin(int32_t address, int32_t code, int32_t sends, TPOLE *answer, int32_t budgetMs)
 {
     TChipCancel result;
+    waitBegins();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, budgetMs));
     const TPOLE packet = shortCommandPacket(address, CANCEL_CHIP_COMMAND, 0);
     const ReplyContent ack = acknowledgementOf(packet);

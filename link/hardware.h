@@ -37,9 +37,10 @@ constexpr std::array<uint8_t, 2> CONFIG_GUARD_BYTES = {0x4B, 0xA5};
 
 // ---- Seams towards the program -----------------------------------------------------------------------
 
-// Called by the waits while nothing has arrived and after each busy frame, so the GUI stays alive.
-// Default: does nothing.
+// Called by the waits while nothing has arrived and after each busy frame, and by every wait (the
+// cancel's included) at least every GUI_SERVICE_MS, so the GUI stays alive. Default: does nothing.
 extern std::function<void()> ProcessMessagesHook;
+constexpr int32_t GUI_SERVICE_MS = 100;
 // Called once when the open port is found hung up (see LINELOST), so the windows can show that the
 // reader is no longer connected. Default: does nothing.
 extern std::function<void()> LineLostHook;
@@ -80,9 +81,6 @@ bool LINELOST();
 // reader, and the handler is to end at its next step. The program clears it once the handler has ended.
 void setLinkStopped(bool stopped);
 bool linkStopped();
-// Frames sent while a wait was running the GUI hook: requests of a second operation begun inside the
-// first one's wait. The program never does that; its checks read the count.
-int32_t framesSentInsideAWait();
 
 // Fills the outer header, frame byte 3 (the length) and the checksum of a packet whose frame bytes 0..2
 // and payload the caller has set.
@@ -212,8 +210,6 @@ void chipAnswerTaken(int32_t code, int32_t sends);
 // Whether frame is a chip answer ([4, ..., 44, code, ...]) that is owed; such an answer is stale: it is
 // no longer owed once seen, and the caller drops it.
 bool isStaleChipAnswer(const TPOLE &frame);
-// Forgets every owed reply and a noted cancel (a test that starts afresh).
-void forgetOwedReplies();
 
 // A data frame that the reader acknowledges with a type-3 frame [3, .., 45, sum]: discards stale input,
 // sends it and waits waitMs for an acknowledgement with the expected sum; sends it again while the

@@ -28,6 +28,12 @@ constexpr int32_t DeviceListMs = 1000;
 // The cancel of a chip command the program stops waiting for, bounded whatever the reader does.
 constexpr int32_t CancelBudgetMs = CHIP_CANCEL_BUDGET_MS;
 
+// The windows repaint during every wait of the link, the cancel's included: they never stand still
+// longer than this. The waits run the GUI hook at least every GuiServiceMs.
+constexpr int32_t LongestStillMs = 500;
+constexpr int32_t GuiServiceMs = GUI_SERVICE_MS;
+static_assert(GuiServiceMs < LongestStillMs, "the waits must serve the windows often enough");
+
 static_assert(ChipPollMs + CancelBudgetMs < StopPromiseMs, "a stop must end within its promise");
 
 } // namespace timings

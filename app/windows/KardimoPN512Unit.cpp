@@ -25,6 +25,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <optional>
+
 TKardimoPN512Form *KardimoPN512Form = nullptr;
 
 namespace {
@@ -215,12 +217,18 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     const int32_t code = PrikazKod;
     const QString checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
     bool cancelled = true;
-    if (PrikazKod != 0) {
-        ReaderOperation step(this);
-        cancelled = stopWaitingForChip();
+    {
+        // The cancels' waits serve the windows: inside an operation, so that nothing else begins meanwhile.
+        std::optional<ReaderOperation> operation;
+        if (ReaderOperation::keptBy(this))
+            operation.emplace(this);
+        else
+            operation.emplace();
+        if (PrikazKod != 0)
+            cancelled = stopWaitingForChip();
+        if (cancelled)
+            cancelled = cancelBeforeClosing();
     }
-    if (cancelled)
-        cancelled = cancelBeforeClosing();
     if (!cancelled)
         platform::MessageDlg(chipoutcome::stopped(code, false, checkButton), platform::MsgDlgType::Warning, platform::mbOK);
     Timer1->stop();

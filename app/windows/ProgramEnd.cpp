@@ -32,6 +32,8 @@ void cancelWhatTheReaderHolds()
     if (cancelled)
         return;
     cancelled = true;
+    // The windows may be gone (exit() after the display was lost): the cancel's waits run no GUI code.
+    ProcessMessagesHook = nullptr;
     if (FTASSIGNED() && !LINELOST() && chipCommandMayBeArmed()) {
         // A close requested inside a wait may have stopped the link: the cancel must still go out.
         setLinkStopped(false);

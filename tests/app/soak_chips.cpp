@@ -20,6 +20,7 @@
 #include "ChipOutcome.h"
 #include "ReaderOperation.h"
 #include "ReaderOperationChecks.h"
+#include "link/hardware_checks.h"
 #include "SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
 

@@ -248,13 +248,23 @@ private slots:
         form()->findChild<QPushButton *>(button)->click();
         QVERIFY(waitingFor(code));
 
+        StillTimes still;
         QElapsedTimer clock;
         clock.start();
+        still.start();
         ProgressForm->ui->BitBtn1->click();
-        QVERIFY(QTest::qWaitFor([this] { return idle(); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                still.note();
+                return idle();
+            },
+            10000));
         const qint64 ms = clock.elapsed();
         qInfo("chip page: %lld ms from Stop to a usable window, the reader never confirming the cancel", ms);
         QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
+        // The windows repainted all the while.
+        const qint64 longestStill = still.longest();
+        QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
         QVERIFY(!ProgressForm->isVisible());
         QTest::qWait(500);
         QVERIFY(!ProgressForm->isVisible());

@@ -14,6 +14,7 @@
 #include "StopMoments.h"
 #include "ReaderOperation.h"
 #include "ReaderOperationChecks.h"
+#include "link/hardware_checks.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 

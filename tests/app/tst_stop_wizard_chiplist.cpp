@@ -243,13 +243,18 @@ private slots:
             return std::nullopt;
         });
         startListing();
+        StillTimes still;
         QElapsedTimer clock;
         clock.start();
+        still.start();
         list()->ui->ZastavitBtn->click();
         const qint64 stopMs = clock.elapsed();
         qInfo("chip list: %lld ms from \"Zastavit\" to a usable window, the reader never confirming the cancel",
               stopMs);
         QVERIFY2(stopMs < StopWithinMs, qPrintable(QString::number(stopMs)));
+        // The windows repainted all the while.
+        const qint64 longestStill = still.longest();
+        QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
         QCOMPARE(boxTexts(), QStringList{chipoutcome::cancelNotConfirmed()});
         QVERIFY(!list()->Timer1->isActive());
         QVERIFY(cancelPending());

@@ -4,6 +4,11 @@
 
 #include "SimLine.h"
 
+#include "app/reader/Timings.h"
+#include "link/hardware_checks.h"
+
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <memory>
 
@@ -91,6 +96,33 @@ private slots:
         QVERIFY(disarmChipCommand().confirmed);
         QVERIFY(!chipCommandMayBeArmed());
         QCOMPARE(line->pendingChipCommand(), uint8_t(0));
+    }
+
+    // The cancel serves the windows while it waits for the reader, however long the reader keeps silent.
+    void unconfirmedCancelServesTheWindows()
+    {
+        SimLine line;
+        line->setResponder([](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (frame.size() == 8 && frame[0] == 3 && frame[4] == CancelChipCommand)
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+        const TShortCommandResult start = armChipCommand(UART_DEVID, RecordCode);
+        QVERIFY(start.acknowledged);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        const auto note = [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        };
+        ProcessMessagesHook = note;
+        clock.start();
+        QVERIFY(!disarmChipCommand().confirmed);
+        note();
+        ProcessMessagesHook = [] {};
+        QVERIFY2(clock.elapsed() >= timings::CancelBudgetMs, QByteArray::number(clock.elapsed()));
+        QVERIFY2(longest < timings::LongestStillMs, QByteArray::number(longest));
     }
 
     // While the link is stopped the cancel goes nowhere: it is not counted as sent, so no acknowledgement

@@ -2,6 +2,8 @@
 
 #include "SimLine.h"
 
+#include "app/reader/Timings.h"
+
 namespace {
 
 using Frame = ReaderSim::Frame;
@@ -205,6 +207,28 @@ private slots:
         line->sendFrame(ReaderSim::makeFrame(4, {0, 1, 3}));
         QVERIFY(WAITFORMESSAGE(4, UART_DEVID, 200, buffer));
         QCOMPARE(calls, 0);
+    }
+
+    // Frames that are not the awaited one, arriving without a break, still let the GUI run.
+    void guiHookRunsWhileOtherFramesArrive()
+    {
+        SimLine line;
+        constexpr int WaitMs = 1000;
+        for (int t = 0; t <= WaitMs; t += 20)
+            line->sendFrame(ReaderSim::makeFrame(5, {0, 1}), t);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        const auto note = [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        };
+        ProcessMessagesHook = note;
+        clock.start();
+        TPOLE buffer{};
+        QVERIFY(!WAITFORMESSAGE(4, UART_DEVID, WaitMs, buffer));
+        note();
+        QVERIFY2(longest < timings::LongestStillMs, QByteArray::number(longest));
     }
 
     void guiHookMayBeEmpty()

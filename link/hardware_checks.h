@@ -1,0 +1,10 @@
+#pragma once
+// What the checks of the link read and reset; the program itself uses none of it.
+
+#include <cstdint>
+
+// Frames sent while a wait was running the GUI hook: requests of a second operation begun inside the
+// first one's wait. The program never does that; its checks read the count.
+int32_t framesSentInsideAWait();
+// Forgets every owed reply and a noted cancel (a check that starts afresh).
+void forgetOwedReplies();
