@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Creates the program's five windows as the main program does and removes them again; every message
@@ -22,6 +23,15 @@ public:
 
     QList<platform::MessageBoxRequest> boxes;
     QList<platform::ModalResult> answers;
+
+    // The texts of the boxes shown so far.
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const platform::MessageBoxRequest &box : boxes)
+            texts << box.text;
+        return texts;
+    }
 
 private:
     platform::MessageBoxHandler previousHandler;

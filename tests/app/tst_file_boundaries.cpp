@@ -1,6 +1,7 @@
 // The window's files at their edges, through the program's own buttons: saves through symbolic links, and
 // opening files that are empty, binary, huge or made of endless lines.
 #include "AppFixture.h"
+#include "FileButtons.h"
 #include "TestFiles.h"
 #include "KardimoPN512Unit.h"
 #include "SeznamCipuUnit.h"
@@ -24,8 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-enum Kind { Configuration, CodeTable, Names, ChipList };
 
 // Writes size bytes of the line (repeated; the last one cut at the size).
 void writeLines(const QString &path, const QByteArray &line, qint64 size)
@@ -70,20 +69,7 @@ class TestFileBoundaries : public QObject
     void press(Kind kind, bool save, const QString &file)
     {
         chosen = file;
-        switch (kind) {
-        case Configuration: (save ? ui()->SaveButton : ui()->OpenButton)->click(); break;
-        case CodeTable: (save ? ui()->SaveSTBtn : ui()->LoadSTBtn)->click(); break;
-        case Names: (save ? ui()->UlozitPovoleniBtn : ui()->NacitstPovoleniBtn)->click(); break;
-        case ChipList: SeznamCipuForm->ui->SaveBtn->click(); break;
-        }
-    }
-
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const platform::MessageBoxRequest &box : app->boxes)
-            texts << box.text;
-        return texts;
+        pressFileButton(kind, save);
     }
 
 private slots:
@@ -169,7 +155,7 @@ private slots:
         QCOMPARE(QFileInfo(link).symLinkTarget(), folder.filePath(linkTo));
         QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
         if (saved) {
-            QVERIFY2(app->boxes.isEmpty(), qPrintable(boxTexts().join('\n')));
+            QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxTexts().join('\n')));
             QCOMPARE(readFile(folder.filePath(QStringLiteral("cil"))), expected);
             QVERIFY(QFileInfo(folder.filePath(QStringLiteral("odkaz2"))).isSymLink());
         } else {
@@ -242,7 +228,7 @@ private slots:
         QString expected = outcome.isEmpty() ? outcome : outcome.arg(path);
         if (expected.contains(QLatin1String("%2")))
             expected = expected.arg(QFileInfo(path).size());
-        QCOMPARE(boxTexts(), outcome.isEmpty() ? QStringList() : QStringList{expected});
+        QCOMPARE(app->boxTexts(), outcome.isEmpty() ? QStringList() : QStringList{expected});
         // Generous bounds: the old readers took tens of seconds and gigabytes here.
         QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
         if (growth >= 0)

@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "KardimoPN512Unit.h"
 #include "SeznamCipuUnit.h"
+#include "FileButtons.h"
 #include "TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
@@ -33,8 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-enum Kind { Configuration, CodeTable, Names, ChipList };
 
 const std::pair<Kind, const char *> savedKinds[] = {
     {Configuration, "configuration"}, {CodeTable, "code table"}, {Names, "names"}, {ChipList, "chip list"}};
@@ -86,20 +85,7 @@ class TestFilesSafety : public QObject
     void press(Kind kind, bool save, const QString &file)
     {
         chosen = file;
-        switch (kind) {
-        case Configuration: (save ? ui()->SaveButton : ui()->OpenButton)->click(); break;
-        case CodeTable: (save ? ui()->SaveSTBtn : ui()->LoadSTBtn)->click(); break;
-        case Names: (save ? ui()->UlozitPovoleniBtn : ui()->NacitstPovoleniBtn)->click(); break;
-        case ChipList: SeznamCipuForm->ui->SaveBtn->click(); break;
-        }
-    }
-
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const platform::MessageBoxRequest &box : app->boxes)
-            texts << box.text;
-        return texts;
+        pressFileButton(kind, save);
     }
 
 private slots:
@@ -144,7 +130,7 @@ private slots:
 
         press(Kind(kind), true, target);
 
-        QVERIFY2(app->boxes.isEmpty(), qPrintable(boxTexts().join('\n')));
+        QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxTexts().join('\n')));
         QVERIFY(fileType(target) == S_IFREG);
         for (const QString &name : beside)
             QVERIFY2(readFile(folder.filePath(name)) == "uživatelův soubor", qPrintable(name));
@@ -193,7 +179,7 @@ private slots:
 
         press(Kind(kind), true, chosenPath);
 
-        QCOMPARE(boxTexts(), QStringList{saveLead(Kind(kind)) + chosenPath + QLatin1Char('\n') + reason});
+        QCOMPARE(app->boxTexts(), QStringList{saveLead(Kind(kind)) + chosenPath + QLatin1Char('\n') + reason});
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
         QCOMPARE(fileType(path), type);
         if (type == S_IFREG) {
@@ -223,7 +209,7 @@ private slots:
                              QStringLiteral(".csv");
         QCOMPARE(QFile::encodeName(name).size(), qsizetype(length));
         press(Kind(kind), true, dir.filePath(name));
-        QVERIFY2(app->boxes.isEmpty(), qPrintable(boxTexts().join('\n')));
+        QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxTexts().join('\n')));
         QVERIFY(QFileInfo(dir.filePath(name)).size() > 0);
         QCOMPARE(temporariesIn(dir.path()), QStringList());
     }
@@ -237,7 +223,7 @@ private slots:
         const QByteArray foreign("[Ciz\xED]\nklic=D\xEDlna \x9A\xE8\n\n[Konfigurace]\nStaryKlic=\xE8\xE1rka\nPopisEdit=p\n");
         writeFile(path, foreign);
         press(Configuration, true, path);
-        QVERIFY2(app->boxes.isEmpty(), qPrintable(boxTexts().join('\n')));
+        QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxTexts().join('\n')));
         const QByteArray saved = readFile(path);
         QVERIFY2(saved.startsWith("[Ciz\xED]\nklic=D\xEDlna \x9A\xE8\n\n[Konfigurace]\nStaryKlic=\xE8\xE1rka\n"), saved.left(80).constData());
         QVERIFY(!saved.contains("\xEF\xBF\xBD")); // no replacement character anywhere
@@ -291,7 +277,7 @@ private slots:
         const QString text = reason.isEmpty() ? QString()
                                               : QStringLiteral("Soubor nelze otevřít: ") + folder.filePath(file) + QLatin1Char('\n') +
                                                     (reason.contains(QLatin1String("%1")) ? reason.arg(dir.path()) : reason);
-        QCOMPARE(boxTexts(), text.isEmpty() ? QStringList() : QStringList{text});
+        QCOMPARE(app->boxTexts(), text.isEmpty() ? QStringList() : QStringList{text});
         QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
         QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("beze změny"));
         QCOMPARE(CODETABLE, table);
@@ -333,7 +319,7 @@ private slots:
         writeFile(path, "[Konfigurace]\nIDEdit=" + QByteArray(40000, '1') + "\nPopisEdit=" + QByteArray(200000, 'x') +
                             "\nOznamovatEdit=5\n");
         press(Configuration, false, path);
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Hodnoty v souboru %1 delší, než pojme jejich pole, byly zkráceny: IDEdit, PopisEdit").arg(path)});
+        QCOMPARE(app->boxTexts(), QStringList{QStringLiteral("Hodnoty v souboru %1 delší, než pojme jejich pole, byly zkráceny: IDEdit, PopisEdit").arg(path)});
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
         QCOMPARE(ui()->PopisEdit->text(), QString(ui()->PopisEdit->maxLength(), QLatin1Char('x')));
         QCOMPARE(ui()->OznamovatEdit->text(), QStringLiteral("5"));
@@ -346,7 +332,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("jmena.txt"));
         ui()->PovoleniSG->SetCells(0, 7, QStringLiteral("Sklad\nZmenaLEDEdit=9"));
         press(Names, true, path);
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Soubor nelze uložit: %1\nJméno povolení 7 obsahuje konec řádku, v souboru by se rozdělilo").arg(path)});
+        QCOMPARE(app->boxTexts(), QStringList{QStringLiteral("Soubor nelze uložit: %1\nJméno povolení 7 obsahuje konec řádku, v souboru by se rozdělilo").arg(path)});
         QVERIFY(!QFileInfo::exists(path));
         // The configuration file keeps the same name whole.
         const QString configuration = dir.filePath(QStringLiteral("jmena.Kardimo"));
