@@ -15,6 +15,7 @@
 #include "platform/RandomBytes.h"
 #include "sim/ReaderSim.h"
 #include "sim/SimPort.h"
+#include "tests/link/StillTimes.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -31,51 +32,6 @@ using Frame = ReaderSim::Frame;
 
 // Stop and close are held to the program's promise, with a quarter more for a loaded machine.
 constexpr qint64 StopWithinMs = timings::StopPromiseMs + timings::StopPromiseMs / 4;
-
-// The longest time the windows stood still: between two runs of the link's GUI hook, or of the test's
-// own event loop (note() from a qWaitFor condition), from start() on.
-class StillTimes
-{
-public:
-    StillTimes()
-        : previous_(ProcessMessagesHook)
-    {
-        ProcessMessagesHook = [this] {
-            note();
-            if (previous_)
-                previous_();
-        };
-    }
-    ~StillTimes() { ProcessMessagesHook = previous_; }
-    StillTimes(const StillTimes &) = delete;
-    StillTimes &operator=(const StillTimes &) = delete;
-
-    void start()
-    {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-    }
-    void note()
-    {
-        if (!clock_.isValid())
-            return;
-        const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    qint64 longest()
-    {
-        note();
-        return longest_;
-    }
-
-private:
-    std::function<void()> previous_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // The bytes followed by zeros up to the size.
 inline Bytes padded(Bytes head, size_t size = 24)

@@ -3,6 +3,7 @@
 
 #include "controls/LclColor.h"
 
+#include <QEvent>
 #include <QWidget>
 #include <QtTest>
 
@@ -23,3 +24,16 @@ inline void showActive(QWidget &window)
     if (QWidget *focused = window.focusWidget())
         focused->clearFocus();
 }
+
+// Counts the paints of the widgets it filters.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};

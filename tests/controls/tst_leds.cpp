@@ -46,18 +46,6 @@ bool anyDark(const QImage &image, const QRect &area)
     return false;
 }
 
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 } // namespace
 
 class TestLeds : public QObject

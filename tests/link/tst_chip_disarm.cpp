@@ -5,6 +5,7 @@
 #include "SimLine.h"
 
 #include "app/reader/Timings.h"
+#include "tests/link/StillTimes.h"
 #include "link/hardware_checks.h"
 
 #include <QElapsedTimer>
@@ -110,17 +111,11 @@ private slots:
         const TShortCommandResult start = armChipCommand(UART_DEVID, RecordCode);
         QVERIFY(start.acknowledged);
         QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        const auto note = [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        };
-        ProcessMessagesHook = note;
+        StillTimes still;
         clock.start();
+        still.start();
         QVERIFY(!disarmChipCommand().confirmed);
-        note();
-        ProcessMessagesHook = [] {};
+        const qint64 longest = still.longest();
         QVERIFY2(clock.elapsed() >= timings::CancelBudgetMs, QByteArray::number(clock.elapsed()));
         QVERIFY2(longest < timings::LongestStillMs, QByteArray::number(longest));
     }

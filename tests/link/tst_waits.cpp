@@ -3,6 +3,7 @@
 #include "SimLine.h"
 
 #include "app/reader/Timings.h"
+#include "tests/link/StillTimes.h"
 
 namespace {
 
@@ -216,18 +217,11 @@ private slots:
         constexpr int WaitMs = 1000;
         for (int t = 0; t <= WaitMs; t += 20)
             line->sendFrame(ReaderSim::makeFrame(5, {0, 1}), t);
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        const auto note = [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        };
-        ProcessMessagesHook = note;
-        clock.start();
+        StillTimes still;
+        still.start();
         TPOLE buffer{};
         QVERIFY(!WAITFORMESSAGE(4, UART_DEVID, WaitMs, buffer));
-        note();
+        const qint64 longest = still.longest();
         QVERIFY2(longest < timings::LongestStillMs, QByteArray::number(longest));
     }
 
