@@ -182,7 +182,9 @@ private slots:
 
         // Should a prompt to repeat come, it is answered "Ne" and shows in the boxes.
         f->answers() = QList<ModalResult>(4, ModalResult::No);
-        QVERIFY(create());
+        // On the slow line the chain's twenty-odd frames take about four seconds alone (each answer 250 ms
+        // late, busy frames before it): the wait for its end leaves room for a loaded machine.
+        QVERIFY(run(ui()->JednoduchyBtn, slowLine ? 20000 : 5000));
         f->answers().clear();
         QCOMPARE(boxTexts().join(" | "), QString());
         QVERIFY(recordLabelShown());
