@@ -11,6 +11,7 @@
 TPortHandle SERIALUSB = NO_PORT;
 std::string FTERROR;
 std::function<void()> ProcessMessagesHook = [] {};
+std::function<bool()> MayTalkHook;
 std::function<void()> LineLostHook = [] {};
 std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](auto, const auto &) {};
 TFlashProgress *FlashProgress = nullptr;
@@ -23,6 +24,8 @@ bool stoppedLink = false;
 // Waits running the GUI hook, and the frames sent meanwhile.
 int32_t hookDepth = 0;
 int32_t framesInsideAWait = 0;
+// Frames kept back because no operation of the program held them (MayTalkHook).
+int32_t framesKeptBack = 0;
 
 // ZAPISFTPOLE that tells whether the whole frame went out: only a frame that did is counted as sent, and
 // only its reply is owed (a stopped link or a failed write sends nothing the reader could answer).
@@ -48,6 +51,11 @@ bool linkStopped()
 int32_t framesSentInsideAWait()
 {
     return framesInsideAWait;
+}
+
+int32_t framesKeptBackOutsideAnOperation()
+{
+    return framesKeptBack;
 }
 
 namespace hardware_line {
@@ -218,6 +226,11 @@ bool sendPacket(const TPOLE &packet)
 {
     if (stoppedLink) {
         FTERROR = "The link is stopped";
+        return false;
+    }
+    if (MayTalkHook && !MayTalkHook()) {
+        ++framesKeptBack;
+        FTERROR = "Not inside a reader operation";
         return false;
     }
     if (hookDepth > 0)

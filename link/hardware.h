@@ -44,6 +44,10 @@ constexpr int32_t GUI_SERVICE_MS = 100;
 // Called once when the open port is found hung up (see LINELOST), so the windows can show that the
 // reader is no longer connected. Default: does nothing.
 extern std::function<void()> LineLostHook;
+// Asked before every frame goes out: false keeps the frame back and the send fails ("Not inside a reader
+// operation"). The program talks to the reader only inside one of its operations, so that no window can
+// talk to it on its own; a frame that no operation holds is never sent. Default (empty): every frame goes.
+extern std::function<bool()> MayTalkHook;
 // Message boxes raised inside the link (the device probe). Error = error box with one Abort button,
 // Information = information box with one OK button. Default: does nothing.
 enum class TLinkMessageType { Error, Information };

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <optional>
 
 TKardimoPN512Form *KardimoPN512Form = nullptr;
 
@@ -218,12 +217,9 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     const QString checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
     bool cancelled = true;
     {
-        // The cancels' waits serve the windows: inside an operation, so that nothing else begins meanwhile.
-        std::optional<ReaderOperation> operation;
-        if (ReaderOperation::keptBy(this))
-            operation.emplace(this);
-        else
-            operation.emplace();
+        // The cancels' waits serve the windows: inside an operation, so that nothing else begins meanwhile
+        // (and the link sends only inside one).
+        ReaderOperation operation(ReaderOperation::Last{});
         if (PrikazKod != 0)
             cancelled = stopWaitingForChip();
         if (cancelled)
@@ -260,6 +256,8 @@ void ConnectLinkToWindows()
             platform::MessageDlg(message, platform::MsgDlgType::Information, platform::mbOK);
     };
     FlashProgress = ProgressForm;
+    // Every request goes out inside an operation, whichever window makes it.
+    MayTalkHook = [] { return ReaderOperation::mayTalk(); };
     // While a handler talks to the reader, only the controls that stop it take the user's input.
     for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm,
                                                            SeznamCipuForm, VyberDnuForm})
