@@ -1,12 +1,15 @@
 // "Stop" on the main window's chip commands (the chip page and "Jednoduchý čip") right after the chip
 // carried the command out: the chip's answer on the line before the cancel, between the cancel and its
 // acknowledgement, just after it, or after the program stopped waiting. And a reader that never confirms
-// a cancel: the window is free again at once, the user is told once, and the next command cancels first.
+// a cancel: the window is free again at once, the user is told once, and the next command cancels first;
+// closing the main window then is as prompt, and says so before the window goes.
 
 #include "ChipTestSupport.h"
 #include "StopMoments.h"
 
 #include "ChipOutcome.h"
+#include "SeznamCipuUnit.h"
+#include "ui_SeznamCipuUnit.h"
 
 #include "platform/RadioGroup.h"
 
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringList>
 
 namespace {
@@ -84,6 +88,15 @@ class TestChipStop : public QObject
         if (level == 2)
             f->useLevel2(17);
     }
+    // A reader that takes every command but never confirms a cancel until confirming is set.
+    void neverConfirmCancels(std::shared_ptr<std::atomic<bool>> confirming = {})
+    {
+        f->sim->setResponder([confirming](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (isCancel(frame) && !(confirming && *confirming))
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+    }
     void useComparisonData(bool mifare)
     {
         ui()->CardKeyType->setItemIndex(1);
@@ -99,7 +112,11 @@ private slots:
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        SeznamCipuForm->hide();
+        f.reset();
+    }
 
     // "Záznam" (202): an answer that came is its success; without one, the chip may hold the record.
     void recordStoppedAfterTheChipActed_data() { addMomentRows(); }
@@ -239,11 +256,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, code);
         auto confirming = std::make_shared<std::atomic<bool>>(false);
-        f->sim->setResponder([confirming](const Frame &frame) -> std::optional<std::vector<Frame>> {
-            if (isCancel(frame) && !*confirming)
-                return std::vector<Frame>{};
-            return std::nullopt;
-        });
+        neverConfirmCancels(confirming);
         ui()->TypCipuCB->setCurrentIndex(1);
         form()->findChild<QPushButton *>(button)->click();
         QVERIFY(waitingFor(code));
@@ -290,6 +303,59 @@ private slots:
         QVERIFY(!commands.empty());
         QCOMPARE(int(commands.front().first), chipcodes::CancelChipCommand);
         QVERIFY(!cancelPending());
+    }
+
+    // The main window closed while a chip command waits (its own, or the chip list's listing) and the
+    // reader never confirms the cancel: the window goes within the promise, the windows repaint while the
+    // cancel runs, and the user is told before the window goes.
+    void closedWhileTheCancelIsNeverConfirmed_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("Záznam") << chipcodes::ChipCreateRecord;
+        QTest::newRow("Přečíst čip") << chipcodes::ChipReadRecord;
+        QTest::newRow("chip list's Přidávat") << chipcodes::ChipReadName;
+    }
+    void closedWhileTheCancelIsNeverConfirmed()
+    {
+        QFETCH(int, code);
+        neverConfirmCancels();
+        ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+        if (code == chipcodes::ChipReadName) {
+            SeznamCipuForm->show();
+            SeznamCipuForm->ui->PridavatBtn->click();
+            QVERIFY(QTest::qWaitFor([&] { return f->sim->pendingChipCommand() == uint8_t(code); }, 5000));
+        } else {
+            (code == chipcodes::ChipCreateRecord ? ui()->VytvoritZaznamBtn : ui()->PrecistCipBtn)->click();
+            QVERIFY(waitingFor(code));
+        }
+        bool shownWithTheWindow = false;
+        platform::MessageBoxHandler previous;
+        previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &request) {
+            shownWithTheWindow = form()->isVisible();
+            return previous(request);
+        });
+        QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
+
+        StillTimes still;
+        QElapsedTimer clock;
+        clock.start();
+        still.start();
+        form()->close();
+        const qint64 ms = clock.elapsed();
+        const qint64 longestStill = still.longest();
+        platform::setMessageBoxHandler(previous);
+        qInfo("%lld ms from the close to the window gone, the reader never confirming the cancel; the windows "
+              "stood still %lld ms at most",
+              ms, longestStill);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
+        // The windows repainted all the while.
+        QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
+        // Said in Stop's words, while the window was still there.
+        const int32_t own = code == chipcodes::ChipReadName ? 0 : code;
+        QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(own, false, chipoutcome::readChipButton())});
+        QVERIFY(shownWithTheWindow);
+        QVERIFY(!form()->isVisible());
     }
 };
 
