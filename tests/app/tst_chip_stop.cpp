@@ -8,6 +8,7 @@
 #include "StopMoments.h"
 
 #include "ChipOutcome.h"
+#include "ReaderOperation.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -305,29 +306,31 @@ private slots:
         QVERIFY(!cancelPending());
     }
 
-    // The main window closed while a chip command waits (its own, or the chip list's listing) and the
+    // The main window closed while a chip command is armed (its own, or the chip list's listing) and the
     // reader never confirms the cancel: the window goes within the promise, the windows repaint while the
-    // cancel runs, and the user is told before the window goes.
+    // cancel runs, and the user is told before the window goes. Closed while the command waits for a chip,
+    // or while a slow reader's acknowledgement of the arm is awaited (the close then runs once the start
+    // has unwound).
     void closedWhileTheCancelIsNeverConfirmed_data()
     {
         QTest::addColumn<int>("code");
-        QTest::newRow("Záznam") << chipcodes::ChipCreateRecord;
-        QTest::newRow("Přečíst čip") << chipcodes::ChipReadRecord;
-        QTest::newRow("chip list's Přidávat") << chipcodes::ChipReadName;
+        QTest::addColumn<bool>("duringTheArm");
+        QTest::newRow("Záznam") << chipcodes::ChipCreateRecord << false;
+        QTest::newRow("Záznam, during the arm") << chipcodes::ChipCreateRecord << true;
+        QTest::newRow("Přečíst čip") << chipcodes::ChipReadRecord << false;
+        QTest::newRow("Přečíst čip, during the arm") << chipcodes::ChipReadRecord << true;
+        QTest::newRow("chip list's Přidávat") << chipcodes::ChipReadName << false;
     }
     void closedWhileTheCancelIsNeverConfirmed()
     {
         QFETCH(int, code);
+        QFETCH(bool, duringTheArm);
         neverConfirmCancels();
-        ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
-        if (code == chipcodes::ChipReadName) {
-            SeznamCipuForm->show();
-            SeznamCipuForm->ui->PridavatBtn->click();
-            QVERIFY(QTest::qWaitFor([&] { return f->sim->pendingChipCommand() == uint8_t(code); }, 5000));
-        } else {
-            (code == chipcodes::ChipCreateRecord ? ui()->VytvoritZaznamBtn : ui()->PrecistCipBtn)->click();
-            QVERIFY(waitingFor(code));
+        if (duringTheArm) {
+            f->sim->setAnswerDelay(150);
+            f->sim->setBusy(250, 20);
         }
+        ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
         bool shownWithTheWindow = false;
         platform::MessageBoxHandler previous;
         previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &request) {
@@ -336,18 +339,46 @@ private slots:
         });
         QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
 
-        StillTimes still;
+        // The user's close comes as the window manager's does, through the event loop.
         QElapsedTimer clock;
-        clock.start();
+        const auto closeNow = [&] {
+            clock.start();
+            QMetaObject::invokeMethod(form(), &QWidget::close, Qt::QueuedConnection);
+        };
+        const std::function<void()> serveWindows = ProcessMessagesHook;
+        ProcessMessagesHook = [&] {
+            if (duringTheArm && !clock.isValid() && ReaderOperation::inStepOf(nullptr) &&
+                f->sim->pendingChipCommand() == uint8_t(code))
+                closeNow();
+            serveWindows();
+        };
+        StillTimes still;
         still.start();
-        form()->close();
+        if (code == chipcodes::ChipReadName) {
+            SeznamCipuForm->show();
+            SeznamCipuForm->ui->PridavatBtn->click();
+            QVERIFY(QTest::qWaitFor([&] { return f->sim->pendingChipCommand() == uint8_t(code); }, 5000));
+        } else {
+            (code == chipcodes::ChipCreateRecord ? ui()->VytvoritZaznamBtn : ui()->PrecistCipBtn)->click();
+            if (!duringTheArm)
+                QVERIFY(waitingFor(code));
+        }
+        if (!duringTheArm)
+            closeNow();
+        QVERIFY(clock.isValid());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                still.note();
+                return !closed.isEmpty();
+            },
+            10000));
         const qint64 ms = clock.elapsed();
         const qint64 longestStill = still.longest();
+        ProcessMessagesHook = serveWindows;
         platform::setMessageBoxHandler(previous);
         qInfo("%lld ms from the close to the window gone, the reader never confirming the cancel; the windows "
               "stood still %lld ms at most",
               ms, longestStill);
-        QCOMPARE(closed.size(), 1);
         QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
         // The windows repainted all the while.
         QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
@@ -355,6 +386,7 @@ private slots:
         const int32_t own = code == chipcodes::ChipReadName ? 0 : code;
         QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(own, false, chipoutcome::readChipButton())});
         QVERIFY(shownWithTheWindow);
+        QCOMPARE(closed.size(), 1);
         QVERIFY(!form()->isVisible());
     }
 };
