@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -352,6 +353,10 @@ private slots:
                 closeNow();
             serveWindows();
         };
+        const auto restore = qScopeGuard([&] {
+            ProcessMessagesHook = serveWindows;
+            platform::setMessageBoxHandler(previous);
+        });
         StillTimes still;
         still.start();
         if (code == chipcodes::ChipReadName) {
@@ -374,8 +379,6 @@ private slots:
             10000));
         const qint64 ms = clock.elapsed();
         const qint64 longestStill = still.longest();
-        ProcessMessagesHook = serveWindows;
-        platform::setMessageBoxHandler(previous);
         qInfo("%lld ms from the close to the window gone, the reader never confirming the cancel; the windows "
               "stood still %lld ms at most",
               ms, longestStill);
