@@ -1016,6 +1016,11 @@ bool chipCommandMayBeArmed()
     return armedCommand.has_value() || pendingCancel.has_value();
 }
 
+int32_t armedChipCommandCode()
+{
+    return armedCommand ? armedCommand->code : 0;
+}
+
 TChipCancel disarmChipCommand(int32_t budgetMs)
 {
     if (armedCommand)

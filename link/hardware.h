@@ -204,6 +204,9 @@ bool cancelPending();
 // A chip command the program started may still be armed on the reader: a start went out (acknowledged or
 // not) and neither its answer was taken (chipAnswerTaken) nor a cancel acknowledged since.
 bool chipCommandMayBeArmed();
+// The code of the chip command that may still be armed; 0 when none may be, or when only a cancel that
+// went unconfirmed after its command ended is left.
+int32_t armedChipCommandCode();
 // Cancels that command (cancelChipCommand with its address, code and sends, within budgetMs), whichever
 // window started it: the port is about to close or the program ends. Sends nothing, and gives a confirmed
 // cancel, when no command may be armed.

@@ -213,7 +213,9 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     // Nobody will wait for a chip command once the window is gone: the reader must not keep it armed.
     // The cancel's time budget keeps closing short whatever the reader does; when the reader does not
     // confirm it, the user is told so before the window goes, as Stop does.
-    const int32_t code = PrikazKod;
+    // The command said is the window's own, or the one still armed by another window or by a start that
+    // the close ended before its acknowledgement came.
+    const int32_t code = PrikazKod != 0 ? PrikazKod : armedChipCommandCode();
     const QString checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
     bool cancelled = true;
     {
