@@ -544,7 +544,7 @@ namespace {
 
 constexpr int32_t COMMAND_TRIES = 5;
 constexpr uint32_t CONFIG_ANSWER_MS = 200;
-constexpr uint32_t ACK_MS = 100;
+constexpr uint32_t ACK_MS = SHORT_COMMAND_ACK_MS;
 
 std::string hex4(int32_t value)
 {
@@ -903,7 +903,9 @@ template <typename Seen> bool readFramesUntil(const Clock::time_point &deadline,
     TPOLE frame{};
     while (!LINELOST()) {
         serveGuiWhenDue();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up: the wait lasts until the deadline, not a part of a millisecond short of it (a caller
+        // that sends again after each wait would otherwise send without waiting in its last millisecond).
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         frame.fill(0);

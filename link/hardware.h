@@ -189,6 +189,8 @@ TShortCommandResult armChipCommand(int32_t address, int32_t code);
 // command or data load first sends the cancel again (until the reader takes it, or owed replies are
 // forgotten).
 constexpr int32_t CHIP_CANCEL_BUDGET_MS = 1200;
+// How long a short command's acknowledgement (the cancel's included) is awaited before it goes again.
+constexpr uint32_t SHORT_COMMAND_ACK_MS = 100;
 constexpr int32_t CHIP_CANCEL_GRACE_MS = 400;
 // How long the cancel that goes again before the next request may take.
 constexpr int32_t PENDING_CANCEL_RETRY_MS = 500;
