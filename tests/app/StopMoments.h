@@ -6,7 +6,9 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 enum class Moment {
     Before,  // already on the line when the cancel begins
@@ -19,6 +21,17 @@ Q_DECLARE_METATYPE(Moment)
 inline bool isCancel(const Frame &frame)
 {
     return frame.size() == 8 && frame[0] == 3 && frame[4] == chipcodes::CancelChipCommand;
+}
+
+// The reader never acknowledges a cancel (until *confirming, when given, is set); every other frame is
+// answered as the reader would.
+inline void neverConfirmCancels(ReaderSim &sim, std::shared_ptr<std::atomic<bool>> confirming = {})
+{
+    sim.setResponder([confirming](const Frame &frame) -> std::optional<std::vector<Frame>> {
+        if (isCancel(frame) && !(confirming && *confirming))
+            return std::vector<Frame>{};
+        return std::nullopt;
+    });
 }
 
 // Puts the chip on so that its answer lands at the moment given against the cancel still to come; false

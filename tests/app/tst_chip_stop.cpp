@@ -91,14 +91,6 @@ class TestChipStop : public QObject
             f->useLevel2(17);
     }
     // A reader that takes every command but never confirms a cancel until confirming is set.
-    void neverConfirmCancels(std::shared_ptr<std::atomic<bool>> confirming = {})
-    {
-        f->sim->setResponder([confirming](const Frame &frame) -> std::optional<std::vector<Frame>> {
-            if (isCancel(frame) && !(confirming && *confirming))
-                return std::vector<Frame>{};
-            return std::nullopt;
-        });
-    }
     void useComparisonData(bool mifare)
     {
         ui()->CardKeyType->setItemIndex(1);
@@ -258,7 +250,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, code);
         auto confirming = std::make_shared<std::atomic<bool>>(false);
-        neverConfirmCancels(confirming);
+        neverConfirmCancels(*f->sim, confirming);
         ui()->TypCipuCB->setCurrentIndex(1);
         form()->findChild<QPushButton *>(button)->click();
         QVERIFY(waitingFor(code));
@@ -268,12 +260,7 @@ private slots:
         clock.start();
         still.start();
         ProgressForm->ui->BitBtn1->click();
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                still.note();
-                return idle();
-            },
-            10000));
+        QVERIFY(still.waitNoting([&] { return idle(); }, 10000));
         const qint64 ms = clock.elapsed();
         qInfo("chip page: %lld ms from Stop to a usable window, the reader never confirming the cancel", ms);
         QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
@@ -326,7 +313,7 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(bool, duringTheArm);
-        neverConfirmCancels();
+        neverConfirmCancels(*f->sim);
         if (duringTheArm) {
             f->sim->setAnswerDelay(150);
             f->sim->setBusy(250, 20);
@@ -371,12 +358,7 @@ private slots:
         if (!duringTheArm)
             closeNow();
         QVERIFY(clock.isValid());
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                still.note();
-                return !closed.isEmpty();
-            },
-            10000));
+        QVERIFY(still.waitNoting([&] { return !closed.isEmpty(); }, 10000));
         const qint64 ms = clock.elapsed();
         const qint64 longestStill = still.longest();
         qInfo("%lld ms from the close to the window gone, the reader never confirming the cancel; the windows "

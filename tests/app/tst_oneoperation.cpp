@@ -450,11 +450,8 @@ private slots:
     {
         QFETCH(Flow, flow);
         QFETCH(bool, confirms);
-        f->sim->setResponder([confirms](const Frame &frame) -> std::optional<std::vector<Frame>> {
-            if (!confirms && isCancel(frame))
-                return std::vector<Frame>{};
-            return std::nullopt;
-        });
+        if (!confirms)
+            neverConfirmCancels(*f->sim);
         int32_t code = 0;
         if (flow == Flow::ChipPage) {
             ui()->TypCipuCB->setCurrentIndex(1);

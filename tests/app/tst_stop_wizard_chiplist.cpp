@@ -227,12 +227,7 @@ private slots:
         clock.start();
         still.start();
         ProgressForm->ui->BitBtn1->click();
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                still.note();
-                return wizardIdle();
-            },
-            10000));
+        QVERIFY(still.waitNoting([&] { return wizardIdle(); }, 10000));
         const qint64 ms = clock.elapsed();
         const qint64 longestStill = still.longest();
         qInfo("wizard: %lld ms from Stop to a usable window, the reader never confirming the cancel; the windows "

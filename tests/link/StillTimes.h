@@ -4,6 +4,7 @@
 #include "link/hardware.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -39,6 +40,17 @@ public:
         const qint64 now = clock_.elapsed();
         longest_ = std::max(longest_, now - last_);
         last_ = now;
+    }
+    // Runs the test's event loop until done() holds (false when timeoutMs passed first), noting its
+    // runs too.
+    template <typename Done> bool waitNoting(Done done, int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                note();
+                return done();
+            },
+            timeoutMs);
     }
     qint64 longest()
     {
