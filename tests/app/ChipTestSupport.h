@@ -33,6 +33,17 @@ using Frame = ReaderSim::Frame;
 // Stop and close are held to the program's promise, with a quarter more for a loaded machine.
 constexpr qint64 StopWithinMs = timings::StopPromiseMs + timings::StopPromiseMs / 4;
 
+// A stop or close timed from its click to a usable window (ms), while the reader never confirmed the
+// cancel: within the promise (StopWithinMs), and the windows repainted all the while (LongestStillMs).
+// True when both held; the times are logged either way.
+inline bool stopKeptItsPromise(const char *what, qint64 ms, qint64 longestStill)
+{
+    qInfo("%s: %lld ms to a usable window, the reader never confirming the cancel; the windows stood still "
+          "%lld ms at most",
+          what, ms, longestStill);
+    return ms < StopWithinMs && longestStill < timings::LongestStillMs;
+}
+
 // The bytes followed by zeros up to the size.
 inline Bytes padded(Bytes head, size_t size = 24)
 {

@@ -360,13 +360,7 @@ private slots:
         QVERIFY(clock.isValid());
         QVERIFY(still.waitNoting([&] { return !closed.isEmpty(); }, 10000));
         const qint64 ms = clock.elapsed();
-        const qint64 longestStill = still.longest();
-        qInfo("%lld ms from the close to the window gone, the reader never confirming the cancel; the windows "
-              "stood still %lld ms at most",
-              ms, longestStill);
-        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
-        // The windows repainted all the while.
-        QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
+        QVERIFY(stopKeptItsPromise("close", ms, still.longest()));
         // Said in Stop's words, while the window was still there.
         const int32_t own = code == chipcodes::ChipReadName ? 0 : code;
         QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(own, false, chipoutcome::readChipButton())});

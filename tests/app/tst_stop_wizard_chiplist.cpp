@@ -229,13 +229,7 @@ private slots:
         ProgressForm->ui->BitBtn1->click();
         QVERIFY(still.waitNoting([&] { return wizardIdle(); }, 10000));
         const qint64 ms = clock.elapsed();
-        const qint64 longestStill = still.longest();
-        qInfo("wizard: %lld ms from Stop to a usable window, the reader never confirming the cancel; the windows "
-              "stood still %lld ms at most",
-              ms, longestStill);
-        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
-        // The windows repainted all the while.
-        QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
+        QVERIFY(stopKeptItsPromise("wizard", ms, still.longest()));
         QTest::qWait(500);
         QVERIFY(!ProgressForm->isVisible());
         QCOMPARE(boxTexts(), QStringList{MayHaveBeenCarriedOut + "\r\n" + chipoutcome::cancelNotConfirmed()});
