@@ -76,7 +76,7 @@ private slots:
 
         // Both are listed and the first is chosen; neither port exists, so the opening fails with its
         // message naming the item.
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(items(form.ui->DeviceSelect), (QStringList{FakeItem0, FakeItem1}));
         QCOMPARE(form.NazvyPortu, (QStringList{QStringLiteral("COM21"), QStringLiteral("COM22")}));
         QCOMPARE(form.ui->DeviceSelect->currentText(), FakeItem0);
@@ -86,19 +86,19 @@ private slots:
         QVERIFY(form.DeviceListTimer->isActive());
 
         // An unchanged list is left alone.
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(app.boxes.size(), 1);
 
         // The chosen adapter pulled out: the next tick lists the other one and tries it.
         QVERIFY(registry.remove(Fake0));
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(items(form.ui->DeviceSelect), QStringList{FakeItem1});
         QCOMPARE(form.ui->DeviceSelect->currentText(), FakeItem1);
         QCOMPARE(boxTexts(app), (QStringList{openError(FakeItem0), openError(FakeItem1)}));
 
         // The last one pulled out: nothing is left to open and nothing is reported.
         QVERIFY(registry.remove(Fake1));
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(form.ui->DeviceSelect->count(), 0);
         QCOMPARE(form.ui->DeviceSelect->currentText(), QString());
         QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
@@ -118,7 +118,7 @@ private slots:
             QStringLiteral("Hardware: Kardimo PN512, verze ") + qEnvironmentVariable("KARDIMO_SIM_VERSION");
         QVERIFY(registry.add(QStringLiteral("\\Device\\KardimoSim"), simPort()));
 
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(form.ui->DeviceSelect->currentText(), simItem);
         QVERIFY(FTASSIGNED());
         QCOMPARE(form.ui->InfoLabel->text(), found);
@@ -127,7 +127,7 @@ private slots:
         // A second adapter plugged in: the chosen port stays chosen and open.
         const TPortHandle port = SERIALUSB;
         QVERIFY(registry.add(Fake1, QStringLiteral("COM22")));
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(items(form.ui->DeviceSelect), (QStringList{simItem, FakeItem1}));
         QCOMPARE(form.ui->DeviceSelect->currentText(), simItem);
         QCOMPARE(SERIALUSB, port);
