@@ -151,9 +151,10 @@ void install(QApplication &application)
 {
     // The display's platform ends the process through exit() when its connection breaks.
     std::atexit(atProcessExit);
-    // The event loop ends (the main window closed, the session manager's quit): the main window's close
-    // has cancelled what it armed, another window's command is cancelled here.
+    // The event loop ends (the main window closed): the main window's close has cancelled what it armed,
+    // another window's command is cancelled here.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [] { endProgram(0); });
+    // Asked to quit (the main window's Closed, the session manager's die at a logout).
     application.installEventFilter(new QuitWatch(&application));
 #ifndef _WIN32
     watchSignals(application);

@@ -7,15 +7,17 @@
 //              desktop's logout asks), and each one that reports its save done is told to die
 //     save     the same request, but the clients are left waiting once their save is done
 //     die      every client whose save is done is told to die (the end of a logout begun by "save")
-//     quit     the session manager ends
+//     quit     the session manager ends (as it does at the end of its input or on SIGTERM)
 // What the clients do is logged on standard output, a line each: "registered", "interact request",
 // "interact done", "save done", "die sent", "shutdown cancelled", "closed".
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,13 @@ std::vector<SmsConn> clients;
 std::vector<SmsConn> saved;
 std::vector<IceConn> connections;
 bool dieWhenSaved = false;
+volatile std::sig_atomic_t terminated = 0;
+
+// SIGTERM ends the session manager as "quit" does: its listening socket goes with it.
+extern "C" void onTerminate(int)
+{
+    terminated = 1;
+}
 
 void logLine(const char *text)
 {
@@ -189,6 +198,16 @@ int main()
     }
     std::printf("SESSION_MANAGER=%s\n", ids.c_str());
     std::fflush(stdout);
+    struct sigaction action = {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    // SIGTERM is let in only while the loop waits, so that it cannot come between the check and the wait.
+    sigset_t blocked, waiting;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    sigdelset(&waiting, SIGTERM);
 
     std::string input;
     for (;;) {
@@ -198,7 +217,9 @@ int main()
             watched.push_back({IceGetListenConnectionNumber(listeners[k]), POLLIN, 0});
         for (IceConn connection : connections)
             watched.push_back({IceConnectionNumber(connection), POLLIN, 0});
-        if (poll(watched.data(), watched.size(), -1) < 0)
+        if (terminated)
+            break;
+        if (ppoll(watched.data(), watched.size(), nullptr, &waiting) < 0)
             continue;
 
         if (watched[0].revents) {

@@ -69,7 +69,14 @@ cleanup() {
     exec 3>&- 4>&- 2>/dev/null
     [ -n "$app" ] && kill -KILL "$app" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    [ -n "$manager" ] && kill "$manager" 2>/dev/null
+    # The session manager ends on its input's end (and removes its socket).
+    if [ -n "$manager" ]; then
+        for _ in $(seq 20); do
+            kill -0 "$manager" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$manager" 2>/dev/null
+    fi
     kill "$sim" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
