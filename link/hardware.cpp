@@ -11,6 +11,7 @@
 TPortHandle SERIALUSB = NO_PORT;
 std::string FTERROR;
 std::function<void()> ProcessMessagesHook = [] {};
+std::function<bool()> MayTalkHook;
 std::function<void()> LineLostHook = [] {};
 std::function<void(TLinkMessageType, const std::string &)> MessageBoxHook = [](auto, const auto &) {};
 TFlashProgress *FlashProgress = nullptr;
@@ -23,6 +24,8 @@ bool stoppedLink = false;
 // Waits running the GUI hook, and the frames sent meanwhile.
 int32_t hookDepth = 0;
 int32_t framesInsideAWait = 0;
+// Frames kept back because no operation of the program held them (MayTalkHook).
+int32_t framesKeptBack = 0;
 
 // ZAPISFTPOLE that tells whether the whole frame went out: only a frame that did is counted as sent, and
 // only its reply is owed (a stopped link or a failed write sends nothing the reader could answer).
@@ -48,6 +51,11 @@ bool linkStopped()
 int32_t framesSentInsideAWait()
 {
     return framesInsideAWait;
+}
+
+int32_t framesKeptBackOutsideAnOperation()
+{
+    return framesKeptBack;
 }
 
 namespace hardware_line {
@@ -218,6 +226,11 @@ bool sendPacket(const TPOLE &packet)
 {
     if (stoppedLink) {
         FTERROR = "The link is stopped";
+        return false;
+    }
+    if (MayTalkHook && !MayTalkHook()) {
+        ++framesKeptBack;
+        FTERROR = "Not inside a reader operation";
         return false;
     }
     if (hookDepth > 0)
@@ -531,7 +544,7 @@ namespace {
 
 constexpr int32_t COMMAND_TRIES = 5;
 constexpr uint32_t CONFIG_ANSWER_MS = 200;
-constexpr uint32_t ACK_MS = 100;
+constexpr uint32_t ACK_MS = SHORT_COMMAND_ACK_MS;
 
 std::string hex4(int32_t value)
 {
@@ -890,7 +903,9 @@ template <typename Seen> bool readFramesUntil(const Clock::time_point &deadline,
     TPOLE frame{};
     while (!LINELOST()) {
         serveGuiWhenDue();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up: the wait lasts until the deadline, not a part of a millisecond short of it (a caller
+        // that sends again after each wait would otherwise send without waiting in its last millisecond).
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         frame.fill(0);
@@ -1001,6 +1016,11 @@ TChipCancel cancelChipCommand(int32_t address, int32_t code, int32_t sends, TPOL
 bool chipCommandMayBeArmed()
 {
     return armedCommand.has_value() || pendingCancel.has_value();
+}
+
+int32_t armedChipCommandCode()
+{
+    return armedCommand ? armedCommand->code : 0;
 }
 
 TChipCancel disarmChipCommand(int32_t budgetMs)

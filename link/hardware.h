@@ -44,6 +44,10 @@ constexpr int32_t GUI_SERVICE_MS = 100;
 // Called once when the open port is found hung up (see LINELOST), so the windows can show that the
 // reader is no longer connected. Default: does nothing.
 extern std::function<void()> LineLostHook;
+// Asked before every frame goes out: false keeps the frame back and the send fails ("Not inside a reader
+// operation"). The program talks to the reader only inside one of its operations, so that no window can
+// talk to it on its own; a frame that no operation holds is never sent. Default (empty): every frame goes.
+extern std::function<bool()> MayTalkHook;
 // Message boxes raised inside the link (the device probe). Error = error box with one Abort button,
 // Information = information box with one OK button. Default: does nothing.
 enum class TLinkMessageType { Error, Information };
@@ -185,6 +189,8 @@ TShortCommandResult armChipCommand(int32_t address, int32_t code);
 // command or data load first sends the cancel again (until the reader takes it, or owed replies are
 // forgotten).
 constexpr int32_t CHIP_CANCEL_BUDGET_MS = 1200;
+// How long a short command's acknowledgement (the cancel's included) is awaited before it goes again.
+constexpr uint32_t SHORT_COMMAND_ACK_MS = 100;
 constexpr int32_t CHIP_CANCEL_GRACE_MS = 400;
 // How long the cancel that goes again before the next request may take.
 constexpr int32_t PENDING_CANCEL_RETRY_MS = 500;
@@ -200,6 +206,9 @@ bool cancelPending();
 // A chip command the program started may still be armed on the reader: a start went out (acknowledged or
 // not) and neither its answer was taken (chipAnswerTaken) nor a cancel acknowledged since.
 bool chipCommandMayBeArmed();
+// The code of the chip command that may still be armed; 0 when none may be, or when only a cancel that
+// went unconfirmed after its command ended is left.
+int32_t armedChipCommandCode();
 // Cancels that command (cancelChipCommand with its address, code and sends, within budgetMs), whichever
 // window started it: the port is about to close or the program ends. Sends nothing, and gives a confirmed
 // cancel, when no command may be armed.

@@ -60,7 +60,14 @@ ModalResult showRealBox(const MessageBoxRequest &request)
         if (request.defaultButton == info.flag)
             box.setDefaultButton(button);
     }
+    // The box waits for the user: it shows the ordinary pointer also while the program shows that it is
+    // busy (a box raised inside an operation).
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
     QAbstractButton *clicked = box.clickedButton();
     if (!clicked)
         return ModalResult::None;

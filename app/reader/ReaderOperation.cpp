@@ -32,34 +32,29 @@ platform::MessageBoxHandler boxesBeforeClose;
 QList<QPointer<QWidget>> guardedWindows;
 QList<QPointer<QWidget>> allowedControls;
 
-bool isUserInput(QEvent::Type type)
+// The user's input, as Qt classes it (every event derived from QInputEvent: the mouse, keys, the wheel,
+// touch, the tablet, gestures, context menus), and the three kinds of it that Qt delivers as events of
+// their own: an input method's commit, drag and drop, and a shortcut (which reaches an action or a
+// QShortcut, not a widget). Only the pointer passing over a window goes through: it changes nothing
+// but the look.
+bool isUserInput(const QEvent *event)
 {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+        return false;
     case QEvent::InputMethod:
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::NativeGesture:
+    case QEvent::Shortcut:
     case QEvent::Gesture:
         return true;
     default:
-        return false;
+        return event->isInputEvent();
     }
 }
 
@@ -101,7 +96,7 @@ class InputGuard : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!enforced || depth == 0 || !isUserInput(event->type()))
+        if (!enforced || depth == 0 || !isUserInput(event))
             return false;
         if (!watched->isWidgetType())
             return reachesARefusedWidget(watched);
@@ -174,6 +169,11 @@ ReaderOperation::ReaderOperation(For window)
     begin(depth > 0 || keptOwner || closeRequested, window.window);
 }
 
+ReaderOperation::ReaderOperation(Last)
+{
+    begin(depth > 0 || closeRequested, nullptr);
+}
+
 void ReaderOperation::begin(bool busy, const void *window)
 {
     // While something else talks to the reader the operation is refused (or, with the guard off, counted).
@@ -239,6 +239,11 @@ bool ReaderOperation::inStep()
 {
     // With the guard off, closing and stopping act at once, as they would without it.
     return enforced && depth > 0;
+}
+
+bool ReaderOperation::mayTalk()
+{
+    return depth > 0 || !enforced;
 }
 
 bool ReaderOperation::inStepOf(const void *window)

@@ -42,6 +42,13 @@ public:
         const void *window;
     };
     explicit ReaderOperation(For window);
+    // The program's last operation (the main window closes and cancels what any window armed): it begins
+    // also while another window keeps an operation, which nothing will continue; refused only while a
+    // handler talks to the reader.
+    struct Last
+    {
+    };
+    explicit ReaderOperation(Last);
     ~ReaderOperation();
     ReaderOperation(const ReaderOperation &) = delete;
     ReaderOperation &operator=(const ReaderOperation &) = delete;
@@ -62,6 +69,9 @@ public:
     static bool idle();
     // A handler is talking to the reader (the caller runs inside its wait).
     static bool inStep();
+    // The link sends a frame only while this holds: inside an operation or a step of one. A request made
+    // outside (a handler that began none) never reaches the reader.
+    static bool mayTalk();
     // The handler talking to the reader is window's own (a step of its kept operation, or an operation
     // begun For it); a null window is the main window.
     static bool inStepOf(const void *window);

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <optional>
 
 TKardimoPN512Form *KardimoPN512Form = nullptr;
 
@@ -214,16 +213,15 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
     // Nobody will wait for a chip command once the window is gone: the reader must not keep it armed.
     // The cancel's time budget keeps closing short whatever the reader does; when the reader does not
     // confirm it, the user is told so before the window goes, as Stop does.
-    const int32_t code = PrikazKod;
+    // The command said is the window's own, or the one still armed by another window or by a start that
+    // the close ended before its acknowledgement came.
+    const int32_t code = PrikazKod != 0 ? PrikazKod : armedChipCommandCode();
     const QString checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
     bool cancelled = true;
     {
-        // The cancels' waits serve the windows: inside an operation, so that nothing else begins meanwhile.
-        std::optional<ReaderOperation> operation;
-        if (ReaderOperation::keptBy(this))
-            operation.emplace(this);
-        else
-            operation.emplace();
+        // The cancels' waits serve the windows: inside an operation, so that nothing else begins meanwhile
+        // (and the link sends only inside one).
+        ReaderOperation operation(ReaderOperation::Last{});
         if (PrikazKod != 0)
             cancelled = stopWaitingForChip();
         if (cancelled)
@@ -260,6 +258,8 @@ void ConnectLinkToWindows()
             platform::MessageDlg(message, platform::MsgDlgType::Information, platform::mbOK);
     };
     FlashProgress = ProgressForm;
+    // Every request goes out inside an operation, whichever window makes it.
+    MayTalkHook = [] { return ReaderOperation::mayTalk(); };
     // While a handler talks to the reader, only the controls that stop it take the user's input.
     for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm,
                                                            SeznamCipuForm, VyberDnuForm})

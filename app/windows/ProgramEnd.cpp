@@ -35,6 +35,8 @@ void cancelWhatTheReaderHolds()
     cancelled = true;
     // The windows may be gone (exit() after the display was lost): the cancel's waits run no GUI code.
     ProcessMessagesHook = nullptr;
+    // No operation holds the reader any more: this cancel is the program's last word to it.
+    MayTalkHook = nullptr;
     if (FTASSIGNED() && !LINELOST() && chipCommandMayBeArmed()) {
         // A close requested inside a wait may have stopped the link: the cancel must still go out.
         setLinkStopped(false);

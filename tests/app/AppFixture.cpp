@@ -3,6 +3,9 @@
 #include "KardimoPN512Unit.h"
 
 #include "link/hardware.h"
+#include "link/hardware_checks.h"
+
+#include <QTest>
 
 AppFixture::AppFixture()
 {
@@ -18,13 +21,22 @@ AppFixture::AppFixture()
         boxes << request;
         return answers.isEmpty() ? platform::ModalResult::OK : answers.takeFirst();
     });
+    keptBackAtStart = framesKeptBackOutsideAnOperation();
     CreateWindows();
 }
 
 AppFixture::~AppFixture()
 {
+    if (framesKeptBackOutsideAnOperation() != keptBackAtStart) {
+        const char *what = "a window sent a request to the reader outside any operation";
+        if (QTest::currentTestFunction())
+            QTest::qFail(what, __FILE__, __LINE__);
+        else
+            qFatal("%s", what);
+    }
     FlashProgress = nullptr;
     ProcessMessagesHook = nullptr;
+    MayTalkHook = nullptr;
     MessageBoxHook = nullptr;
     if (FTASSIGNED())
         CLOSEFTDI();

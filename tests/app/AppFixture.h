@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReaderOperation.h"
 #include "platform/MessageDialogs.h"
 
 #include <QList>
@@ -15,6 +16,17 @@
 inline const QString NoReaderText =
     QStringLiteral("Není připojena žádná čtečka\r\nVyberte USB zařízení na stránce Sériový port");
 
+// Calls what a handler calls, inside an operation as the handler holds one (the link sends nothing
+// outside an operation): for checks that call a window's routine directly.
+template <typename Call>
+decltype(auto) asHandler(Call &&call)
+{
+    ReaderOperation operation;
+    return call();
+}
+
+// Every request the windows make while it lives goes out inside an operation: a frame kept back
+// outside one fails the check that made it.
 class AppFixture
 {
 public:
@@ -35,6 +47,7 @@ public:
 
 private:
     platform::MessageBoxHandler previousHandler;
+    int32_t keptBackAtStart = 0;
     QTemporaryDir emptyTree;
     QString oldDeviceFolder, oldUsbSerialDevicesFolder, oldProcessFolder;
 };

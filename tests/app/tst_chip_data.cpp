@@ -331,7 +331,7 @@ private slots:
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = uint8_t(i + 1);
         acknowledgeLoadsOf(data, 24);
-        QVERIFY(form()->LOADDEVICEDATA(1, 5, 0, data.data(), 24));
+        QVERIFY(asHandler([&] { return form()->LOADDEVICEDATA(1, 5, 0, data.data(), 24); }));
         const auto frames = f->sim->receivedFrames();
         QCOMPARE(frames.size(), size_t(1));
         const Frame &frame = frames[0];
@@ -347,7 +347,7 @@ private slots:
         Bytes data(32, 0);
         std::fill(data.begin(), data.begin() + 16, 0x42);
         acknowledgeLoadsOf(data, 32);
-        QVERIFY(form()->LOADDEVICEDATA(1, 3, 32, data.data(), 32));
+        QVERIFY(asHandler([&] { return form()->LOADDEVICEDATA(1, 3, 32, data.data(), 32); }));
         const Frame frame = f->sim->receivedFrames().at(0);
         QCOMPARE(frame.size(), size_t(43));
         QCOMPARE(Bytes(frame.begin(), frame.begin() + 10), (Bytes{4, 1, 255, 43, 0, 36, 45, 3, 0, 32}));
@@ -363,7 +363,7 @@ private slots:
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = uint8_t(3 * i + 7);
         acknowledgeLoadsOf(data, 24);
-        QVERIFY(form()->LOADDEVICEDATA(1, 1, 0, data.data(), 24));
+        QVERIFY(asHandler([&] { return form()->LOADDEVICEDATA(1, 1, 0, data.data(), 24); }));
         const Frame frame = f->sim->receivedFrames().at(0);
         QCOMPARE(frame.size(), size_t(43));
         QCOMPARE(Bytes(frame.begin(), frame.begin() + 10), (Bytes{4, 1, 255, 43, 0, 36, 45, 1, 2, 0}));
@@ -392,7 +392,7 @@ private slots:
         form()->UrovenPristupu = 2;
         const Bytes data = {1, 2, 3};
         acknowledgeLoadsOf(data, 3);
-        QVERIFY(form()->LOADDEVICEDATA(1, 6, 0, data.data(), 3));
+        QVERIFY(asHandler([&] { return form()->LOADDEVICEDATA(1, 6, 0, data.data(), 3); }));
         const Frame frame = f->sim->receivedFrames().at(0);
         QCOMPARE(frame.size(), size_t(22));
         for (size_t i = 13; i < 21; ++i)
@@ -423,7 +423,7 @@ private slots:
         });
         form()->UrovenPristupu = 1;
         const Bytes data = {1, 2, 3};
-        QCOMPARE(form()->LOADDEVICEDATA(1, 6, 0, data.data(), 3), message.isEmpty());
+        QCOMPARE(asHandler([&] { return form()->LOADDEVICEDATA(1, 6, 0, data.data(), 3); }), message.isEmpty());
         if (message.isEmpty()) {
             QVERIFY(f->boxes().isEmpty());
             return;

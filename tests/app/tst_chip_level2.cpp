@@ -132,12 +132,12 @@ private slots:
         const Bytes block = {0, 1, 0, 0x0A, 1, 0x12, 0x34, 0x56, 1, 9, 1, 3, 0, 0, 7};
         for (int command = 0; command < 200; ++command) {
             f->sim->clearReceived();
-            form()->UrovenPristupu = form()->PRISTUP(UART_DEVID, QString(), true);
+            form()->UrovenPristupu = asHandler([&] { return form()->PRISTUP(UART_DEVID, QString(), true); });
             QCOMPARE(form()->UrovenPristupu, 2);
             std::array<uint8_t, 8> firstKey;
             std::copy_n(KLIC.begin(), 8, firstKey.begin());
-            QVERIFY(form()->LOADDEVICEDATA(1, 1, 0, key.data(), 24));
-            QVERIFY(form()->LOADDEVICEDATA(1, 2, 0, block.data(), 15));
+            QVERIFY(asHandler([&] { return form()->LOADDEVICEDATA(1, 1, 0, key.data(), 24); }));
+            QVERIFY(asHandler([&] { return form()->LOADDEVICEDATA(1, 2, 0, block.data(), 15); }));
             QVERIFY(f->boxes().isEmpty());
             QCOMPARE(f->sim->loadedData().kind(1), key);
             QCOMPARE(f->sim->loadedData().kind(2), block);

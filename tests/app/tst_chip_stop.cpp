@@ -1,12 +1,16 @@
 // "Stop" on the main window's chip commands (the chip page and "Jednoduchý čip") right after the chip
 // carried the command out: the chip's answer on the line before the cancel, between the cancel and its
 // acknowledgement, just after it, or after the program stopped waiting. And a reader that never confirms
-// a cancel: the window is free again at once, the user is told once, and the next command cancels first.
+// a cancel: the window is free again at once, the user is told once, and the next command cancels first;
+// closing the main window then is as prompt, and says so before the window goes.
 
 #include "ChipTestSupport.h"
 #include "StopMoments.h"
 
 #include "ChipOutcome.h"
+#include "ReaderOperation.h"
+#include "SeznamCipuUnit.h"
+#include "ui_SeznamCipuUnit.h"
 
 #include "platform/RadioGroup.h"
 
@@ -14,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStringList>
 
 namespace {
@@ -84,6 +90,15 @@ class TestChipStop : public QObject
         if (level == 2)
             f->useLevel2(17);
     }
+    // A reader that takes every command but never confirms a cancel until confirming is set.
+    void neverConfirmCancels(std::shared_ptr<std::atomic<bool>> confirming = {})
+    {
+        f->sim->setResponder([confirming](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (isCancel(frame) && !(confirming && *confirming))
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+    }
     void useComparisonData(bool mifare)
     {
         ui()->CardKeyType->setItemIndex(1);
@@ -99,7 +114,11 @@ private slots:
         f = std::make_unique<ChipWindowFixture>();
         QVERIFY(f->started);
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        SeznamCipuForm->hide();
+        f.reset();
+    }
 
     // "Záznam" (202): an answer that came is its success; without one, the chip may hold the record.
     void recordStoppedAfterTheChipActed_data() { addMomentRows(); }
@@ -239,11 +258,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, code);
         auto confirming = std::make_shared<std::atomic<bool>>(false);
-        f->sim->setResponder([confirming](const Frame &frame) -> std::optional<std::vector<Frame>> {
-            if (isCancel(frame) && !*confirming)
-                return std::vector<Frame>{};
-            return std::nullopt;
-        });
+        neverConfirmCancels(confirming);
         ui()->TypCipuCB->setCurrentIndex(1);
         form()->findChild<QPushButton *>(button)->click();
         QVERIFY(waitingFor(code));
@@ -290,6 +305,92 @@ private slots:
         QVERIFY(!commands.empty());
         QCOMPARE(int(commands.front().first), chipcodes::CancelChipCommand);
         QVERIFY(!cancelPending());
+    }
+
+    // The main window closed while a chip command is armed (its own, or the chip list's listing) and the
+    // reader never confirms the cancel: the window goes within the promise, the windows repaint while the
+    // cancel runs, and the user is told before the window goes. Closed while the command waits for a chip,
+    // or while a slow reader's acknowledgement of the arm is awaited (the close then runs once the start
+    // has unwound).
+    void closedWhileTheCancelIsNeverConfirmed_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("duringTheArm");
+        QTest::newRow("Záznam") << chipcodes::ChipCreateRecord << false;
+        QTest::newRow("Záznam, during the arm") << chipcodes::ChipCreateRecord << true;
+        QTest::newRow("Přečíst čip") << chipcodes::ChipReadRecord << false;
+        QTest::newRow("Přečíst čip, during the arm") << chipcodes::ChipReadRecord << true;
+        QTest::newRow("chip list's Přidávat") << chipcodes::ChipReadName << false;
+    }
+    void closedWhileTheCancelIsNeverConfirmed()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, duringTheArm);
+        neverConfirmCancels();
+        if (duringTheArm) {
+            f->sim->setAnswerDelay(150);
+            f->sim->setBusy(250, 20);
+        }
+        ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+        bool shownWithTheWindow = false;
+        platform::MessageBoxHandler previous;
+        previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &request) {
+            shownWithTheWindow = form()->isVisible();
+            return previous(request);
+        });
+        QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
+
+        // The user's close comes as the window manager's does, through the event loop.
+        QElapsedTimer clock;
+        const auto closeNow = [&] {
+            clock.start();
+            QMetaObject::invokeMethod(form(), &QWidget::close, Qt::QueuedConnection);
+        };
+        const std::function<void()> serveWindows = ProcessMessagesHook;
+        ProcessMessagesHook = [&] {
+            if (duringTheArm && !clock.isValid() && ReaderOperation::inStepOf(nullptr) &&
+                f->sim->pendingChipCommand() == uint8_t(code))
+                closeNow();
+            serveWindows();
+        };
+        const auto restore = qScopeGuard([&] {
+            ProcessMessagesHook = serveWindows;
+            platform::setMessageBoxHandler(previous);
+        });
+        StillTimes still;
+        still.start();
+        if (code == chipcodes::ChipReadName) {
+            SeznamCipuForm->show();
+            SeznamCipuForm->ui->PridavatBtn->click();
+            QVERIFY(QTest::qWaitFor([&] { return f->sim->pendingChipCommand() == uint8_t(code); }, 5000));
+        } else {
+            (code == chipcodes::ChipCreateRecord ? ui()->VytvoritZaznamBtn : ui()->PrecistCipBtn)->click();
+            if (!duringTheArm)
+                QVERIFY(waitingFor(code));
+        }
+        if (!duringTheArm)
+            closeNow();
+        QVERIFY(clock.isValid());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                still.note();
+                return !closed.isEmpty();
+            },
+            10000));
+        const qint64 ms = clock.elapsed();
+        const qint64 longestStill = still.longest();
+        qInfo("%lld ms from the close to the window gone, the reader never confirming the cancel; the windows "
+              "stood still %lld ms at most",
+              ms, longestStill);
+        QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
+        // The windows repainted all the while.
+        QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
+        // Said in Stop's words, while the window was still there.
+        const int32_t own = code == chipcodes::ChipReadName ? 0 : code;
+        QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(own, false, chipoutcome::readChipButton())});
+        QVERIFY(shownWithTheWindow);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!form()->isVisible());
     }
 };
 

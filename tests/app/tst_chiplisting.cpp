@@ -365,7 +365,12 @@ private slots:
         startListing(MifareItem, false);
         f->sim->dropAnswers(1000);
         list()->ui->ZastavitBtn->click();
-        const size_t sent = countShortCommand(*f->sim, chipcodes::CancelChipCommand);
+        // The last cancel written may still be on its way to the reader: count once nothing more comes.
+        size_t sent = 0;
+        for (size_t before = SIZE_MAX; sent != before; QTest::qWait(50)) {
+            before = sent;
+            sent = countShortCommand(*f->sim, chipcodes::CancelChipCommand);
+        }
         QVERIFY(sent > 1);
         QCOMPARE(list()->PrikazAdresa, 0);
         QCOMPARE(list()->PrikazKod, 0);

@@ -80,7 +80,7 @@ class TestLastCard : public QObject
 
         int32_t gotType = -7;
         QString gotId = QStringLiteral("old");
-        QVERIFY(SeznamCipuForm->ZISKEJIDCIPU(gotType, gotId));
+        QVERIFY(asHandler([&] { return SeznamCipuForm->ZISKEJIDCIPU(gotType, gotId); }));
         QCOMPARE(gotType, type);
         QCOMPARE(gotId, id);
         QCOMPARE(f->boxes().size(), 1);
@@ -96,7 +96,7 @@ class TestLastCard : public QObject
 
         int32_t type = -7;
         QString id = QStringLiteral("old");
-        QVERIFY(!SeznamCipuForm->ZISKEJIDCIPU(type, id));
+        QVERIFY(!asHandler([&] { return SeznamCipuForm->ZISKEJIDCIPU(type, id); }));
         QCOMPARE(type, -7);
         QVERIFY(id.isEmpty());
         QCOMPARE(f->boxes().size(), 1);
@@ -215,7 +215,7 @@ private slots:
         clickButton();
         int32_t type = 3;
         QString id = QStringLiteral("old");
-        QVERIFY(!SeznamCipuForm->ZISKEJIDCIPU(type, id));
+        QVERIFY(!asHandler([&] { return SeznamCipuForm->ZISKEJIDCIPU(type, id); }));
         QCOMPARE(type, 3);
         QVERIFY(id.isEmpty());
         // The button says that no reader is connected; the list's request gives False without a word.

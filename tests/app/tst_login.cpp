@@ -111,7 +111,7 @@ private slots:
         QFETCH(QByteArray, block);
         AppFixture app;
         sim->setPassword(password.toUtf8().left(16).toStdString());
-        const int32_t level = KardimoPN512Form->PRISTUP(UART_DEVID, password, true);
+        const int32_t level = asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, password, true); });
         QCOMPARE(level, 1);
         const std::array<uint8_t, 16> sent = sentPasswordBlock(*sim);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(sent.data()), 16), block);
@@ -133,7 +133,7 @@ private slots:
         sim->setPassword("tajne");
         sim->setAccessLevel(uint8_t(level));
         KardimoPN512Form->PosledniHeslo = QStringLiteral("staré");
-        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("tajne"), true), level);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("tajne"), true); }), level);
         QCOMPARE(int(sim->grantedLevel()), level);
         QCOMPARE(KardimoPN512Form->PosledniHeslo, QStringLiteral("tajne"));
         // The key is the reader's challenge, kept beside KLIC.
@@ -151,7 +151,7 @@ private slots:
         sim->setPassword("tajne");
         KardimoPN512Form->setEnabled(false);
         ProgressForm->show();
-        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("jine"), true), 0);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("jine"), true); }), 0);
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, Refused);
         QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Error);
@@ -170,9 +170,9 @@ private slots:
         sim->setPassword("tajne");
         KardimoPN512Form->setEnabled(false);
         ProgressForm->show();
-        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("jine"), false), 0);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("jine"), false); }), 0);
         sim->dropAnswers(10);
-        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("tajne"), false), 0);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("tajne"), false); }), 0);
         QVERIFY(app.boxes.isEmpty());
         QVERIFY(!KardimoPN512Form->isEnabled());
         QVERIFY(ProgressForm->isVisible());
@@ -199,7 +199,7 @@ private slots:
             return answers;
         });
         AppFixture app;
-        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("x"), true), 0);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("x"), true); }), 0);
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, BadChallenge);
         // Nothing is sent after the request for a challenge.
@@ -215,7 +215,7 @@ private slots:
             return std::nullopt;
         });
         AppFixture app;
-        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, QString(), true), 0);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QString(), true); }), 0);
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba při pokusu o přístup"));
         expectWindowsRestored();
@@ -224,7 +224,7 @@ private slots:
     void deviceInitEntersConfigurationMode()
     {
         AppFixture app;
-        QVERIFY(KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57));
+        QVERIFY(asHandler([&] { return KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57); }));
         QVERIFY(sim->inConfigurationMode());
         QVERIFY(ProgressForm->isVisible());
         QVERIFY(!ProgressForm->ui->Gauge2->isVisible());
@@ -256,7 +256,7 @@ private slots:
         if (silent)
             sim->dropAnswers(100);
         AppFixture app;
-        QVERIFY(!KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57));
+        QVERIFY(!asHandler([&] { return KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57); }));
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, message);
         QVERIFY(!sim->inConfigurationMode());
@@ -272,7 +272,7 @@ private slots:
             return std::nullopt;
         });
         AppFixture app;
-        QVERIFY(!KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57));
+        QVERIFY(!asHandler([&] { return KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57); }));
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba při inicializaci konfiguračního režimu"));
         expectWindowsRestored();
@@ -282,7 +282,7 @@ private slots:
     {
         CLOSEFTDI();
         AppFixture app;
-        QVERIFY(!KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57));
+        QVERIFY(!asHandler([&] { return KardimoPN512Form->DEVICEINIT(KardimoPN512Form, UART_DEVID, 57); }));
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba při práci se zařízením\r\nZařízení může být nepřipojeno\r\n"
                                                    "Zkuste vybrat jiné USB zařízení"));

@@ -24,8 +24,11 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QShortcutEvent>
 #include <QSignalSpy>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
 #include <thread>
@@ -72,6 +75,18 @@ QStringList chipCommands(const ReaderSim &sim)
             commands << QString::number(code);
     }
     return commands;
+}
+
+// Text dragged onto field and dropped there, delivered as the window system delivers a drop: the drag
+// enters and moves over the field's window at the field, then drops; Qt finds the widget under it.
+void dropText(QLineEdit *field, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    QWindow *window = field->window()->windowHandle();
+    const QPoint at = field->mapTo(field->window(), field->rect().center());
+    QWindowSystemInterface::handleDrag(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+    QWindowSystemInterface::handleDrop(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
 }
 
 enum class Flow { ChipPage, SimpleChip, Wizard, ChipList };
@@ -580,6 +595,34 @@ private slots:
         commit.setCommitString(QStringLiteral(" Novák"));
         QApplication::sendEvent(field, &commit);
         QCOMPARE(field->text(), QStringLiteral("Jan Novák"));
+    }
+
+    // A drop of text onto a field of the main window, as the window system delivers it: taken when nothing
+    // talks to the reader, refused inside a wait of an operation (the field stays as the command took it),
+    // taken again once the operation has ended.
+    void dropRefusedDuringAnOperation()
+    {
+        useSlowReader();
+        ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+        ui()->PageControl1->setCurrentWidget(ui()->CipSheet);
+        QLineEdit *field = ui()->JmenoUzivateleEdit;
+        QVERIFY(QTest::qWaitForWindowExposed(form()));
+        field->clear();
+        dropText(field, QStringLiteral("Jan"));
+        QCOMPARE(field->text(), QStringLiteral("Jan"));
+        {
+            InsideAWait input([field] { dropText(field, QStringLiteral("Novák")); });
+            ui()->VytvoritZaznamBtn->click();
+            QVERIFY(input.happened());
+        }
+        QCOMPARE(field->text(), QStringLiteral("Jan"));
+        QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod != 0; }, 5000));
+        ProgressForm->ui->BitBtn1->click();
+        QVERIFY(QTest::qWaitFor([this] { return ended(Flow::ChipPage); }, StopWithinMs));
+        QVERIFY(ReaderOperation::idle());
+        field->clear();
+        dropText(field, QStringLiteral("Novák"));
+        QCOMPARE(field->text(), QStringLiteral("Novák"));
     }
 
     // Closing the chip list while the main window probes the reader ("Existuje") closes the list and

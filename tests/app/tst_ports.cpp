@@ -62,7 +62,7 @@ private slots:
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
         TKardimoPN512Form &form = *KardimoPN512Form;
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QVERIFY(FTASSIGNED());
         const TPortHandle port = SERIALUSB;
         QTemporaryDir dir;
@@ -98,7 +98,7 @@ private slots:
 
         // A port of this machine that is not the open one is chosen and opened.
         tree.addAdapter(QStringLiteral("ttyUSB1"), sim0Path(*sim), "CP2102 USB to UART");
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=CP2102 USB to UART (ttyUSB1)\n");
         file.close();
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
         QCOMPARE(SERIALUSB, NO_PORT);
 
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
 
         QCOMPARE(form.ui->DeviceSelect->count(), 1);
         QCOMPARE(form.ui->DeviceSelect->itemText(0), QStringLiteral("FT232R USB UART (ttyUSB0)"));
@@ -161,7 +161,7 @@ private slots:
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
         TKardimoPN512Form &form = *KardimoPN512Form;
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         const int32_t port = SERIALUSB;
         QVERIFY(port >= 0);
         sim->clearReceived();
@@ -169,7 +169,7 @@ private slots:
         ReaderSim other;
         QVERIFY(other.start());
         tree.addAdapter(QStringLiteral("ttyUSB1"), QString::fromStdString(other.slavePath()), "CP2102 USB to UART");
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
 
         QCOMPARE(form.ui->DeviceSelect->count(), 2);
         QCOMPARE(form.ui->DeviceSelect->itemText(1), QStringLiteral("CP2102 USB to UART (ttyUSB1)"));
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
 
         // An unchanged count is no reason to rebuild.
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(form.ui->DeviceSelect->count(), 2);
 
         // Choosing the other adapter closes the first and opens the second.
@@ -197,11 +197,11 @@ private slots:
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
         TKardimoPN512Form &form = *KardimoPN512Form;
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QVERIFY(FTASSIGNED());
 
         tree.removeAdapter(QStringLiteral("ttyUSB0"));
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
 
         QCOMPARE(form.ui->DeviceSelect->count(), 0);
         QVERIFY(!FTASSIGNED());
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(form.ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB0"))), 4321);
         QCOMPARE(form.ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB9"))), -1);
 
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
 
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, QStringLiteral("Zařízení /dev/ttyUSB0 je již používáno jiným programem"));
@@ -240,7 +240,7 @@ private slots:
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
         TKardimoPN512Form &form = *KardimoPN512Form;
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
         QVERIFY(QFile::remove(tree.devicePath(QStringLiteral("ttyUSB0"))));
         QVERIFY(QFile::link(tree.root() + QStringLiteral("/gone"), tree.devicePath(QStringLiteral("ttyUSB0"))));
@@ -261,7 +261,7 @@ private slots:
         AppFixture app;
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), tree.root() + QStringLiteral("/gone"), "FT232R USB UART");
-        KardimoPN512Form->DeviceListTimerTimer();
+        asHandler([&] { return KardimoPN512Form->DeviceListTimerTimer(); });
         QCOMPARE(app.boxes.size(), 1);
         QCOMPARE(app.boxes[0].text, QStringLiteral("Chyba otevírání FTDI /dev/ttyUSB0"));
         QCOMPARE(SERIALUSB, NO_PORT);
@@ -274,7 +274,7 @@ private slots:
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), nullptr);
         TKardimoPN512Form &form = *KardimoPN512Form;
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         QCOMPARE(form.ui->DeviceSelect->itemText(0), QStringLiteral("ttyUSB0"));
         QVERIFY(FTASSIGNED());
         // The rebuild ran to its end: a choice by the user opens the port again.
@@ -309,7 +309,7 @@ private slots:
         AppFixture app;
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
-        KardimoPN512Form->DeviceListTimerTimer();
+        asHandler([&] { return KardimoPN512Form->DeviceListTimerTimer(); });
         QCOMPARE(KardimoPN512Form->ui->InfoLabel->text(), info);
         QVERIFY(FTASSIGNED());
         QVERIFY(app.boxes.isEmpty());
@@ -321,7 +321,7 @@ private slots:
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
         TKardimoPN512Form &form = *KardimoPN512Form;
-        form.DeviceListTimerTimer();
+        asHandler([&] { return form.DeviceListTimerTimer(); });
         sim->clearReceived();
         sim->setVersion(2, 0, 2024);
         QTest::mouseClick(form.ui->RefreshUARTBtn, Qt::LeftButton);

@@ -222,13 +222,25 @@ private slots:
         QVERIFY(walkToTheEnd());
         wui()->VytvoritZaznamBtn->click();
         QVERIFY(QTest::qWaitFor([&] { return f->sim->pendingChipCommand() == 202; }, 5000));
+        StillTimes still;
         QElapsedTimer clock;
         clock.start();
+        still.start();
         ProgressForm->ui->BitBtn1->click();
-        QVERIFY(QTest::qWaitFor([this] { return wizardIdle(); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                still.note();
+                return wizardIdle();
+            },
+            10000));
         const qint64 ms = clock.elapsed();
-        qInfo("wizard: %lld ms from Stop to a usable window, the reader never confirming the cancel", ms);
+        const qint64 longestStill = still.longest();
+        qInfo("wizard: %lld ms from Stop to a usable window, the reader never confirming the cancel; the windows "
+              "stood still %lld ms at most",
+              ms, longestStill);
         QVERIFY2(ms < StopWithinMs, qPrintable(QString::number(ms)));
+        // The windows repainted all the while.
+        QVERIFY2(longestStill < timings::LongestStillMs, qPrintable(QString::number(longestStill)));
         QTest::qWait(500);
         QVERIFY(!ProgressForm->isVisible());
         QCOMPARE(boxTexts(), QStringList{MayHaveBeenCarriedOut + "\r\n" + chipoutcome::cancelNotConfirmed()});

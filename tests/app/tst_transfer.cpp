@@ -324,7 +324,7 @@ private slots:
                  QByteArray("aaaaaaaaaaaaaaa\0", 16));
         // The field holds what the reader holds: the next login with it is granted.
         QCOMPARE(ui.HesloEdit->text(), QStringLiteral("aaaaaaaaaaaaaaa"));
-        QCOMPARE(KardimoPN512Form->PRISTUP(UART_DEVID, ui.HesloEdit->text(), true), 1);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, ui.HesloEdit->text(), true); }), 1);
         // A longer text cut between characters stays as typed; its first 16 bytes are stored.
         ui.HesloEdit->setText(QStringLiteral("aaaaaaaaaaaaaaaaččč"));
         KardimoPN512Form->ZmenitButtonClick();

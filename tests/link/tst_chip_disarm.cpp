@@ -118,6 +118,13 @@ private slots:
         const qint64 longest = still.longest();
         QVERIFY2(clock.elapsed() >= timings::CancelBudgetMs, QByteArray::number(clock.elapsed()));
         QVERIFY2(longest < timings::LongestStillMs, QByteArray::number(longest));
+        // The cancel goes again once its acknowledgement's wait is over, never faster: up to the budget's
+        // end the line carries one cancel a wait (the simulated reader may still be reading the last).
+        QTest::qWait(100);
+        size_t cancels = 0;
+        for (const Frame &frame : line->receivedFrames())
+            cancels += frame.size() == 8 && frame[0] == 3 && frame[4] == CancelChipCommand ? 1 : 0;
+        QVERIFY2(cancels <= size_t(CHIP_CANCEL_BUDGET_MS / SHORT_COMMAND_ACK_MS + 1), QByteArray::number(qulonglong(cancels)));
     }
 
     // While the link is stopped the cancel goes nowhere: it is not counted as sent, so no acknowledgement

@@ -81,6 +81,29 @@ private slots:
         QCOMPARE(answer, expected);
     }
 
+    // A box raised while the program shows that it is busy waits for the user with the ordinary pointer;
+    // the busy one comes back when it is answered.
+    void boxShowsTheOrdinaryPointerWhileBusy()
+    {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        Qt::CursorShape whileShown = Qt::BusyCursor;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll, &whileShown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                whileShown = QApplication::overrideCursor()->shape();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        poll.start(10);
+        MessageDlg(QStringLiteral("Čip mohl příkaz přesto provést"), MsgDlgType::Warning, mbOK);
+        const Qt::CursorShape after = QApplication::overrideCursor()->shape();
+        QApplication::restoreOverrideCursor();
+        QCOMPARE(whileShown, Qt::ArrowCursor);
+        QCOMPARE(after, Qt::BusyCursor);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     void fileDialogAnsweredByTheHandler()
     {
         FileDialog dialog(FileDialog::Kind::Save);
