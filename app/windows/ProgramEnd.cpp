@@ -6,6 +6,7 @@
 #include "platform/MessageDialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <cstdlib>
 
@@ -81,6 +82,26 @@ void endProgram(int exitCode)
     finish(exitCode);
 }
 
+// The session manager's "die" (the user logs out) reaches the application as a quit event. Left to Qt,
+// that closes the windows one by one and gives up at the first one that cannot close yet (the chip
+// list while its operation unwinds from a wait), and the program would go on running after the logout;
+// a window's close could also show a box on the way. The program ends here instead, as on a signal. The
+// main window's own end (closed, then quit) comes the same way.
+class QuitWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+            return false;
+        endProgram(0);
+        return true;
+    }
+};
+
 #ifndef _WIN32
 // The signal handler only writes the signal's number into the pipe; the event loop reads it.
 int signalPipe[2] = {-1, -1};
@@ -132,9 +153,11 @@ void install(QApplication &application)
 {
     // The display's platform ends the process through exit() when its connection breaks.
     std::atexit(atProcessExit);
-    // The event loop ends (the main window closed, the session manager's quit): the main window's close
-    // has cancelled what it armed, another window's command is cancelled here.
+    // The event loop ends (the main window closed): the main window's close has cancelled what it armed,
+    // another window's command is cancelled here.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [] { endProgram(0); });
+    // Asked to quit (the main window's Closed, the session manager's die at a logout).
+    application.installEventFilter(new QuitWatch(&application));
 #ifndef _WIN32
     watchSignals(application);
 #endif

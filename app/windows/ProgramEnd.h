@@ -7,7 +7,8 @@
 //
 // A signal is taken through a pipe written by its handler and read on the event loop, so it is handled
 // also while a link wait runs the event loop: the operation that talks to the reader then ends at its next
-// step, and the cancel follows once it has.
+// step, and the cancel follows once it has. The session manager's quit at a logout ends the program the
+// same way, whichever of its windows is open.
 
 class QApplication;
 

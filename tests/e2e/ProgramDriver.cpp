@@ -3,10 +3,13 @@
 // the reader found, it clicks, as the mouse would, one of
 //     E2E_START=record     "Záznam" on the chip page (DESFire)
 //     E2E_START=chiplist   "Seznam čipů", then "Přidávat" in the chip list
-// and prints "clicked" on standard output. The program itself is unchanged.
+// and prints "clicked" on standard output. Every message box the program shows is reported
+// there too, as "box shown: " and its text (the box is left to the program). The program itself is
+// unchanged.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -50,11 +53,30 @@ void said(const char *text)
     std::fflush(stdout);
 }
 
+class BoxWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+                std::printf("box shown: %s\n", qPrintable(box->text()));
+                std::fflush(stdout);
+            }
+        }
+        return false;
+    }
+};
+
 void startDriver()
 {
     const QByteArray start = qgetenv("E2E_START");
     if (start.isEmpty())
         return;
+    QCoreApplication::instance()->installEventFilter(new BoxWatch(QCoreApplication::instance()));
     auto *tick = new QTimer(QCoreApplication::instance());
     auto step = std::make_shared<int>(0);
     QObject::connect(tick, &QTimer::timeout, tick, [tick, step, start] {
