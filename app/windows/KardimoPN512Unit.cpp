@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QTimer>
 
-
 TKardimoPN512Form *KardimoPN512Form = nullptr;
 
 namespace {
@@ -259,7 +258,7 @@ void ConnectLinkToWindows()
     };
     FlashProgress = ProgressForm;
     // Every request goes out inside an operation, whichever window makes it.
-    MayTalkHook = [] { return ReaderOperation::mayTalk(); };
+    MayTalkHook = &ReaderOperation::mayTalk;
     // While a handler talks to the reader, only the controls that stop it take the user's input.
     for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm,
                                                            SeznamCipuForm, VyberDnuForm})
