@@ -1,6 +1,6 @@
 // "Uložit" and "Otevřít": configuration files of the main window's tab pages.
 #include "AppFixture.h"
-#include "TestFiles.h"
+#include "tests/platform/TestFiles.h"
 #include "ValidConfig.h"
 #include "KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"

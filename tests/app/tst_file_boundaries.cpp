@@ -2,7 +2,7 @@
 // opening files that are empty, binary, huge or made of endless lines.
 #include "AppFixture.h"
 #include "FileButtons.h"
-#include "TestFiles.h"
+#include "tests/platform/TestFiles.h"
 #include "KardimoPN512Unit.h"
 #include "SeznamCipuUnit.h"
 #include "ui_KardimoPN512Unit.h"
@@ -97,12 +97,7 @@ private slots:
         writeFile(dir.filePath(QStringLiteral("many keys")), keys);
     }
 
-    void init()
-    {
-        CODETABLE.fill(0x5A);
-        app = std::make_unique<AppFixture>();
-        SeznamCipuForm->PRIDEJDOKARET(1, QStringLiteral("04A1B2C3"), QStringLiteral("Eva"));
-    }
+    void init() { app = windowsWithFilesToSave(); }
 
     void cleanup() { app.reset(); }
 
@@ -114,11 +109,7 @@ private slots:
         QTest::addColumn<QString>("lead");
         QTest::addColumn<QString>("linkTo"); // relative to the link's folder
         QTest::addColumn<bool>("saved");
-        const std::pair<Kind, const char *> kinds[] = {{Configuration, "configuration"},
-                                                       {CodeTable, "code table"},
-                                                       {Names, "names"},
-                                                       {ChipList, "chip list"}};
-        for (const auto &[kind, name] : kinds) {
+        for (const auto &[kind, name] : savedKinds) {
             const QString lead = kind == CodeTable ? QStringLiteral("Chyba při ukládání: ") : QStringLiteral("Soubor nelze uložit: ");
             QTest::addRow("%s, link to a file", name) << int(kind) << lead << "cil" << true;
             QTest::addRow("%s, link to a link", name) << int(kind) << lead << "odkaz2" << true;

@@ -3,7 +3,7 @@
 // reader the image that "Zapsat" right after the reading gives it.
 #include "AppFixture.h"
 #include "KardimoPN512Unit.h"
-#include "TestFiles.h"
+#include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"

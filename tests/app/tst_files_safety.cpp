@@ -6,7 +6,7 @@
 #include "KardimoPN512Unit.h"
 #include "SeznamCipuUnit.h"
 #include "FileButtons.h"
-#include "TestFiles.h"
+#include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -28,17 +28,10 @@
 
 #include <memory>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-const std::pair<Kind, const char *> savedKinds[] = {
-    {Configuration, "configuration"}, {CodeTable, "code table"}, {Names, "names"}, {ChipList, "chip list"}};
-const std::pair<Kind, const char *> openedKinds[] = {
-    {Configuration, "configuration"}, {CodeTable, "code table"}, {Names, "names"}};
 
 QString saveLead(Kind kind)
 {
@@ -57,18 +50,6 @@ QStringList temporariesIn(const QString &folder)
     return QDir(folder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
         .filter(QString::fromLatin1(SaveTemporaryPrefix));
-}
-
-void makeSocket(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-    std::copy(name.begin(), name.end(), address.sun_path);
-    QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ::close(socket);
 }
 
 } // namespace
@@ -94,12 +75,7 @@ private slots:
         platform::setFileDialogHandler([this](const platform::FileDialog &) -> std::optional<QString> { return chosen; });
     }
 
-    void init()
-    {
-        CODETABLE.fill(0x5A);
-        app = std::make_unique<AppFixture>();
-        SeznamCipuForm->PRIDEJDOKARET(1, QStringLiteral("04A1B2C3"), QStringLiteral("Eva"));
-    }
+    void init() { app = windowsWithFilesToSave(); }
 
     void cleanup() { app.reset(); }
 

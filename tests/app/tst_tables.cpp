@@ -1,6 +1,6 @@
 // The code-table and permission-name files and the permission grids' popup menu.
 #include "AppFixture.h"
-#include "TestFiles.h"
+#include "tests/platform/TestFiles.h"
 #include "KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 

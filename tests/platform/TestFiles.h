@@ -1,10 +1,18 @@
 #pragma once
-// Reading and writing a whole file for the checks of the program's files.
+// Reading and writing a whole file, and making a socket, for the checks of the program's files and saves.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTest>
+
+#ifndef _WIN32
+#include <algorithm>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 // The file's bytes; empty when it cannot be read.
 inline QByteArray readFile(const QString &path)
@@ -20,3 +28,18 @@ inline void writeFile(const QString &path, const QByteArray &data)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(data), data.size());
 }
+
+#ifndef _WIN32
+// A socket bound at path and closed again: the socket stays in the folder as a file of its own kind.
+inline void makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(socket);
+}
+#endif

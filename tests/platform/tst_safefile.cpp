@@ -3,6 +3,7 @@
 // takes no more of a file than its reader can use, and the reasons of failures are Czech.
 
 #include "platform/SafeFile.h"
+#include "tests/platform/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,9 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -28,19 +27,6 @@ QStringList temporariesOf(const QDir &folder)
     const QRegularExpression temporary(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
                                        QStringLiteral("[A-Za-z0-9]{6}$"));
     return folder.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(temporary);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
 }
 
 // The reason of the save's failure, empty when it saved.
@@ -255,13 +241,7 @@ private slots:
             QCOMPARE(::mkfifo(name.constData(), 0644), 0);
             type = S_IFIFO;
         } else if (target == QLatin1String("socket")) {
-            const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-            std::copy(name.begin(), name.end(), address.sun_path);
-            QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-            ::close(socket);
+            makeSocket(path);
             type = S_IFSOCK;
         } else if (target == QLatin1String("folder")) {
             QVERIFY(folder.mkdir(QStringLiteral("cil")));
