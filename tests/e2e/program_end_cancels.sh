@@ -25,6 +25,7 @@ start=$3
 ending=$4
 session_manager=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/announced.sh"
 skip=77
 
 if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private true 2>/dev/null; then
@@ -95,11 +96,7 @@ esac
 "$simulator" --log "${faults[@]}" < "$work/sim.in" > "$work/sim.log" 2>&1 &
 sim=$!
 exec 3> "$work/sim.in"
-for _ in $(seq 100); do
-    grep -q '^kardimo-reader-sim: ' "$work/sim.log" && break
-    sleep 0.05
-done
-terminal=$(sed -n 's/^kardimo-reader-sim: //p' "$work/sim.log" | head -n 1)
+terminal=$(announced "$work/sim.log" 'kardimo-reader-sim: ')
 [ -n "$terminal" ] || { echo "the simulator did not start"; cat "$work/sim.log"; exit 1; }
 
 platform=offscreen
@@ -130,11 +127,7 @@ if [ "${ending%-in-a-wait}" = logout ]; then
     "$session_manager" < "$work/manager.in" > "$work/manager.log" 2>&1 &
     manager=$!
     exec 4> "$work/manager.in"
-    for _ in $(seq 100); do
-        grep -q '^SESSION_MANAGER=' "$work/manager.log" && break
-        sleep 0.05
-    done
-    SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$work/manager.log" | head -n 1)
+    SESSION_MANAGER=$(announced "$work/manager.log" 'SESSION_MANAGER=')
     [ -n "$SESSION_MANAGER" ] || { echo "the session manager did not start"; cat "$work/manager.log"; exit 1; }
     # Its own (empty) authority file: the session manager lets in local clients only, without a cookie.
     export SESSION_MANAGER ICEAUTHORITY="$work/iceauthority"

@@ -8,6 +8,7 @@ set -uo pipefail
 program=$1
 simulator=$2
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/announced.sh"
 skip=77
 
 if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private true 2>/dev/null; then
@@ -20,11 +21,7 @@ trap 'kill "$sim" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 "$simulator" --log > "$work/sim.log" 2>&1 &
 sim=$!
-for _ in $(seq 100); do
-    grep -q '^kardimo-reader-sim: ' "$work/sim.log" && break
-    sleep 0.05
-done
-terminal=$(sed -n 's/^kardimo-reader-sim: //p' "$work/sim.log" | head -n 1)
+terminal=$(announced "$work/sim.log" 'kardimo-reader-sim: ')
 [ -n "$terminal" ] || { echo "the simulator did not start"; cat "$work/sim.log"; exit 1; }
 
 # The device-type request [1, 1, 255, 7, 0, 9, sum] and the version request [1, 1, 255, 7, 0, 20, sum].
