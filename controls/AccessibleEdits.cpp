@@ -15,86 +15,6 @@ namespace ostrik {
 
 namespace {
 
-// The text around an offset by a boundary, for a text read in pieces: length characters, piece(start,
-// end) the characters start .. end - 1, lineLength the characters of a line (0: one line).
-struct PiecewiseText
-{
-    int length;
-    std::function<QString(int, int)> piece;
-    int lineLength;
-
-    // The range of the unit (character, word, line) that holds the offset.
-    void unitAt(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
-    {
-        offset = std::clamp(offset, 0, length);
-        switch (boundary) {
-        case QAccessible::CharBoundary:
-            *start = offset;
-            *end = std::min(offset + 1, length);
-            return;
-        case QAccessible::WordBoundary: {
-            // A word and the blanks after it; words are short here (two digits, or a run of characters
-            // read at most 256 at a time each way).
-            const int from = std::max(offset - 256, 0);
-            const int to = std::min(offset + 256, length);
-            const QString around = piece(from, to);
-            int s = offset - from;
-            int e = offset - from;
-            while (s > 0 && !around.at(s - 1).isSpace())
-                --s;
-            while (e < around.size() && !around.at(e).isSpace())
-                ++e;
-            while (e < around.size() && around.at(e).isSpace())
-                ++e;
-            *start = from + s;
-            *end = from + e;
-            return;
-        }
-        case QAccessible::LineBoundary:
-            if (lineLength > 0) {
-                *start = offset / lineLength * lineLength;
-                *end = std::min(*start + lineLength, length);
-                return;
-            }
-            [[fallthrough]];
-        default:
-            *start = 0;
-            *end = length;
-            return;
-        }
-    }
-
-    QString at(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
-    {
-        unitAt(offset, boundary, start, end);
-        return piece(*start, *end);
-    }
-
-    QString before(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
-    {
-        int s = 0;
-        int e = 0;
-        unitAt(offset, boundary, &s, &e);
-        if (s <= 0) {
-            *start = *end = 0;
-            return QString();
-        }
-        return at(s - 1, boundary, start, end);
-    }
-
-    QString after(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
-    {
-        int s = 0;
-        int e = 0;
-        unitAt(offset, boundary, &s, &e);
-        if (e >= length) {
-            *start = *end = length;
-            return QString();
-        }
-        return at(e, boundary, start, end);
-    }
-};
-
 // Characters of the editor's text: byte p as its two digits and a blank at 3(p - 1).
 QString hexPairs(const QByteArray &data, qsizetype firstByte, qsizetype count)
 {
@@ -110,8 +30,136 @@ QString hexPairs(const QByteArray &data, qsizetype firstByte, qsizetype count)
     return text;
 }
 
-PiecewiseText editorText(const THexEdit *edit)
+} // namespace
+
+// ---- Text read in pieces ----------------------------------------------------------------------------------
+
+void PiecewiseText::unitAt(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
 {
+    offset = std::clamp(offset, 0, length);
+    switch (boundary) {
+    case QAccessible::CharBoundary:
+        *start = offset;
+        *end = std::min(offset + 1, length);
+        return;
+    case QAccessible::WordBoundary: {
+        // A word and the blanks after it; words are short here (two digits, or a run of characters
+        // read at most 256 at a time each way).
+        const int from = std::max(offset - 256, 0);
+        const int to = std::min(offset + 256, length);
+        const QString around = piece(from, to);
+        int s = offset - from;
+        int e = offset - from;
+        while (s > 0 && !around.at(s - 1).isSpace())
+            --s;
+        while (e < around.size() && !around.at(e).isSpace())
+            ++e;
+        while (e < around.size() && around.at(e).isSpace())
+            ++e;
+        *start = from + s;
+        *end = from + e;
+        return;
+    }
+    case QAccessible::LineBoundary:
+        if (lineLength > 0) {
+            *start = offset / lineLength * lineLength;
+            *end = std::min(*start + lineLength, length);
+            return;
+        }
+        [[fallthrough]];
+    default:
+        *start = 0;
+        *end = length;
+        return;
+    }
+}
+
+QString PiecewiseText::at(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
+{
+    unitAt(offset, boundary, start, end);
+    return piece(*start, *end);
+}
+
+QString PiecewiseText::before(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
+{
+    int s = 0;
+    int e = 0;
+    unitAt(offset, boundary, &s, &e);
+    if (s <= 0) {
+        *start = *end = 0;
+        return QString();
+    }
+    return at(s - 1, boundary, start, end);
+}
+
+QString PiecewiseText::after(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const
+{
+    int s = 0;
+    int e = 0;
+    unitAt(offset, boundary, &s, &e);
+    if (e >= length) {
+        *start = *end = length;
+        return QString();
+    }
+    return at(e, boundary, start, end);
+}
+
+AccessiblePiecewiseText::AccessiblePiecewiseText(QWidget *widget)
+    : QAccessibleWidget(widget, QAccessible::EditableText)
+{
+}
+
+void *AccessiblePiecewiseText::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString AccessiblePiecewiseText::text(int startOffset, int endOffset) const
+{
+    return pieces().piece(startOffset, endOffset);
+}
+
+QString AccessiblePiecewiseText::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                                  int *startOffset, int *endOffset) const
+{
+    return pieces().before(offset, boundaryType, startOffset, endOffset);
+}
+
+QString AccessiblePiecewiseText::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                                 int *startOffset, int *endOffset) const
+{
+    return pieces().after(offset, boundaryType, startOffset, endOffset);
+}
+
+QString AccessiblePiecewiseText::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                              int *startOffset, int *endOffset) const
+{
+    return pieces().at(offset, boundaryType, startOffset, endOffset);
+}
+
+int AccessiblePiecewiseText::characterCount() const
+{
+    return pieces().length;
+}
+
+QString AccessiblePiecewiseText::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = offset;
+    return QString();
+}
+
+// ---- THexEdit ----------------------------------------------------------------------------------------------
+
+AccessibleHexEdit::AccessibleHexEdit(QWidget *widget)
+    : AccessiblePiecewiseText(widget)
+{
+}
+
+PiecewiseText AccessibleHexEdit::pieces() const
+{
+    const THexEdit *edit = editor();
     const QByteArray data = edit->Text();
     const int64_t length = std::min<int64_t>(3 * int64_t(data.size()), INT32_MAX);
     return {int(length),
@@ -126,31 +174,9 @@ PiecewiseText editorText(const THexEdit *edit)
             int(std::min<int64_t>(3 * int64_t(edit->Columns()) * edit->InColumns(), INT32_MAX))};
 }
 
-PiecewiseText viewText(const QLineEdit *edit)
-{
-    const QString text = edit->text();
-    return {int(text.size()), [text](int start, int end) { return text.mid(start, std::max(end - start, 0)); }, 0};
-}
-
-} // namespace
-
-// ---- THexEdit ----------------------------------------------------------------------------------------------
-
-AccessibleHexEdit::AccessibleHexEdit(QWidget *widget)
-    : QAccessibleWidget(widget, QAccessible::EditableText)
-{
-}
-
 THexEdit *AccessibleHexEdit::editor() const
 {
     return static_cast<THexEdit *>(widget());
-}
-
-void *AccessibleHexEdit::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
 }
 
 QString AccessibleHexEdit::text(QAccessible::Text t) const
@@ -215,34 +241,6 @@ void AccessibleHexEdit::setCursorPosition(int position)
     editor()->setCursorPosition(std::max(position, 0) / 3 + 1);
 }
 
-QString AccessibleHexEdit::text(int startOffset, int endOffset) const
-{
-    return editorText(editor()).piece(startOffset, endOffset);
-}
-
-QString AccessibleHexEdit::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                            int *startOffset, int *endOffset) const
-{
-    return editorText(editor()).before(offset, boundaryType, startOffset, endOffset);
-}
-
-QString AccessibleHexEdit::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                           int *startOffset, int *endOffset) const
-{
-    return editorText(editor()).after(offset, boundaryType, startOffset, endOffset);
-}
-
-QString AccessibleHexEdit::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
-                                        int *endOffset) const
-{
-    return editorText(editor()).at(offset, boundaryType, startOffset, endOffset);
-}
-
-int AccessibleHexEdit::characterCount() const
-{
-    return int(std::min<int64_t>(3 * int64_t(editor()->Text().size()), INT32_MAX));
-}
-
 QRect AccessibleHexEdit::characterRect(int) const
 {
     return QRect();
@@ -258,29 +256,23 @@ void AccessibleHexEdit::scrollToSubstring(int startIndex, int)
     setCursorPosition(startIndex);
 }
 
-QString AccessibleHexEdit::attributes(int offset, int *startOffset, int *endOffset) const
-{
-    *startOffset = *endOffset = offset;
-    return QString();
-}
-
 // ---- THexLine's edits --------------------------------------------------------------------------------------
 
 AccessibleHexLineView::AccessibleHexLineView(QWidget *widget)
-    : QAccessibleWidget(widget, QAccessible::EditableText)
+    : AccessiblePiecewiseText(widget)
 {
+}
+
+PiecewiseText AccessibleHexLineView::pieces() const
+{
+    const HexLineView *edit = view();
+    const QString text = edit->text();
+    return {int(text.size()), [text](int start, int end) { return text.mid(start, std::max(end - start, 0)); }, 0};
 }
 
 HexLineView *AccessibleHexLineView::view() const
 {
     return static_cast<HexLineView *>(widget());
-}
-
-void *AccessibleHexLineView::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
 }
 
 QString AccessibleHexLineView::text(QAccessible::Text t) const
@@ -344,34 +336,6 @@ void AccessibleHexLineView::setCursorPosition(int position)
     view()->setCursorPosition(position);
 }
 
-QString AccessibleHexLineView::text(int startOffset, int endOffset) const
-{
-    return viewText(view()).piece(startOffset, endOffset);
-}
-
-QString AccessibleHexLineView::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                                int *startOffset, int *endOffset) const
-{
-    return viewText(view()).before(offset, boundaryType, startOffset, endOffset);
-}
-
-QString AccessibleHexLineView::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                               int *startOffset, int *endOffset) const
-{
-    return viewText(view()).after(offset, boundaryType, startOffset, endOffset);
-}
-
-QString AccessibleHexLineView::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                            int *startOffset, int *endOffset) const
-{
-    return viewText(view()).at(offset, boundaryType, startOffset, endOffset);
-}
-
-int AccessibleHexLineView::characterCount() const
-{
-    return int(view()->text().size());
-}
-
 QRect AccessibleHexLineView::characterRect(int offset) const
 {
     const QRect local = view()->CharacterRect(offset);
@@ -388,12 +352,6 @@ int AccessibleHexLineView::offsetAtPoint(const QPoint &point) const
 void AccessibleHexLineView::scrollToSubstring(int startIndex, int)
 {
     view()->setCursorPosition(startIndex);
-}
-
-QString AccessibleHexLineView::attributes(int offset, int *startOffset, int *endOffset) const
-{
-    *startOffset = *endOffset = offset;
-    return QString();
 }
 
 // ---- The factory -------------------------------------------------------------------------------------------
