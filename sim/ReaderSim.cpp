@@ -262,13 +262,27 @@ void ReaderSim::hangUp()
 {
     {
         std::lock_guard lock(mutex_);
-        if (master_ >= 0)
-            close(master_);
-        master_ = -1;
-        outgoing_.clear();
-        wire_.clear();
+        closeLine();
     }
     wake();
+}
+
+void ReaderSim::closeLine()
+{
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+    // What was on its way either side is gone with the line.
+    outgoing_.clear();
+    wire_.clear();
+    rxBuffer_.clear();
+}
+
+void ReaderSim::hangUpOn(SimLineFaults::FrameTest which, HangUpMoment moment)
+{
+    std::lock_guard lock(mutex_);
+    hangUpOn_ = std::move(which);
+    hangUpMoment_ = moment;
 }
 
 void ReaderSim::setRandomFaults(const std::optional<SimLineFaults::Random> &faults)
@@ -377,6 +391,19 @@ void ReaderSim::setFixedChallenge(std::optional<std::array<uint8_t, 8>> challeng
 {
     std::lock_guard lock(mutex_);
     fixedChallenge_ = challenge;
+}
+
+void ReaderSim::setRandomSeed(std::optional<uint32_t> seed)
+{
+    std::lock_guard lock(mutex_);
+    seeded_.reset();
+    if (seed)
+        seeded_.emplace(*seed);
+}
+
+uint8_t ReaderSim::randomByte()
+{
+    return uint8_t(seeded_ ? (*seeded_)() : random_());
 }
 
 void ReaderSim::setRecoveryJumper(bool set)
@@ -585,7 +612,7 @@ std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
         std::copy_n(id.begin(), std::min<size_t>(id.size(), 15), block.begin() + 1);
         std::array<uint8_t, 8> salt;
         for (uint8_t &b : salt)
-            b = uint8_t(random_());
+            b = randomByte();
         if (form == LastCardReport::DoublyEnciphered)
             encryptHkx(codeTable(), loginKey_.data(), block.data(), 8, 16, 48);
         encryptHkx(codeTable(), salt.data(), block.data(), 8, 16, 48);
@@ -762,6 +789,14 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
             sendAnswers(pendingRequest_, runPendingChipCommand(), arrived);
     }
 
+    if (hangUpOn_ && hangUpOn_(frame)) {
+        hangUpOn_ = {};
+        if (hangUpMoment_ == HangUpMoment::AfterCarryingOut)
+            (void)answerFromModel(frame);
+        closeLine();
+        return;
+    }
+
     std::vector<Frame> answers;
     std::optional<std::vector<Frame>> custom;
     if (responder_)
@@ -904,7 +939,7 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
     if (frame[4] == 3) { // login challenge: a fresh key
         std::array<uint8_t, 8> key;
         for (uint8_t &byte : key)
-            byte = uint8_t(random_());
+            byte = randomByte();
         if (fixedChallenge_)
             key = *fixedChallenge_;
         challenge_ = key;

@@ -99,6 +99,11 @@ public:
     void setBaudRate(int baud);
     // Closes the master side: the program's port sees the line hang up.
     void hangUp();
+    // Hangs up on the next received frame that `which` accepts: before the reader carries it out, or after
+    // it has (a chip command then runs on the chip that is on) while its answer is still to go out. Either
+    // way no answer to it leaves. An empty test clears it.
+    enum class HangUpMoment : uint8_t { BeforeCarryingOut, AfterCarryingOut };
+    void hangUpOn(SimLineFaults::FrameTest which, HangUpMoment moment);
     // The faults of a poor line (SimLineFaults.h): lost requests, answers held back past the PC's wait,
     // and every fault at once drawn at random (nullopt: off). Lost requests are not recorded as received.
     void setRandomFaults(const std::optional<SimLineFaults::Random> &faults);
@@ -131,6 +136,10 @@ public:
     // The login challenge's 8 bytes: fixed ones for repeatable tests; nullopt (the default): fresh random
     // bytes for each challenge.
     void setFixedChallenge(std::optional<std::array<uint8_t, 8>> challenge);
+    // The bytes the reader draws (login challenges, salts) from a generator with this seed, so that runs
+    // with the same seed see the same bytes, yet each challenge is a new one; nullopt (the default): the
+    // operating system's generator.
+    void setRandomSeed(std::optional<uint32_t> seed);
     // The jumper that allows the factory configuration (default set).
     void setRecoveryJumper(bool set);
     bool inConfigurationMode() const;
@@ -188,6 +197,7 @@ private:
     std::vector<Frame> answerFromModel(const Frame &frame);
     void schedule(std::chrono::steady_clock::time_point due, std::string text);
     void writeDue();
+    void closeLine();
     std::chrono::nanoseconds characterTime() const;
 
     mutable std::mutex mutex_;
@@ -253,6 +263,8 @@ private:
     std::array<uint8_t, 8> loginKey_{};
 
     std::random_device random_; // the operating system's generator
+    std::optional<std::mt19937> seeded_;
+    uint8_t randomByte();
 
     std::optional<SimChip> chip_;
     std::optional<SimChip> lastChip_;
@@ -261,6 +273,8 @@ private:
     Frame pendingRequest_; // the short command that armed it
     SimLineFaults::FrameTest removeChipOn_;
     SimLineFaults::FrameTest putChipOn_;
+    SimLineFaults::FrameTest hangUpOn_;
+    HangUpMoment hangUpMoment_ = HangUpMoment::BeforeCarryingOut;
     std::optional<SimChip> chipToPutOn_;
     LastCardReport reportForm_ = LastCardReport::Confirmation;
     std::optional<LastCardReport> lastChipReport_; // the last chip's own form

@@ -27,11 +27,13 @@ struct SimChip
     {
         Key key{};
         std::map<uint8_t, std::vector<uint8_t>> files;
+        bool operator==(const Application &) const = default;
     };
     struct Sector
     {
         MifareKey key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         std::array<uint8_t, 48> data{};
+        bool operator==(const Sector &) const = default;
     };
 
     // Card-type codes: 1 MiFare 1k, 3 MiFare UL, 4 MiFare 4k, 6 DesFire, ...
@@ -44,6 +46,7 @@ struct SimChip
     std::map<uint8_t, Sector> sectors;
 
     bool isDesfire() const { return type == 6; }
+    bool operator==(const SimChip &) const = default;
 
     static SimChip desfire(std::vector<uint8_t> id);
     static SimChip mifare(std::vector<uint8_t> id, uint8_t type = 1);

@@ -118,6 +118,8 @@ bool createRecord(const Bytes &cardKey, const Bytes &appKey, const std::string &
 
 } // namespace
 
+Q_DECLARE_METATYPE(ReaderSim::HangUpMoment)
+
 class ChipTest : public QObject
 {
     Q_OBJECT
@@ -318,6 +320,28 @@ private slots:
         TPOLE answer{};
         QVERIFY(WAITFORMESSAGE(4, 1, 500, answer));
         QCOMPARE(answer[7], uint8_t(252));
+        QCOMPARE(line->pendingChipCommand(), uint8_t(0));
+    }
+
+    // A hang-up on the command's frame: before the reader carries it out, the chip stays as it was and the
+    // reader holds nothing; after, the chip carried the command out; either way no answer comes.
+    void hangUpOnAChosenFrame_data()
+    {
+        QTest::addColumn<ReaderSim::HangUpMoment>("moment");
+        QTest::newRow("before carrying it out") << ReaderSim::HangUpMoment::BeforeCarryingOut;
+        QTest::newRow("after carrying it out") << ReaderSim::HangUpMoment::AfterCarryingOut;
+    }
+    void hangUpOnAChosenFrame()
+    {
+        QFETCH(ReaderSim::HangUpMoment, moment);
+        SimLine line;
+        line->putChip(SimChip::desfire(DESFIRE_ID));
+        QVERIFY(createRecord(Bytes(24, 0), Bytes(24, 0), "Novák"));
+        line->hangUpOn([](const Frame &frame) { return frame[0] == 3 && frame[4] == 44; }, moment);
+        QVERIFY(command(202).empty());
+        QVERIFY(LINELOST());
+        const bool written = line->chip()->applications.count(1) != 0;
+        QCOMPARE(written, moment == ReaderSim::HangUpMoment::AfterCarryingOut);
         QCOMPARE(line->pendingChipCommand(), uint8_t(0));
     }
 

@@ -55,6 +55,19 @@ private slots:
         QVERIFY(challenge() != first);
     }
 
+    // A seed gives every run the same challenges, each one new.
+    void seededChallenges()
+    {
+        std::vector<Frame> runs[2];
+        for (std::vector<Frame> &run : runs) {
+            SimLine line;
+            line->setRandomSeed(7);
+            run = {challenge(), challenge()};
+        }
+        QCOMPARE(runs[0], runs[1]);
+        QVERIFY(runs[0][0] != runs[0][1]);
+    }
+
     void verdict_data()
     {
         QTest::addColumn<QByteArray>("stored");
