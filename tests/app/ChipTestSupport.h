@@ -44,6 +44,29 @@ inline bool stopKeptItsPromise(const char *what, qint64 ms, qint64 longestStill)
     return ms < StopWithinMs && longestStill < timings::LongestStillMs;
 }
 
+// While it lives: whether the main window was still shown when the last box came (a close says its word
+// before the window goes). The boxes go on to the handler that was there before.
+class BoxesBesideTheWindow
+{
+public:
+    BoxesBesideTheWindow()
+    {
+        previous_ = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
+            shownWithTheWindow_ = KardimoPN512Form && KardimoPN512Form->isVisible();
+            return previous_(request);
+        });
+    }
+    ~BoxesBesideTheWindow() { platform::setMessageBoxHandler(previous_); }
+    BoxesBesideTheWindow(const BoxesBesideTheWindow &) = delete;
+    BoxesBesideTheWindow &operator=(const BoxesBesideTheWindow &) = delete;
+
+    bool shownWithTheWindow() const { return shownWithTheWindow_; }
+
+private:
+    platform::MessageBoxHandler previous_;
+    bool shownWithTheWindow_ = false;
+};
+
 // The bytes followed by zeros up to the size.
 inline Bytes padded(Bytes head, size_t size = 24)
 {

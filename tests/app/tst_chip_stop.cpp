@@ -319,12 +319,7 @@ private slots:
             f->sim->setBusy(250, 20);
         }
         ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
-        bool shownWithTheWindow = false;
-        platform::MessageBoxHandler previous;
-        previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &request) {
-            shownWithTheWindow = form()->isVisible();
-            return previous(request);
-        });
+        const BoxesBesideTheWindow boxes;
         QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
 
         // The user's close comes as the window manager's does, through the event loop.
@@ -340,10 +335,7 @@ private slots:
                 closeNow();
             serveWindows();
         };
-        const auto restore = qScopeGuard([&] {
-            ProcessMessagesHook = serveWindows;
-            platform::setMessageBoxHandler(previous);
-        });
+        const auto restore = qScopeGuard([&] { ProcessMessagesHook = serveWindows; });
         StillTimes still;
         still.start();
         if (code == chipcodes::ChipReadName) {
@@ -364,7 +356,7 @@ private slots:
         // Said in Stop's words, while the window was still there.
         const int32_t own = code == chipcodes::ChipReadName ? 0 : code;
         QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(own, false, chipoutcome::readChipButton())});
-        QVERIFY(shownWithTheWindow);
+        QVERIFY(boxes.shownWithTheWindow());
         QCOMPARE(closed.size(), 1);
         QVERIFY(!form()->isVisible());
     }

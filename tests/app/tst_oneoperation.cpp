@@ -463,16 +463,13 @@ private slots:
             list()->ui->PridavatBtn->click();
             QVERIFY(QTest::qWaitFor([this] { return list()->PrikazKod == 176; }, 5000));
         }
-        // Whether the window was still there when the box was shown.
-        bool shownWithTheWindow = false;
-        platform::MessageBoxHandler previous;
-        previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &request) {
-            shownWithTheWindow = form()->isVisible();
-            return previous(request);
-        });
         QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
-        form()->close();
-        platform::setMessageBoxHandler(previous);
+        bool shownWithTheWindow = false;
+        {
+            const BoxesBesideTheWindow boxes;
+            form()->close();
+            shownWithTheWindow = boxes.shownWithTheWindow();
+        }
         QCOMPARE(closed.size(), 1);
         QVERIFY(!FTASSIGNED());
         if (confirms) {
