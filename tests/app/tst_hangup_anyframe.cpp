@@ -190,18 +190,20 @@ private slots:
                 return;
             const std::optional<SimChip> before = f->sim->chip();
             press(flow);
-            // The flow ends by itself (frame at is past its end) or on the hang-up.
-            QVERIFY2(QTest::qWaitFor([flow, hungUpAt] { return *hungUpAt != 0 || ended(flow); }, 20000),
+            // The flow ends on the hang-up, or by itself when frame at is past its end: then as it ends on a
+            // sound line, with its success (or, without a chip, the time window's word).
+            const auto endedByItself = [this, flow] {
+                return ended(flow) && (successShown(flow) || !f->boxes().isEmpty());
+            };
+            QVERIFY2(QTest::qWaitFor([&] { return *hungUpAt != 0 || endedByItself(); }, 20000),
                      qPrintable(QStringLiteral("frame %1: %2").arg(at).arg(boxesSaid())));
             if (*hungUpAt == 0) {
-                // Ended between two steps of a chain, or past the flow's last frame: then it ended as it does
-                // on a sound line.
+                // A frame may still follow what the window showed.
                 QTest::qWait(500);
-                if (*hungUpAt == 0 && ended(flow)) {
+                if (*hungUpAt == 0) {
                     QVERIFY2(successShown(flow) || flow == Flow::ChipPageRecordNoChip, qPrintable(boxesSaid()));
                     break;
                 }
-                QVERIFY(QTest::qWaitFor([hungUpAt] { return *hungUpAt != 0; }, 20000));
             }
             frames = at;
             QVERIFY2(QTest::qWaitFor([flow] { return ended(flow); }, 20000),
