@@ -117,6 +117,16 @@ inline bool allOf(const QImage &image, const QRect &rect, QRgb colour)
     return true;
 }
 
+inline bool anyOf(const QImage &image, const QRect &rect, QRgb colour)
+{
+    const QRect inside = rect & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (image.pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
 // Whether the image shows exactly `text` with its top left at `topLeft`, in the editor's font and the
 // colours given (compared with the same text drawn the same way on a blank image). Only the top row height
 // of the cell counts: the cells of the next row cover the rest.

@@ -745,11 +745,13 @@ private slots:
         const QRect underline(line.X1, line.Y, line.X2 - line.X1, 1);
         QVERIFY(!underline.isEmpty());
         const QRgb highlight = first->palette().color(QPalette::Highlight).rgb();
+        // The cursor's underline is all of its colour, or none of it is left (the row it lies on may cross
+        // the lowest pixels of the digits, in some fonts).
         const auto looks = [&](THexEdit *edit, bool focused) {
             const QImage image = shot(*edit);
             return (dominant(image, hexCell(*edit, 3)) == rgb(0x00FFFF)) == focused &&
                    allOf(image, underline, rgb(0x0000FF)) == focused &&
-                   allOf(image, underline, rgb(lcl::clWhite)) == !focused &&
+                   anyOf(image, underline, rgb(0x0000FF)) == focused &&
                    (image.pixel(edit->width() / 2, 0) == highlight) == focused &&
                    (image.pixel(0, edit->height() / 2) == highlight) == focused &&
                    image.pixel(edit->width() / 2, THexEdit::FocusFrameWidth) == rgb(lcl::clWhite);
