@@ -97,6 +97,12 @@ inline QString notAcknowledged(const QString &text, int32_t code, int32_t sends,
     return withoutAnswer(text, code, cancelled, checkButton);
 }
 
+// A chain ("Vytvořit čip") stopped after it had changed the blank chip's card key.
+inline QString cardKeyChanged()
+{
+    return QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
+}
+
 // A chain identified a chip before writing it, and the chip the reader had last afterwards is another one:
 // which of them was written is not known, and neither is listed.
 inline QString anotherChipPutOn(const QString &identified, const QString &lastChip, const QString &checkButton)

@@ -61,12 +61,6 @@ bool isDesfireType(int32_t type)
     return type == 6;
 }
 
-// What the user must know once a chain stops after the blank card key was changed.
-QString cardKeyChangedSentence()
-{
-    return QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
-}
-
 QString hexText(const uint8_t *bytes, int count)
 {
     QString text;
@@ -244,7 +238,7 @@ void TKardimoPN512Form::Timer2Timer()
             const bool keyChanged = PrikazKod == ChipChangeCardKeySimple || CardKeyAlreadyChanged;
             CardKeyAlreadyChanged = false;
             WFCDONE(keyChanged ? MsgDlgType::Warning : MsgDlgType::Custom,
-                    keyChanged ? cardKeyChangedSentence() : QString());
+                    keyChanged ? chipoutcome::cardKeyChanged() : QString());
             return;
         }
         switch (PrikazKod) {
@@ -278,7 +272,7 @@ void TKardimoPN512Form::simpleChipEndedWithoutAnswer(const QString &outcome)
     // A chip that went away, or a stop, after the change of its card key is no longer blank.
     QStringList texts;
     if (CardKeyAlreadyChanged)
-        texts << cardKeyChangedSentence();
+        texts << chipoutcome::cardKeyChanged();
     CardKeyAlreadyChanged = false;
     if (!outcome.isEmpty())
         texts << outcome;
@@ -291,14 +285,14 @@ void TKardimoPN512Form::endSimpleChip(platform::MsgDlgType type, const QString &
     QString message = text;
     if (CardKeyAlreadyChanged) {
         CardKeyAlreadyChanged = false;
-        message += CrLf + cardKeyChangedSentence();
+        message += CrLf + chipoutcome::cardKeyChanged();
     }
     WFCDONE(type, message);
 }
 
 bool TKardimoPN512Form::askToRepeat(const QString &text)
 {
-    const QString question = CardKeyAlreadyChanged ? text + CrLf + cardKeyChangedSentence() : text;
+    const QString question = CardKeyAlreadyChanged ? text + CrLf + chipoutcome::cardKeyChanged() : text;
     // A box closed without an answer (the window is closing) repeats nothing either.
     if (platform::MessageDlg(question, MsgDlgType::Confirmation, platform::mbYes | platform::mbNo) !=
         platform::ModalResult::Yes) {

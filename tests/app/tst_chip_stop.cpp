@@ -28,8 +28,6 @@ const Bytes DesfireId = {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
 const Bytes MifareId = {0xDE, 0xAD, 0xBE, 0xEF};
 const Bytes ComparisonKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                              0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-const QString CardKeyChanged =
-    QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
 
 SimChip::Key keyOf(const Bytes &bytes)
 {
@@ -174,7 +172,7 @@ private slots:
         QCOMPARE(f->sim->chip()->cardKey, keyOf(ComparisonKey));
         QCOMPARE(boxTexts(), QStringList{moment == Moment::TooLate
                                              ? chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Ověřit čip"))
-                                             : CardKeyChanged});
+                                             : chipoutcome::cardKeyChanged()});
         for (const auto &[command, code] : receivedShortCommands(*f->sim))
             QVERIFY(command != 44 || code != 202);
         QVERIFY(ui()->ZaznamVytvorenLabel->isHidden());
@@ -226,7 +224,7 @@ private slots:
         if (moment == Moment::TooLate) {
             QStringList said;
             if (!mifare)
-                said << CardKeyChanged;
+                said << chipoutcome::cardKeyChanged();
             said << chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Ověřit čip"));
             QCOMPARE(boxTexts(), QStringList{said.join("\r\n")});
             QVERIFY(ui()->ZaznamVytvorenLabel->isHidden());

@@ -20,8 +20,6 @@ namespace {
 const Bytes DesfireId = {0x04, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
 const Bytes MifareId = {0xDE, 0xAD, 0xBE, 0xEF};
 const QString ComparisonKeyHex = QStringLiteral("00112233445566778899AABBCCDDEEFF");
-const QString CardKeyChanged =
-    QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
 const QString RecordCreated = QStringLiteral("Záznam vytvořen");
 
 enum class Flow { ChipPageRecord, ChipPageRecordNoChip, SimpleDesfire, SimpleMifare, WizardRecord, WizardCardKey };
@@ -236,7 +234,8 @@ private slots:
                 QVERIFY2(chipChanged, qPrintable(where));
             // A changed chip is never left unsaid.
             if (chipChanged) {
-                QVERIFY2(successShown(flow) || mayHave || said.contains(CardKeyChanged), qPrintable(where));
+                QVERIFY2(successShown(flow) || mayHave || said.contains(chipoutcome::cardKeyChanged()),
+                         qPrintable(where));
             }
             // A command that changes the chip went out and its answer never came: the chip may have done it.
             if (changingArm)

@@ -33,8 +33,6 @@ const Bytes ComparisonKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                              0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 const QString ComparisonKeyHex = QStringLiteral("00112233445566778899AABBCCDDEEFF");
 const QString FixedPart = QStringLiteral("FIRMA");
-const QString CardKeyChanged =
-    QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
 
 // The record of a simple chip with the fixed part "FIRMA".
 Bytes simpleRecord()
@@ -449,7 +447,8 @@ private slots:
         QStringList expectedBoxes;
         for (int i = 0; i < answers.size(); ++i)
             expectedBoxes << QStringLiteral("Zařízení nepotvrdilo zápis pro %1").arg(kinds[load - 1])
-                          << QStringLiteral("Chyba nahrávání dat %1. Opakovat?\r\n").arg(load) + CardKeyChanged;
+                          << QStringLiteral("Chyba nahrávání dat %1. Opakovat?\r\n").arg(load) +
+                                 chipoutcome::cardKeyChanged();
         QCOMPARE(boxTexts(), expectedBoxes);
         QCOMPARE(f->boxes()[1].type, MsgDlgType::Confirmation);
         QCOMPARE(f->boxes()[1].buttons, platform::MsgDlgButtons(platform::mbYes | platform::mbNo));
@@ -483,12 +482,13 @@ private slots:
             << "unconfirmed"
             << QStringList{"Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?\r\n" +
                            chipoutcome::mayHaveBeenCarriedOut(chipoutcome::verifyChipButton()) + "\r\n" +
-                           CardKeyChanged};
+                           chipoutcome::cardKeyChanged()};
         QTest::newRow("reader error") << "error"
                                       << QStringList{"Chyba při práci s kartou: Chyba authentikace\r\n" +
-                                                     CardKeyChanged};
-        QTest::newRow("chip taken away")
-            << "away" << QStringList{CardKeyChanged + "\r\n" + chipoutcome::noAnswerFromTheChip("Ověřit čip")};
+                                                     chipoutcome::cardKeyChanged()};
+        QTest::newRow("chip taken away") << "away"
+                                         << QStringList{chipoutcome::cardKeyChanged() + "\r\n" +
+                                                        chipoutcome::noAnswerFromTheChip("Ověřit čip")};
     }
     void chainStopsAfterTheCardKeyChange()
     {
@@ -578,7 +578,7 @@ private slots:
             QCOMPARE(hex(f->sim->chip()->applications.at(1).files.at(2)), hex(nameBytes(name)));
         QVERIFY(recordLabelShown());
         QCOMPARE(boxTexts(), (QStringList{"Zařízení nepotvrdilo zápis pro 5",
-                                          "Chyba nahrávání dat 6. Opakovat?\r\n" + CardKeyChanged}));
+                                          "Chyba nahrávání dat 6. Opakovat?\r\n" + chipoutcome::cardKeyChanged()}));
     }
 
     void lateRecordIsNotTakenForTheNextChip()

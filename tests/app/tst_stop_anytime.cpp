@@ -22,8 +22,6 @@ const Bytes MifareId = {0xDE, 0xAD, 0xBE, 0xEF};
 const QString ComparisonKeyHex = QStringLiteral("00112233445566778899AABBCCDDEEFF");
 const Bytes ComparisonKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                              0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-const QString CardKeyChanged =
-    QStringLiteral("Klíč karty už byl změněn na přístupový klíč z porovnávání, čip už není prázdný.");
 
 // About how many frames the reader receives in a chain without a stop (logins at level 2 add some): the
 // moments are drawn over them (a moment past the end stops nothing, and the row checks the finished chain).
@@ -208,7 +206,7 @@ private slots:
         if (written)
             QVERIFY2(createdShown || mayHave, qPrintable(said));
         else if (keyChanged)
-            QVERIFY2(said.contains(CardKeyChanged) || mayHave, qPrintable(said));
+            QVERIFY2(said.contains(chipoutcome::cardKeyChanged()) || mayHave, qPrintable(said));
     }
 
     void wizardRecord_data() { addSeedRows({5, 13}); }
