@@ -252,7 +252,7 @@ private slots:
         for (const int columns : {1, 8}) {
             const QByteArray rows = columns == 1 ? "1 column, " : "8 columns, ";
             QTest::newRow(rows + "End") << columns << int(Qt::Key_End);
-            QTest::newRow(rows + "Shift+End") << columns << int(Qt::Key_End | Qt::SHIFT);
+            QTest::newRow(rows + "Shift+End") << columns << (Qt::Key_End | Qt::SHIFT).toCombined();
             QTest::newRow(rows + "Down") << columns << int(Qt::Key_Down);
             QTest::newRow(rows + "Page Down") << columns << int(Qt::Key_PageDown);
             QTest::newRow(rows + "Right") << columns << int(Qt::Key_Right);

@@ -715,7 +715,7 @@ private slots:
         QTest::newRow("End, text edit") << false << int(Qt::Key_End) << "";
         QTest::newRow("Right, hexadecimal edit") << true << int(Qt::Key_Right) << "";
         QTest::newRow("Left, text edit") << false << int(Qt::Key_Left) << "";
-        QTest::newRow("Shift+Right, text edit") << false << int(Qt::Key_Right | Qt::SHIFT) << "";
+        QTest::newRow("Shift+Right, text edit") << false << (Qt::Key_Right | Qt::SHIFT).toCombined() << "";
         QTest::newRow("Delete, text edit") << false << int(Qt::Key_Delete) << "";
         QTest::newRow("Backspace, hexadecimal edit") << true << int(Qt::Key_Backspace) << "";
     }
