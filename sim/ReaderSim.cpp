@@ -260,11 +260,18 @@ void ReaderSim::setBaudRate(int baud)
 
 void ReaderSim::hangUp()
 {
-    {
-        std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!running_ || std::this_thread::get_id() == thread_.get_id()) {
         closeLine();
+        return;
     }
+    // The thread closes the line itself, outside its poll: a descriptor closed while a poll holds it stays
+    // open until the poll returns, and the port would not see the hang-up until then.
+    hangUpAsked_ = true;
+    lock.unlock();
     wake();
+    lock.lock();
+    lineClosed_.wait(lock, [this] { return !hangUpAsked_; });
 }
 
 void ReaderSim::closeLine()
@@ -276,6 +283,15 @@ void ReaderSim::closeLine()
     outgoing_.clear();
     wire_.clear();
     rxBuffer_.clear();
+}
+
+void ReaderSim::closeLineIfAsked()
+{
+    if (!hangUpAsked_)
+        return;
+    closeLine();
+    hangUpAsked_ = false;
+    lineClosed_.notify_all();
 }
 
 void ReaderSim::hangUpOn(SimLineFaults::FrameTest which, HangUpMoment moment)
@@ -664,6 +680,7 @@ void ReaderSim::run()
         timespec limit{0, 100'000'000};
         {
             std::lock_guard lock(mutex_);
+            closeLineIfAsked();
             if (stopping_)
                 return;
             fds[count++] = pollfd{wakeRead_, POLLIN, 0};
@@ -687,6 +704,7 @@ void ReaderSim::run()
             }
         }
         std::lock_guard lock(mutex_);
+        closeLineIfAsked();
         if (stopping_)
             return;
         if (master_ >= 0 && count > 1 && (fds[1].revents & POLLIN))

@@ -97,7 +97,7 @@ public:
     void setBusy(uint8_t busyMs, int intervalMs);
     // Throttles both directions to baud (10 bits a character); 0: as fast as the pty goes.
     void setBaudRate(int baud);
-    // Closes the master side: the program's port sees the line hang up.
+    // Closes the master side: the program's port sees the line hang up by the time this returns.
     void hangUp();
     // Hangs up on the next received frame that `which` accepts: before the reader carries it out, or after
     // it has (a chip command then runs on the chip that is on) while its answer is still to go out. Either
@@ -198,13 +198,16 @@ private:
     void schedule(std::chrono::steady_clock::time_point due, std::string text);
     void writeDue();
     void closeLine();
+    void closeLineIfAsked();
     std::chrono::nanoseconds characterTime() const;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable receivedChanged_;
+    std::condition_variable lineClosed_;
     std::thread thread_;
     bool running_ = false;
     bool stopping_ = false;
+    bool hangUpAsked_ = false; // another thread waits for the line's close
     int master_ = -1;
     int slave_ = -1;
     int wakeRead_ = -1;
