@@ -261,7 +261,8 @@ void ReaderSim::setBaudRate(int baud)
 void ReaderSim::hangUp()
 {
     std::unique_lock lock(mutex_);
-    if (!running_ || std::this_thread::get_id() == thread_.get_id()) {
+    // Once it stops, the thread may already be gone, and stop() closes the line anyway.
+    if (!running_ || stopping_ || std::this_thread::get_id() == thread_.get_id()) {
         closeLine();
         return;
     }
