@@ -14,6 +14,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -57,6 +60,40 @@ private slots:
         for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, ProgressForm, PruvodceVytvorenimKartyForm,
                                                                 VyberDnuForm, SeznamCipuForm})
             QVERIFY(!window->isVisible());
+    }
+
+    // A name given twice in a form reaches only one of its controls by that name (uic warns and names the
+    // other one itself): every form of the program gives each widget, layout and action a name of its own.
+    void everyFormGivesEachControlANameOfItsOwn()
+    {
+        QDirIterator forms(QStringLiteral(KARDIMO_APP_SOURCE), {QStringLiteral("*.ui")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        int formCount = 0;
+        while (forms.hasNext()) {
+            const QString path = forms.next();
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QXmlStreamReader form(&file);
+            QSet<QString> seen;
+            while (!form.atEnd()) {
+                if (form.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (form.name() != QLatin1String("widget") && form.name() != QLatin1String("layout")
+                    && form.name() != QLatin1String("action"))
+                    continue;
+                const QString name = form.attributes().value(QLatin1String("name")).toString();
+                if (name.isEmpty())
+                    continue;
+                QVERIFY2(!seen.contains(name), qPrintable(path + QLatin1String(": ") + name));
+                seen.insert(name);
+            }
+            QVERIFY2(!form.hasError(), qPrintable(path + QLatin1String(": ") + form.errorString()));
+            ++formCount;
+        }
+        QVERIFY(formCount >= 5);
+        AppFixture app;
+        QCOMPARE(control<QLabel>("Label56")->text(), QStringLiteral("Sériový port"));
+        QCOMPARE(control<QLabel>("RozsahDoLabel")->text(), QStringLiteral("Rozsah do"));
     }
 
     void pagesInOrderWithTheSerialPortPageActive()
