@@ -148,8 +148,10 @@ int32_t readMessageWithin(TPOLE &frame, int32_t timeoutMs, bool serveGui = false
 // frames gives the same result as one that does not answer).
 constexpr int64_t LONGEST_WAIT_MS = 10000;
 
-// The one loop behind the three waits. accept decides whether a complete frame is the awaited one.
-template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
+// The one loop behind the three waits. accept decides whether a complete frame is the awaited one. With
+// ended, the wait also ends, with nothing, once ended() holds (the user stopped what waits); it is asked
+// after every pass, so it ends within one frame read.
+template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo, bool (*ended)() = nullptr)
 {
     const auto begun = Clock::now();
     waitBegins();
@@ -158,7 +160,8 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
     int64_t limit = timeoutMs;
     TPOLE frame{};
     // A line that has hung up brings nothing more: the wait ends at once.
-    while (!LINELOST() && !stoppedLink && elapsedMs(start) < limit && elapsedMs(begun) < longest) {
+    while (!LINELOST() && !stoppedLink && !(ended && ended()) && elapsedMs(start) < limit &&
+           elapsedMs(begun) < longest) {
         frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = readMessageWithin(frame, MESSAGE_TIMEOUT_MS, true);
         if (result == 5 && accept(frame)) {
@@ -397,10 +400,20 @@ bool WAITFORMESSAGE(uint32_t type, uint32_t /*address*/, uint32_t timeoutMs, TPO
         &buffer);
 }
 
+namespace {
+
+// A configuration answer (type 7) with the answer code.
+bool isAnswerWithCode(const TPOLE &frame, uint32_t code)
+{
+    return frame[0] == 7 && frame[5] == code;
+}
+
+} // namespace
+
 bool WAITFORCODE(uint32_t code, uint32_t /*address*/, uint32_t timeoutMs, bool /*flag*/, TPOLE &buffer)
 {
     return waitFor(
-        timeoutMs, [code](const TPOLE &frame) { return frame[0] == 7 && frame[5] == code; }, &buffer);
+        timeoutMs, [code](const TPOLE &frame) { return isAnswerWithCode(frame, code); }, &buffer);
 }
 
 bool WAITFORACK(int32_t timeoutMs, const uint8_t *sentFrame)
@@ -1130,13 +1143,34 @@ void gaugeRepaint()
         FlashProgress->Repaint();
 }
 
-// The user's "Stop" takes effect between blocks: the GUI first handles what is pending (a click on the
-// progress window's button hides it). The waits let it run only while nothing arrives, which a reader that
-// answers every block at once would never allow.
+// The user has pressed "Stop": the progress window is hidden.
+bool transferStopped()
+{
+    return FlashProgress && !FlashProgress->Visible();
+}
+
+// "Stop" is also looked for between blocks: the GUI first handles what is pending (a click on the progress
+// window's button hides it), for a reader that answers every block at once never lets a wait run idle.
 bool stopRequested()
 {
     notifyIdle();
-    return FlashProgress && !FlashProgress->Visible();
+    return transferStopped();
+}
+
+// One try's wait for a FLASH answer with the code. It ends, with nothing, as soon as the user has stopped
+// the transfer, however long the reader keeps it waiting (busy frames, silence, an answer in pieces).
+bool waitForFlashAnswer(uint32_t code, uint32_t timeoutMs, TPOLE &answer)
+{
+    return waitFor(
+        timeoutMs, [code](const TPOLE &frame) { return isAnswerWithCode(frame, code); }, &answer, transferStopped);
+}
+
+// A read answer is the block's only when it carries the whole block: the block's address, and a length that
+// holds all its bytes (frame bytes 9 .. 9 + block size - 1, then the checksum). Any other answer is a bad
+// one and costs a try.
+bool answersTheBlock(const TPOLE &answer, const TPOLE &request, int32_t blockSize)
+{
+    return answer[3] == blockSize + 10 && answer[6] == request[10] && answer[7] == request[11];
 }
 
 // Frame bytes 0..8 of a FLASH request: [1, bus address, source, -, counter, command, address low,
@@ -1173,14 +1207,17 @@ bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t
         TPOLE answer{};
         bool read = false;
         discardStaleInput();
-        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !read; ++attempt) {
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !read && !transferStopped(); ++attempt) {
             ZAPISFTPOLE(packet);
-            answer.fill(0); // bytes an answer does not carry read as zero, never as an earlier block's
-            read = WAITFORCODE(FLASH_READ_CODE, uint32_t(busAddress), FLASH_READ_ANSWER_MS, true, answer) &&
-                   answer[6] == packet[10] && answer[7] == packet[11];
+            read = waitForFlashAnswer(FLASH_READ_CODE, FLASH_READ_ANSWER_MS, answer) &&
+                   answersTheBlock(answer, packet, blockSize);
         }
-        if (!read)
+        if (!read) {
+            // Stopped within the block: the blocks read so far, zeros behind them.
+            if (transferStopped())
+                std::memcpy(data, buffer.data(), size_t(size));
             return false;
+        }
         std::memcpy(buffer.data() + k * blockSize, answer.data() + 9, size_t(blockSize));
         gaugeProgress((k + 1) * blockSize);
         gaugeRepaint();
@@ -1214,9 +1251,9 @@ int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t pro
         TPOLE answer{};
         bool written = false;
         discardStaleInput();
-        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !written; ++attempt) {
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !written && !transferStopped(); ++attempt) {
             ZAPISFTPOLE(packet);
-            written = WAITFORCODE(uint32_t(answerCode), uint32_t(busAddress), FLASH_WRITE_ANSWER_MS, true, answer);
+            written = waitForFlashAnswer(uint32_t(answerCode), FLASH_WRITE_ANSWER_MS, answer);
         }
         if (!written)
             return done;
@@ -1229,7 +1266,7 @@ int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t pro
     return done;
 }
 
-bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId, int32_t answerCode, int32_t start)
+bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t /*deviceId*/, int32_t answerCode, int32_t start)
 {
     CLEARFTERROR();
     TPOLE packet{};
@@ -1241,11 +1278,12 @@ bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId,
     packet[7] = 10;
     TPOLE answer{};
     discardStaleInput();
-    for (uint8_t attempt = 0; attempt < COMMAND_TRIES; ++attempt) {
+    // After "Stop" the reader is not asked to take the image.
+    for (uint8_t attempt = 0; attempt < COMMAND_TRIES && !transferStopped(); ++attempt) {
         packet[8] = attempt;
         packet[13] = checksumOf(packet.data() + 4, 9);
         ZAPISFTPOLE(packet);
-        if (WAITFORCODE(uint32_t(answerCode), uint32_t(deviceId), FLASH_WRITE_ANSWER_MS, true, answer))
+        if (waitForFlashAnswer(uint32_t(answerCode), FLASH_WRITE_ANSWER_MS, answer))
             return true;
     }
     return false;

@@ -229,7 +229,12 @@ TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum
 
 // ---- FLASH transfer ------------------------------------------------------------------------------------
 
-// Reads size bytes of the reader's FLASH from start in blocks into data; each block up to 5 tries.
+// The FLASH transfers stop when the user hides the progress window ("Stop"): between blocks, and within a
+// block too, for every wait of theirs ends as soon as the window is hidden, whatever the reader sends (busy
+// frames, silence, an answer late or in pieces), and no try goes out after it.
+//
+// Reads size bytes of the reader's FLASH from start in blocks into data; each block up to 5 tries. An
+// answer is the block's only when it carries the block's address and all its bytes; any other costs a try.
 // False when a block went unanswered (data untouched) or the progress window was hidden (data holds the
 // blocks read so far and zeros behind them).
 bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize, void *data);
@@ -237,8 +242,10 @@ bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t
 // acknowledged (size when complete). The gauge runs from progressBase within progressMaximum. The
 // reader's write answer does not name the block: input left on the line is discarded before each block's
 // first try (also in FLASH_READ and FLASH_COMPLETE), yet an answer that comes later still counts, so only
-// reading the image back proves a write.
+// reading the image back proves a write. The reader takes the blocks only with the completion.
 int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,
                     int32_t blockSize, int32_t answerCode, const void *data);
-// Closes a write; up to 5 tries. The device ID is handed to the answer wait, which does not use it.
+// Closes a write, so that the reader takes the image; up to 5 tries. The device ID is handed to the answer
+// wait, which does not use it. Once the progress window is hidden it sends nothing (false): after "Stop"
+// nothing is committed. Stopped after a try went out, the reader may have taken the image.
 bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t deviceId, int32_t answerCode, int32_t start);

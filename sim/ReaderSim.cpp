@@ -284,6 +284,7 @@ void ReaderSim::closeLine()
     outgoing_.clear();
     wire_.clear();
     rxBuffer_.clear();
+    nextForeverBusy_.reset();
 }
 
 void ReaderSim::closeLineIfAsked()
@@ -300,6 +301,31 @@ void ReaderSim::hangUpOn(SimLineFaults::FrameTest which, HangUpMoment moment)
     std::lock_guard lock(mutex_);
     hangUpOn_ = std::move(which);
     hangUpMoment_ = moment;
+}
+
+void ReaderSim::busyForeverOn(SimLineFaults::FrameTest which, uint8_t busyMs, int intervalMs)
+{
+    {
+        std::lock_guard lock(mutex_);
+        busyForeverOn_ = std::move(which);
+        foreverBusyMs_ = busyMs;
+        foreverBusyIntervalMs_ = std::max(1, intervalMs);
+        if (!busyForeverOn_)
+            nextForeverBusy_.reset();
+    }
+    wake();
+}
+
+void ReaderSim::sendForeverBusyWhenDue()
+{
+    const auto now = Clock::now();
+    if (!nextForeverBusy_ || *nextForeverBusy_ > now)
+        return;
+    const Frame busy = makeFrame(10, {0, foreverBusyMs_});
+    if (log_)
+        log_('t', busy);
+    schedule(now, lineText(busy));
+    nextForeverBusy_ = now + std::chrono::milliseconds(foreverBusyIntervalMs_);
 }
 
 void ReaderSim::setRandomFaults(const std::optional<SimLineFaults::Random> &faults)
@@ -692,6 +718,8 @@ void ReaderSim::run()
                 next = outgoing_.front().due;
             if (!wire_.empty() && baud_ > 0)
                 next = std::min(next, txNextChar_);
+            if (nextForeverBusy_)
+                next = std::min(next, *nextForeverBusy_);
             if (next != Clock::time_point::max()) {
                 const auto wait = std::max(std::chrono::nanoseconds(0), next - Clock::now());
                 if (wait < std::chrono::milliseconds(100))
@@ -710,6 +738,7 @@ void ReaderSim::run()
             return;
         if (master_ >= 0 && count > 1 && (fds[1].revents & POLLIN))
             readFromLine();
+        sendForeverBusyWhenDue();
         writeDue();
     }
 }
@@ -793,6 +822,11 @@ void ReaderSim::handleFrame(const Frame &frame, Clock::time_point arrived)
         return; // the reader ignores a damaged frame
     if (frame[1] != READER_ADDRESS)
         return; // another device's frame
+    if (busyForeverOn_ && busyForeverOn_(frame)) {
+        if (!nextForeverBusy_ && master_ >= 0)
+            nextForeverBusy_ = Clock::now();
+        return;
+    }
     if (removeChipOn_ && removeChipOn_(frame)) {
         removeChipOn_ = {};
         chip_.reset();

@@ -104,6 +104,11 @@ public:
     // way no answer to it leaves. An empty test clears it.
     enum class HangUpMoment : uint8_t { BeforeCarryingOut, AfterCarryingOut };
     void hangUpOn(SimLineFaults::FrameTest which, HangUpMoment moment);
+    // A reader busy for ever on the received frames that `which` accepts: such a frame is neither carried
+    // out nor answered, and from the first of them on a busy frame asking for busyMs goes out every
+    // intervalMs (the first at once), whatever else arrives, until the test is cleared (an empty one) or the
+    // line is closed. Other frames are answered as ever.
+    void busyForeverOn(SimLineFaults::FrameTest which, uint8_t busyMs, int intervalMs);
     // The faults of a poor line (SimLineFaults.h): lost requests, answers held back past the PC's wait,
     // and every fault at once drawn at random (nullopt: off). Lost requests are not recorded as received.
     void setRandomFaults(const std::optional<SimLineFaults::Random> &faults);
@@ -277,6 +282,11 @@ private:
     SimLineFaults::FrameTest removeChipOn_;
     SimLineFaults::FrameTest putChipOn_;
     SimLineFaults::FrameTest hangUpOn_;
+    SimLineFaults::FrameTest busyForeverOn_;
+    uint8_t foreverBusyMs_ = 0;
+    int foreverBusyIntervalMs_ = 1;
+    std::optional<std::chrono::steady_clock::time_point> nextForeverBusy_; // while the busy frames go on
+    void sendForeverBusyWhenDue();
     HangUpMoment hangUpMoment_ = HangUpMoment::BeforeCarryingOut;
     std::optional<SimChip> chipToPutOn_;
     LastCardReport reportForm_ = LastCardReport::Confirmation;

@@ -3,6 +3,7 @@
 
 #include "ProgressUnit.h"
 #include "ReaderOperation.h"
+#include "TransferOutcome.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
@@ -74,6 +75,13 @@ void TKardimoPN512Form::WriteButtonClick()
         if (!message.isEmpty())
             platform::MessageDlg(message, platform::MsgDlgType::Error, platform::mbAbort);
     };
+    // Stopped once the reader had been asked to take the image: what it may hold, said as a warning.
+    const auto endStopped = [this](const QString &outcome) {
+        setEnabled(true);
+        ProgressForm->hide();
+        platform::MessageDlg(outcome, platform::MsgDlgType::Warning, platform::mbOK);
+    };
+    const auto stopped = [] { return !ProgressForm->isVisible(); };
 
     // The password the reader last accepted first, silently; then the one in the field.
     UrovenPristupu = PRISTUP(UART_DEVID, PosledniHeslo, false);
@@ -90,17 +98,29 @@ void TKardimoPN512Form::WriteButtonClick()
             ENCRYPTHKX(KLIC.data(), buffer.data() + block, 8, BlockSize, 96);
     }
 
-    int32_t written = FLASH_WRITE(UART_DEVID, ImageSize, 0, 0, ImageSize, BlockSize, FlashAnswerCode, buffer.data());
-    if (written == ImageSize && !FLASH_COMPLETE(255, UART_DEVID, IDZarizeni, FlashAnswerCode, 0))
-        written = ImageSize - 1;
-    if (written != ImageSize)
-        return end(QStringLiteral("Chyba při zápisu do FLASH na adrese %1").arg(written));
+    const auto notWritten = [&end](int32_t address) {
+        end(QStringLiteral("Chyba při zápisu do FLASH na adrese %1").arg(address));
+    };
+    // The reader takes the blocks only with the completion: stopped before it (the last block answered
+    // included), the reader keeps the image it had.
+    const int32_t written =
+        FLASH_WRITE(UART_DEVID, ImageSize, 0, 0, ImageSize, BlockSize, FlashAnswerCode, buffer.data());
+    if (written != ImageSize || stopped())
+        return notWritten(written);
+    if (!FLASH_COMPLETE(255, UART_DEVID, IDZarizeni, FlashAnswerCode, 0)) {
+        if (stopped())
+            return endStopped(transferoutcome::completionMayHaveBeenTaken());
+        return notWritten(ImageSize - 1);
+    }
 
     // The reader's write answers do not name the block they answer, so a late answer can stand in for a
     // block the reader never got: the write is good only when the reader now holds the image.
     TPOLE held{};
-    if (!ReadFlashImage(held))
+    if (!ReadFlashImage(held)) {
+        if (stopped())
+            return endStopped(transferoutcome::takenNotVerified());
         return end(QStringLiteral("Chyba při ověření zápisu do FLASH"));
+    }
     const auto differs = std::mismatch(image.begin(), image.begin() + ImageSize, held.begin());
     if (differs.first != image.begin() + ImageSize)
         return end(QStringLiteral("Chyba při ověření zápisu do FLASH na adrese %1").arg(differs.first - image.begin()));

@@ -6,6 +6,7 @@
 #include "KardimoPN512ChipCodes.h"
 #include "KardimoPN512Unit.h"
 #include "ProgressUnit.h"
+#include "StopPromise.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -29,20 +30,6 @@
 
 using Bytes = std::vector<uint8_t>;
 using Frame = ReaderSim::Frame;
-
-// Stop and close are held to the program's promise, with a quarter more for a loaded machine.
-constexpr qint64 StopWithinMs = timings::StopPromiseMs + timings::StopPromiseMs / 4;
-
-// A stop or close timed from its click to a usable window (ms), while the reader never confirmed the
-// cancel: within the promise (StopWithinMs), and the windows repainted all the while (LongestStillMs).
-// True when both held; the times are logged either way.
-inline bool stopKeptItsPromise(const char *what, qint64 ms, qint64 longestStill)
-{
-    qInfo("%s: %lld ms to a usable window, the reader never confirming the cancel; the windows stood still "
-          "%lld ms at most",
-          what, ms, longestStill);
-    return ms < StopWithinMs && longestStill < timings::LongestStillMs;
-}
 
 // While it lives: whether the main window was still shown when the last box came (a close says its word
 // before the window goes). The boxes go on to the handler that was there before.

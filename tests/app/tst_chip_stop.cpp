@@ -350,7 +350,7 @@ private slots:
         QVERIFY(clock.isValid());
         QVERIFY(still.waitNoting([&] { return !closed.isEmpty(); }, 10000));
         const qint64 ms = clock.elapsed();
-        QVERIFY(stopKeptItsPromise("close", ms, still.longest()));
+        QVERIFY(stopKeptItsPromise("close, the reader never confirming the cancel", ms, still.longest()));
         // Said in Stop's words, while the window was still there.
         const int32_t own = code == chipcodes::ChipReadName ? 0 : code;
         QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(own, false, chipoutcome::readChipButton())});

@@ -229,7 +229,7 @@ private slots:
         ProgressForm->ui->BitBtn1->click();
         QVERIFY(still.waitNoting([&] { return wizardIdle(); }, 10000));
         const qint64 ms = clock.elapsed();
-        QVERIFY(stopKeptItsPromise("wizard", ms, still.longest()));
+        QVERIFY(stopKeptItsPromise("wizard, the reader never confirming the cancel", ms, still.longest()));
         QTest::qWait(500);
         QVERIFY(!ProgressForm->isVisible());
         QCOMPARE(boxTexts(), QStringList{MayHaveBeenCarriedOut + "\r\n" + chipoutcome::cancelNotConfirmed()});

@@ -469,6 +469,57 @@ private slots:
         QCOMPARE(reported, prefix + QString::number(differs.first - wrong.begin()));
     }
 
+    // A read answer that does not carry the whole block it answers (right checksum, right code) is a bad
+    // answer: it costs a try, and is never shown as data. The description lies in the block at 384.
+    void answerNotCarryingItsBlockCostsATry_data()
+    {
+        QTest::addColumn<int>("dataBytes"); // in the bad answer
+        QTest::addColumn<int>("address");   // the bad answer's
+        QTest::addColumn<int>("badAnswers");
+        QTest::newRow("12 of 32 bytes") << 12 << 384 << 1;
+        QTest::newRow("no data") << 0 << 384 << 1;
+        QTest::newRow("33 bytes") << 33 << 384 << 1;
+        QTest::newRow("another block's") << 32 << 416 << 1;
+        QTest::newRow("12 of 32 bytes at every try") << 12 << 384 << 5;
+    }
+    void answerNotCarryingItsBlockCostsATry()
+    {
+        QFETCH(int, dataBytes);
+        QFETCH(int, address);
+        QFETCH(int, badAnswers);
+        const ReaderSim::CodeTable table = someTable();
+        sim->setFlash(readerImage(table));
+        sim->setPassword("tajne");
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        auto left = std::make_shared<int>(badAnswers);
+        sim->setResponder([=](const Frame &received) -> std::optional<std::vector<Frame>> {
+            if (*left == 0 || received.size() != 10 || received[5] != 15 || received[6] + 256 * received[7] != 384)
+                return std::nullopt;
+            --*left;
+            std::vector<uint8_t> payload = {received[4], 15, uint8_t(address), uint8_t(address >> 8), 32};
+            const char description[] = "Vchod";
+            for (int k = 0; k < dataBytes; ++k)
+                payload.push_back(k >= 24 && k < 29 ? uint8_t(description[k - 24]) : 0);
+            return std::vector<Frame>{ReaderSim::makeFrame(7, payload)};
+        });
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        ui.HesloEdit->setText(QStringLiteral("tajne"));
+        ui.PopisEdit->setText(QStringLiteral("zůstane"));
+
+        QTest::mouseClick(ui.ReadButton, Qt::LeftButton);
+
+        const bool recovered = badAnswers < 5;
+        QCOMPARE(app.boxTexts(),
+                 recovered ? QStringList{} : QStringList{QStringLiteral("Chyba při načítání dat z FLASH")});
+        QCOMPARE(ui.PopisEdit->text(), recovered ? QStringLiteral("Vchod") : QStringLiteral("zůstane"));
+        int requests = 0;
+        for (const Frame &frame : sim->receivedFrames())
+            requests += frame.size() == 10 && frame[5] == 15 && frame[6] + 256 * frame[7] == 384 ? 1 : 0;
+        QCOMPARE(requests, recovered ? badAnswers + 1 : 5);
+        expectIdle();
+    }
+
     // With no port open, "Přečíst" and "Zapsat" say that no reader is connected and contact nothing.
     void noPortNoTransfer()
     {

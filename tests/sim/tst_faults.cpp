@@ -162,6 +162,33 @@ private slots:
         QVERIFY(acknowledged(sendShortCommand(3, 0), 100));
     }
 
+    // A reader stuck on chosen frames: they go unanswered while busy frames come for ever; other frames
+    // are answered meanwhile, and the busy frames end when the knob is cleared.
+    void busyForEverOnChosenFrames()
+    {
+        SimLine line;
+        line->busyForeverOn([](const ReaderSim::Frame &frame) { return frame[0] == 3 && frame[4] == 3; }, 150, 40);
+        QVERIFY(acknowledged(sendShortCommand(44, 7)));
+        sendShortCommand(3, 0);
+        TPOLE frame{};
+        for (int k = 0; k < 5; ++k) {
+            QCOMPARE(READMESSAGE(frame), 5);
+            QCOMPARE(int(frame[0]), 10);
+            QCOMPARE(int(frame[5]), 150);
+        }
+        QVERIFY(acknowledged(sendShortCommand(44, 8)));
+        QCOMPARE(line->receivedFrames().size(), size_t(3));
+
+        line->busyForeverOn({}, 0, 0);
+        QVERIFY(line->waitUntilQuiet(std::chrono::seconds(1)));
+        // What was on its way still comes, then nothing.
+        int stillComing = 0;
+        while (stillComing < 20 && READMESSAGE(frame) == 5)
+            ++stillComing;
+        QVERIFY(stillComing < 20);
+        QCOMPARE(READMESSAGE(frame), -1);
+    }
+
     void throttledLine()
     {
         SimLine line;

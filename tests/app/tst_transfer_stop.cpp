@@ -1,0 +1,378 @@
+// "Stop" during "Přečíst" and "Zapsat", in the program's windows against the simulated reader: at every
+// block, while the reader keeps saying it is busy or says nothing, at both access levels; after the last
+// block; while the completion of a write or its check is awaited. The windows are usable again within the
+// program's promise, nothing more goes to the reader after the Stop, and the user is told what the reader
+// now holds: a write stopped before its completion leaves the reader's image as it was.
+
+#include "AppFixture.h"
+#include "KardimoPN512Unit.h"
+#include "ProgressUnit.h"
+#include "StopPromise.h"
+#include "TransferOutcome.h"
+#include "ValidConfig.h"
+#include "ui_KardimoPN512Unit.h"
+#include "ui_ProgressUnit.h"
+
+#include "link/crypt.h"
+#include "link/hardware.h"
+#include "sim/ReaderSim.h"
+#include "sim/SimPort.h"
+#include "tests/link/StillTimes.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using Frame = ReaderSim::Frame;
+
+constexpr int ImageSize = 480;
+constexpr int BlockSize = 32;
+constexpr int Blocks = ImageSize / BlockSize;
+// A stuck reader's busy frames: what they ask for, and how often they come.
+constexpr uint8_t BusyAskMs = 200;
+constexpr int BusyIntervalMs = 40;
+
+const QString ReadFailed = QStringLiteral("Chyba při načítání dat z FLASH");
+const QString WriteFailedAt = QStringLiteral("Chyba při zápisu do FLASH na adrese %1");
+
+enum class Reader {
+    BusyForEver, // the reader sends busy frames and never answers
+    Silent,      // the reader never answers
+};
+
+// The FLASH requests: a block read, a block write (it carries data) and the completion of a write.
+bool isBlockRead(const Frame &frame)
+{
+    return frame.size() == 10 && frame[0] == 1 && frame[5] == 15;
+}
+bool isBlockWrite(const Frame &frame)
+{
+    return frame.size() > 10 && frame[0] == 1 && frame[5] == 14;
+}
+bool isCompletion(const Frame &frame)
+{
+    return frame.size() == 10 && frame[0] == 1 && frame[5] == 14;
+}
+int addressOf(const Frame &frame)
+{
+    return frame[6] + 256 * frame[7];
+}
+
+ReaderSim::CodeTable someTable()
+{
+    ReaderSim::CodeTable table;
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = uint8_t(i * 37 + 11);
+    return table;
+}
+
+// Presses "Stop" as the windows are served (in the program's waits and between its blocks) once `when`
+// holds. From then on it counts the frames the program still sends, and it times the way to a usable window.
+class StopPress
+{
+public:
+    explicit StopPress(std::function<bool()> when)
+        : when_(std::move(when))
+        , serve_(ProcessMessagesHook)
+        , mayTalk_(MayTalkHook)
+    {
+        ProcessMessagesHook = [this] {
+            if (!pressed() && when_()) {
+                clock_.start();
+                still_.start();
+                ProgressForm->ui->BitBtn1->click();
+            }
+            if (serve_)
+                serve_();
+        };
+        MayTalkHook = [this] {
+            if (pressed())
+                ++framesAfter_;
+            return !mayTalk_ || mayTalk_();
+        };
+    }
+    ~StopPress()
+    {
+        ProcessMessagesHook = serve_;
+        MayTalkHook = mayTalk_;
+    }
+    StopPress(const StopPress &) = delete;
+    StopPress &operator=(const StopPress &) = delete;
+
+    bool pressed() const { return clock_.isValid(); }
+    int framesAfter() const { return framesAfter_; }
+    // Once the handler has returned: the promise kept, from the click to the usable window.
+    bool keptThePromise()
+    {
+        return stopKeptItsPromise(QTest::currentDataTag(), clock_.elapsed(), still_.longest());
+    }
+
+private:
+    StillTimes still_; // wraps the windows' hook first, so the presses are timed with it
+    std::function<bool()> when_;
+    std::function<void()> serve_;
+    std::function<bool()> mayTalk_;
+    QElapsedTimer clock_;
+    int framesAfter_ = 0;
+};
+
+// Whether the reader has received a frame that `which` accepts.
+bool received(const ReaderSim &sim, const std::function<bool(const Frame &)> &which)
+{
+    for (const Frame &frame : sim.receivedFrames()) {
+        if (which(frame))
+            return true;
+    }
+    return false;
+}
+
+int countReceived(const ReaderSim &sim, const std::function<bool(const Frame &)> &which)
+{
+    int count = 0;
+    for (const Frame &frame : sim.receivedFrames())
+        count += which(frame) ? 1 : 0;
+    return count;
+}
+
+void addLevelColumn(const std::function<void(int level, const QByteArray &suffix)> &rows)
+{
+    QTest::addColumn<int>("level");
+    for (int level : {1, 2})
+        rows(level, ", level " + QByteArray::number(level));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reader)
+
+class TestTransferStop : public QObject
+{
+    Q_OBJECT
+
+    ReaderSim *sim = nullptr;
+    ReaderSim::Flash before{}; // the reader's image before the transfer
+
+    void useLevel(int level)
+    {
+        const ReaderSim::CodeTable table = someTable();
+        ReaderSim::Flash image = ReaderSim::factoryFlash();
+        std::copy(table.begin(), table.end(), image.begin());
+        sim->setFlash(image);
+        sim->setPassword("tajne");
+        sim->setAccessLevel(uint8_t(level));
+        std::copy(table.begin(), table.end(), CODETABLE.begin());
+        before = sim->flash();
+    }
+
+    // The reader does what the row says from the first frame that `which` accepts on.
+    void shapeReader(Reader reader, SimLineFaults::FrameTest which)
+    {
+        if (reader == Reader::BusyForEver) {
+            sim->busyForeverOn(std::move(which), BusyAskMs, BusyIntervalMs);
+            return;
+        }
+        sim->setResponder([which](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (which(frame))
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+    }
+
+    // "Zapsat" or "Přečíst", as the user clicks it.
+    static void click(bool write)
+    {
+        QTest::mouseClick(write ? KardimoPN512Form->ui->WriteButton : KardimoPN512Form->ui->ReadButton, Qt::LeftButton);
+    }
+
+    void expectIdle()
+    {
+        QVERIFY(KardimoPN512Form->isEnabled());
+        QVERIFY(!ProgressForm->isVisible());
+    }
+
+private slots:
+    void init()
+    {
+        sim = new ReaderSim;
+        QVERIFY(sim->start());
+        QVERIFY(openSimulatorPort(*sim) >= 0);
+    }
+
+    void cleanup()
+    {
+        if (FTASSIGNED())
+            CLOSEFTDI();
+        delete sim;
+        sim = nullptr;
+        CODETABLE.fill(0);
+    }
+
+    // "Stop" while the reader holds the answer to block k back: the read ends with its message and leaves
+    // the controls as they were; the write ends with the address it reached, and no completion goes out.
+    void stopAtEveryBlock_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<Reader>("reader");
+        QTest::addColumn<int>("block");
+        addLevelColumn([](int level, const QByteArray &suffix) {
+            for (bool write : {false, true}) {
+                for (Reader reader : {Reader::BusyForEver, Reader::Silent}) {
+                    for (int block = 0; block < Blocks; ++block) {
+                        QTest::addRow("%s, %s, block at %d%s", write ? "Zapsat" : "Přečíst",
+                                      reader == Reader::BusyForEver ? "busy for ever" : "silent", block * BlockSize,
+                                      suffix.constData())
+                            << write << reader << block << level;
+                    }
+                }
+            }
+        });
+    }
+    void stopAtEveryBlock()
+    {
+        QFETCH(bool, write);
+        QFETCH(Reader, reader);
+        QFETCH(int, block);
+        QFETCH(int, level);
+        useLevel(level);
+        const auto isBlock = [write](const Frame &frame) { return write ? isBlockWrite(frame) : isBlockRead(frame); };
+        const auto theBlock = [isBlock, block](const Frame &frame) {
+            return isBlock(frame) && addressOf(frame) == block * BlockSize;
+        };
+        shapeReader(reader, theBlock);
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        fillValidConfiguration();
+        ui.PopisEdit->setText(QStringLiteral("zůstane"));
+        StopPress stop([&] { return received(*sim, theBlock); });
+
+        click(write);
+
+        QVERIFY(stop.pressed());
+        QVERIFY(stop.keptThePromise());
+        QCOMPARE(stop.framesAfter(), 0);
+        QCOMPARE(app.boxTexts(), QStringList{write ? WriteFailedAt.arg(block * BlockSize) : ReadFailed});
+        QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Error);
+        expectIdle();
+        // No block behind the stopped one was asked for, and the reader keeps what it held.
+        const auto behind = [&](const Frame &frame) { return isBlock(frame) && addressOf(frame) > block * BlockSize; };
+        QCOMPARE(countReceived(*sim, behind), 0);
+        QCOMPARE(countReceived(*sim, isCompletion), 0);
+        QCOMPARE(sim->flash(), before);
+        if (!write)
+            QCOMPARE(ui.PopisEdit->text(), QStringLiteral("zůstane"));
+    }
+
+    // "Stop" comes as the reader has answered the last block: a read has not taken the image into the
+    // controls, a write is not completed, so the reader keeps its image.
+    void stopAfterTheLastBlock_data()
+    {
+        QTest::addColumn<bool>("write");
+        addLevelColumn([](int level, const QByteArray &suffix) {
+            QTest::newRow("Přečíst" + suffix) << false << level;
+            QTest::newRow("Zapsat" + suffix) << true << level;
+        });
+    }
+    void stopAfterTheLastBlock()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, level);
+        useLevel(level);
+        AppFixture app;
+        Ui::TKardimoPN512Form &ui = *KardimoPN512Form->ui;
+        fillValidConfiguration();
+        ui.PopisEdit->setText(QStringLiteral("zůstane"));
+        const QString caption = write ? QStringLiteral("Zapisuji zařízení") : QStringLiteral("Čtu data");
+        StopPress stop([&] {
+            const Ui::TProgressForm &progress = *ProgressForm->ui;
+            const auto *gauge = progress.Gauge2->isVisible() ? progress.Gauge2 : progress.Gauge1;
+            return ProgressForm->windowTitle() == caption && gauge->Progress() == ImageSize;
+        });
+
+        click(write);
+
+        QVERIFY(stop.pressed());
+        QVERIFY(stop.keptThePromise());
+        QCOMPARE(stop.framesAfter(), 0);
+        QCOMPARE(app.boxTexts(), QStringList{write ? WriteFailedAt.arg(ImageSize) : ReadFailed});
+        expectIdle();
+        QCOMPARE(countReceived(*sim, write ? isBlockWrite : isBlockRead), Blocks);
+        QCOMPARE(countReceived(*sim, isCompletion), 0);
+        QCOMPARE(sim->flash(), before);
+        if (!write)
+            QCOMPARE(ui.PopisEdit->text(), QStringLiteral("zůstane"));
+    }
+
+    // "Stop" once the reader has been asked to take the new image, while its answer is awaited: the reader
+    // may have taken it or not, and the user is told so, never that the write failed. Nothing more is sent.
+    void stopWhileTheCompletionIsAwaited_data()
+    {
+        QTest::addColumn<bool>("taken"); // the reader takes the image, its answer comes late
+        addLevelColumn([](int level, const QByteArray &suffix) {
+            QTest::newRow("reader busy for ever before taking it" + suffix) << false << level;
+            QTest::newRow("reader took it, its answer late" + suffix) << true << level;
+        });
+    }
+    void stopWhileTheCompletionIsAwaited()
+    {
+        QFETCH(bool, taken);
+        QFETCH(int, level);
+        useLevel(level);
+        if (taken)
+            sim->holdBackAnswer(3 * timings::StopPromiseMs, isCompletion, false);
+        else
+            sim->busyForeverOn(isCompletion, BusyAskMs, BusyIntervalMs);
+        AppFixture app;
+        fillValidConfiguration();
+        StopPress stop([&] { return received(*sim, isCompletion); });
+
+        click(true);
+
+        QVERIFY(stop.pressed());
+        QVERIFY(stop.keptThePromise());
+        QCOMPARE(stop.framesAfter(), 0);
+        QCOMPARE(app.boxTexts(), QStringList{transferoutcome::completionMayHaveBeenTaken()});
+        QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Warning);
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbOK));
+        expectIdle();
+        QCOMPARE(countReceived(*sim, isCompletion), 1);
+        QCOMPARE(sim->flash() != before, taken);
+    }
+
+    // "Stop" while the written image is read back for its check: the reader confirmed that it took the
+    // image, and the user is told that, not that the write failed.
+    void stopWhileTheWriteIsChecked_data()
+    {
+        QTest::addColumn<Reader>("reader");
+        addLevelColumn([](int level, const QByteArray &suffix) {
+            QTest::newRow("busy for ever" + suffix) << Reader::BusyForEver << level;
+            QTest::newRow("silent" + suffix) << Reader::Silent << level;
+        });
+    }
+    void stopWhileTheWriteIsChecked()
+    {
+        QFETCH(Reader, reader);
+        QFETCH(int, level);
+        useLevel(level);
+        shapeReader(reader, isBlockRead);
+        AppFixture app;
+        fillValidConfiguration();
+        StopPress stop([&] { return received(*sim, isBlockRead); });
+
+        click(true);
+
+        QVERIFY(stop.pressed());
+        QVERIFY(stop.keptThePromise());
+        QCOMPARE(stop.framesAfter(), 0);
+        QCOMPARE(app.boxTexts(), QStringList{transferoutcome::takenNotVerified()});
+        QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Warning);
+        expectIdle();
+        QVERIFY(sim->flash() != before);
+    }
+};
+
+QTEST_MAIN(TestTransferStop)
+#include "tst_transfer_stop.moc"
