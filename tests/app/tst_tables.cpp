@@ -187,9 +187,9 @@ private slots:
     void namesLoaded_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("LF") << QByteArray("Vrata\nSklad \nDílna\n");
-        QTest::newRow("CR LF") << QByteArray("Vrata\r\nSklad \r\nDílna\r\n");
-        QTest::newRow("lone CR") << QByteArray("Vrata\rSklad \rDílna");
+        QTest::newRow("LF") << QByteArray("Vrata\n Sklad \nDílna\n");
+        QTest::newRow("CR LF") << QByteArray("Vrata\r\n Sklad \r\nDílna\r\n");
+        QTest::newRow("lone CR") << QByteArray("Vrata\r Sklad \rDílna");
     }
 
     void namesLoaded()
@@ -200,7 +200,7 @@ private slots:
         click(ui()->NacitstPovoleniBtn, file);
         for (StringGrid *grid : {ui()->PovoleniSG, ui()->MaskaSG}) {
             QCOMPARE(grid->Cells(0, 1), QStringLiteral("Vrata"));
-            QCOMPARE(grid->Cells(0, 2), QStringLiteral("Sklad ")); // blanks are kept
+            QCOMPARE(grid->Cells(0, 2), QStringLiteral(" Sklad ")); // blanks are kept
             QCOMPARE(grid->Cells(0, 3), QStringLiteral("Dílna"));
             for (int row = 4; row < 121; ++row)
                 QCOMPARE(grid->Cells(0, row), QString());
@@ -236,12 +236,12 @@ private slots:
 
     void namesSavedAs120Lines()
     {
-        ui()->PovoleniSG->SetCells(0, 1, QStringLiteral("Vrata"));
+        ui()->PovoleniSG->SetCells(0, 1, QStringLiteral(" Vrata "));
         ui()->PovoleniSG->SetCells(0, 2, QString());
         ui()->MaskaSG->SetCells(0, 3, QStringLiteral("jen na čipu"));
         const QString file = path("saved.txt");
         click(ui()->UlozitPovoleniBtn, file);
-        QByteArray expected = "Vrata\n\n";
+        QByteArray expected = " Vrata \n\n";
         for (int n = 3; n <= 120; ++n)
             expected += QByteArray::number(n) + "\n";
         QCOMPARE(readFile(file), expected);
