@@ -2,7 +2,6 @@
 #include "platform/NumberText.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -58,32 +57,40 @@ TIniFile::TIniFile(const QString &fileName, qint64 maxBytes)
 
 TIniFile::TIniFile(const QString &fileName, qint64 maxBytes, bool mustExist)
     : fileName(fileName)
+    , newLineEnd(lineEnd)
 {
-    // A link that leads nowhere (or round in a loop) is read too, so that its reason is told.
-    const QFileInfo info(fileName);
-    if (mustExist || info.exists() || info.isSymLink())
+    // Only a missing file is a new one: a link that leads nowhere (or round in a loop) and a file that
+    // cannot be looked up are read too, so that their reason is told.
+    if (mustExist || !FileMissing(fileName))
         parse(ReadWholeFile(fileName, maxBytes));
 }
 
 namespace {
 
+// A line of the file: its bytes and its line end (none for a last line without one).
+struct ByteLine
+{
+    QByteArray bytes;
+    QByteArray end;
+};
+
 // The lines of the bytes: a line ends at LF, CR LF or a lone CR; a last line without a line end counts when
 // it is not empty.
-QList<QByteArray> byteLines(const QByteArray &data)
+std::vector<ByteLine> byteLines(const QByteArray &data)
 {
-    QList<QByteArray> lines;
+    std::vector<ByteLine> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < data.size(); ++i) {
         const char c = data.at(i);
         if (c != '\r' && c != '\n')
             continue;
-        lines << data.mid(start, i - start);
-        if (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n')
-            ++i;
+        const qsizetype endLength = c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n' ? 2 : 1;
+        lines.push_back(ByteLine{data.mid(start, i - start), data.mid(i, endLength)});
+        i += endLength - 1;
         start = i + 1;
     }
     if (start < data.size())
-        lines << data.mid(start);
+        lines.push_back(ByteLine{data.mid(start), QByteArray()});
     return lines;
 }
 
@@ -96,30 +103,47 @@ void TIniFile::parse(const QByteArray &raw)
         byteOrderMark = true;
         data.remove(0, byteOrderMarkBytes.size());
     }
-    Section *current = nullptr;
-    for (const QByteArray &bytes : byteLines(data)) {
+    Section *current = &preamble;
+    // Empty lines belong to the section they stand in when a line follows them there, else they stand
+    // between it and the next section.
+    std::vector<Line> empty;
+    const std::vector<ByteLine> lines = byteLines(data);
+    QByteArray firstLineEnd;
+    for (const ByteLine &bytes : lines) {
+        if (firstLineEnd.isEmpty())
+            firstLineEnd = bytes.end;
         // Each line by itself; U+FEFF where a line begins is a character of the line, as it was when the
         // whole text was read at once (the file's own mark is gone already).
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        const QString line = trimmed(decoder.decode(bytes));
+        const QString line = trimmed(decoder.decode(bytes.bytes));
         charactersReplaced = charactersReplaced || decoder.hasError();
-        if (line.isEmpty())
+        Line kept{QString(), line, false, true, bytes.bytes, bytes.end};
+        if (line.isEmpty()) {
+            empty.push_back(std::move(kept));
             continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']')) {
+            current->gap = std::move(empty);
+            empty.clear();
             current = &addSection(trimmed(line.mid(1, line.size() - 2)));
-            current->raw = bytes;
+            current->header = std::move(kept);
+            current->fromFile = true;
             continue;
         }
-        if (!current) {
-            preamble.push_back(bytes);
-            continue;
-        }
+        for (Line &blank : empty)
+            current->addLine(std::move(blank));
+        empty.clear();
         const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            current->addLine(Line{QString(), line, false, bytes});
-        else
-            current->addLine(Line{trimmed(line.left(equals)), trimmed(line.mid(equals + 1)), true, bytes});
+        if (current != &preamble && equals >= 0) {
+            kept.hasKey = true;
+            kept.key = trimmed(line.left(equals));
+            kept.value = trimmed(line.mid(equals + 1));
+        }
+        current->addLine(std::move(kept));
     }
+    current->gap = std::move(empty);
+    if (!firstLineEnd.isEmpty())
+        newLineEnd = firstLineEnd;
 }
 
 namespace {
@@ -181,8 +205,13 @@ QString TIniFile::EncodedValue(const QByteArray &value)
         plain = length > 0 && !isControl(uint8_t(value.at(i))) && !isByteOrderMark(value, i);
         i += std::max<qsizetype>(length, 1);
     }
-    if (plain)
-        return QString::fromUtf8(value);
+    if (plain) {
+        // Reading drops blanks at a value's ends and one pair of quotation marks around it: such a value
+        // goes into a pair of its own.
+        const QString text = QString::fromUtf8(value);
+        const bool blankEnd = !text.isEmpty() && (text.front() == u' ' || text.back() == u' ');
+        return blankEnd || unquoted(text) != text ? u'"' + text + u'"' : text;
+    }
     QString text = encodedMarker;
     for (qsizetype i = 0; i < value.size();) {
         const uint8_t byte = uint8_t(value.at(i));
@@ -253,7 +282,10 @@ TIniFile::Section &TIniFile::addSection(const QString &name)
 {
     if (!sectionIndex.contains(folded(name)))
         sectionIndex.insert(folded(name), sections.size());
-    sections.push_back(Section{name, {}, {}, {}});
+    Section section;
+    section.name = name;
+    section.header = Line{QString(), u'[' + name + u']', false, false, {}, newLineEnd};
+    sections.push_back(std::move(section));
     return sections.back();
 }
 
@@ -290,9 +322,9 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         found = &addSection(section);
     if (Line *line = const_cast<Line *>(findKey(*found, key))) {
         line->value = value;
-        line->raw.clear();
+        line->asRead = false;
     } else {
-        found->addLine(Line{key, value, true, {}});
+        found->addLine(Line{key, value, true, false, {}, newLineEnd});
     }
 }
 
@@ -336,25 +368,40 @@ QStringList TIniFile::Keys(const QString &section) const
 
 QByteArray TIniFile::Contents() const
 {
-    // Lines that the program did not write go back as the file had them, whatever their encoding.
-    const QByteArray end(lineEnd);
+    // Lines that the program did not write go back as the file had them, whatever their encoding, each with
+    // its own line end. A last line that had none gets one when a line follows it.
     QByteArray data;
     if (byteOrderMark)
         data += byteOrderMarkBytes;
-    for (const QByteArray &line : preamble)
-        data += line + end;
-    for (size_t i = 0; i < sections.size(); ++i) {
-        const Section &section = sections[i];
-        if (i > 0 || !preamble.empty())
-            data += end;
-        data += (section.raw.isEmpty() ? (u'[' + section.name + u']').toUtf8() : section.raw) + end;
-        for (const Line &line : section.lines) {
-            if (!line.raw.isEmpty())
-                data += line.raw;
-            else
-                data += (line.hasKey ? line.key + u'=' + line.value : line.value).toUtf8();
-            data += end;
-        }
+    bool ended = true;
+    const auto put = [&](const Line &line) {
+        if (!ended)
+            data += newLineEnd;
+        if (line.asRead)
+            data += line.raw;
+        else if (line.hasKey)
+            data += (line.key + u'=' + line.value).toUtf8();
+        else
+            data += line.value.toUtf8();
+        data += line.end;
+        ended = !line.end.isEmpty();
+    };
+    const auto putSection = [&](const Section &section) {
+        for (const Line &line : section.lines)
+            put(line);
+        for (const Line &line : section.gap)
+            put(line);
+    };
+    putSection(preamble);
+    const Section *previous = preamble.lines.empty() && preamble.gap.empty() ? nullptr : &preamble;
+    for (const Section &section : sections) {
+        // Between a section and the one before it stands what stood there in the file; a new section is
+        // parted from the one before by an empty line.
+        if (previous && previous->gap.empty() && !(previous->fromFile && section.fromFile))
+            put(Line{QString(), QString(), false, false, {}, newLineEnd});
+        put(section.header);
+        putSection(section);
+        previous = &section;
     }
     return data;
 }

@@ -11,23 +11,31 @@
 // An INI file held in memory and written back whole.
 //
 // Layout: UTF-8 text ("[section]" lines, "key=value" lines, one empty line between two sections, none after
-// the last; the platform's line end). Reading ends a line at LF, CR LF or a lone CR, trims white space and
-// control characters at both ends of every line, key and value, matches section and key names without regard
-// to ASCII case, ignores the key of a line without "=" (the line itself is kept) and strips one pair of
-// matching quotation marks around a value.
-// Saving keeps the file's other sections, keys and lines in place, byte for byte whatever their encoding,
-// replaces the values written and appends new sections and keys in the order in which they were first
-// written. A byte-order mark is kept.
+// the last). Reading ends a line at LF, CR LF or a lone CR, trims white space and control characters at both
+// ends of every line, key and value, matches section and key names without regard to ASCII case, ignores the
+// key of a line without "=" (the line itself is kept) and strips one pair of matching quotation marks around
+// a value.
+// Saving keeps the file's own shape: its other sections, keys and lines stay in place byte for byte whatever
+// their encoding, with their own line ends, and so do its empty lines (inside a section and between two);
+// a byte-order mark is kept. The values written replace their lines' text, each line keeping its line end;
+// new sections and keys are appended in the order in which they were first written (a section's new keys
+// after its last line that is not empty). A line the program adds ends as the file's first line does (a
+// CR LF file stays CR LF throughout); a new file, or one that has no line end yet, takes the platform's
+// (LF, CR LF on Windows). An empty line stands before a new section unless the file already has one there.
 //
-// A value that would not read back as it was written (a line break or another control character in it,
-// bytes that are no UTF-8) is written in an escaped form, EncodedValue: the marker \~" , the value's bytes,
-// and a closing ". Inside, a backslash stands as \\ and every control byte (0x00..0x1F, 0x7F) and every
-// byte that is no part of a UTF-8 character as \xHH (two upper-case hexadecimal digits); all else stands as
-// it is. The form cannot start another key or section (it holds no line break and begins with the marker),
-// its closing quotation mark keeps blanks at its ends, and reading leaves it as it stands (no quotation
-// marks around it to strip). A plain value that begins with the marker is escaped as well, so that it
-// reads back as typed. Files written before the form existed hold plain values, which read as before: an
-// earlier file holds the marker at a value's start only where someone typed these three characters there.
+// EncodedValue gives the text that stands for a value in the file so that reading gives the value back
+// whole. A value that reading would leave as it is stands as it is. A value that reading would change only
+// at its ends (a blank at an end, or the same quotation mark at both ends) is written in double quotation
+// marks, which reading strips again. A value that would not read back otherwise (a line break or another
+// control character in it, bytes that are no UTF-8) is written in the escaped form: the marker \~" , the
+// value's bytes, and a closing ". Inside, a backslash stands as \\ and every control byte (0x00..0x1F,
+// 0x7F) and every byte that is no part of a UTF-8 character as \xHH (two upper-case hexadecimal digits);
+// all else stands as it is. The form cannot start another key or section (it holds no line break and begins
+// with the marker), its closing quotation mark keeps blanks at its ends, and reading leaves it as it stands
+// (no quotation marks around it to strip). A plain value that begins with the marker is escaped as well, so
+// that it reads back as typed. Files written before these forms existed read as before: the quoted form is
+// what reading always took quotation marks around a value for, and an earlier file holds the marker at a
+// value's start only where someone typed these three characters there.
 class TIniFile
 {
 public:
@@ -43,7 +51,7 @@ public:
     bool CharactersReplaced() const { return charactersReplaced; }
 
     // The text that stands for the value's bytes in the file: the value itself when it reads back as it
-    // stands, else its escaped form (above).
+    // stands, in quotation marks when reading would change its ends, else its escaped form (above).
     static QString EncodedValue(const QByteArray &value);
     // The bytes of a value as read (ReadString): an escaped value's bytes, else the value's UTF-8 bytes.
     static QByteArray DecodedValue(const QString &read);
@@ -78,15 +86,18 @@ private:
         QString key;   // empty for a line that carries no key
         QString value; // the value as written, or the whole line when it carries no key
         bool hasKey = false;
-        QByteArray raw; // the line's bytes as the file had them; empty once the value is written
+        bool asRead = false; // the line goes back as the file had it (raw)
+        QByteArray raw;      // the line's bytes as the file had them
+        QByteArray end;      // its line end: the file's own (none for a last line without one), or newLineEnd
     };
     struct Section
     {
         QString name;
-        QByteArray raw; // the section's line as the file had it; empty for a new section
+        Line header; // the "[name]" line; none for the lines before the first section
         std::vector<Line> lines;
+        std::vector<Line> gap; // the empty lines after the section's last line that is not empty
         QHash<QString, size_t> keys; // the first line of each key, by its name folded to upper case
-
+        bool fromFile = false;
         void addLine(Line line);
         void reindex();
     };
@@ -101,7 +112,8 @@ private:
     bool byteOrderMark = false;
     bool ownerOnly = false;
     bool charactersReplaced = false;
-    std::vector<QByteArray> preamble; // lines before the first section, as the file had them
+    QByteArray newLineEnd; // what a line the program adds ends with
+    Section preamble{QString(), Line(), {}, {}, {}, true}; // the lines before the first section
     std::vector<Section> sections;
     QHash<QString, size_t> sectionIndex; // the first section of each name, folded to upper case
 };

@@ -534,6 +534,17 @@ QByteArray ReadWholeFile(const QString &fileName, qint64 maxBytes)
     return data;
 }
 
+bool FileMissing(const QString &fileName)
+{
+#ifdef _WIN32
+    const QFileInfo info(fileName);
+    return !info.exists() && !info.isSymLink();
+#else
+    struct stat info;
+    return ::lstat(QFile::encodeName(fileName).constData(), &info) != 0 && errno == ENOENT;
+#endif
+}
+
 QByteArray ReadFileStart(const QString &fileName, qint64 count)
 {
     FileReader file(fileName);

@@ -58,6 +58,11 @@ QString SaveTarget(const QString &fileName);
 // Reading refuses what is not a regular file (a device, a named pipe, a socket, a folder) without waiting on
 // it, and says why a file cannot be opened: missing, a link that leads nowhere or round in a loop, no access.
 
+// Whether nothing at all stands under the name: no file and no link, also none for want of a folder on the
+// way. A name that cannot be looked up (in a folder that the user may not search) is not missing: reading
+// it says why.
+bool FileMissing(const QString &fileName);
+
 // Reads the whole file when it holds at most maxBytes bytes; a larger one is refused with EFileTooLarge
 // after reading at most maxBytes + 1 bytes. Throws EFileError.
 QByteArray ReadWholeFile(const QString &fileName, qint64 maxBytes);

@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,12 +99,12 @@ QString memoLineKey(const QString &key, int line)
     return key + QLatin1Char('.') + QString::number(line);
 }
 
-// How values stand in a configuration file. Edits and combo boxes are written as they stand, as the file
-// layout has it (so blanks at their ends and a pair of quotation marks around them are lost on reading, as
-// always); a value that would not read back whole or would break its line (a line break or another control
-// character, and for the reader's password and description bytes that are no UTF-8) takes the escaped
-// form of the INI file (TIniFile::EncodedValue: \~"..." with \xHH for such bytes), which reads back byte
-// for byte. Files written before hold no escaped value and read as they always did.
+// How values stand in a configuration file: every edit, combo box, memo line and permission cell reads back
+// whole (TIniFile::EncodedValue). A value that reading would change at its ends (blanks there, or a pair of
+// quotation marks around it) is written in double quotation marks, which reading strips again; a value that
+// would not read back whole or would break its line (a line break or another control character, and for the
+// reader's password and description bytes that are no UTF-8) takes the escaped form \~"..." with \xHH for
+// such bytes, which reads back byte for byte. Files written before read as they always did.
 QString storedValue(const QByteArray &bytes)
 {
     return TIniFile::EncodedValue(bytes);
@@ -114,19 +113,6 @@ QString storedValue(const QByteArray &bytes)
 QString storedValue(const QString &text)
 {
     return TIniFile::EncodedValue(text.toUtf8());
-}
-
-// A memo line as a value that reads back as it stands: a line that reading would change (blanks at an end,
-// a pair of quotation marks around it) is written in double quotation marks, which reading strips again;
-// a line with control characters takes the escaped form.
-QString memoLineValue(const QString &line)
-{
-    const QString stored = storedValue(line);
-    if (stored != line)
-        return stored;
-    const bool edgeBlank = !line.isEmpty() && (line.front().unicode() <= u' ' || line.back().unicode() <= u' ');
-    const bool quoted = line.size() >= 2 && line.front() == line.back() && (line.front() == u'"' || line.front() == u'\'');
-    return edgeBlank || quoted ? QLatin1Char('"') + line + QLatin1Char('"') : line;
 }
 
 // The text of a value as read: an escaped value's bytes read as UTF-8.
@@ -253,9 +239,9 @@ void TKardimoPN512Form::WRITECOMPONENT(QObject *component, TIniFile &file, const
         if (!isSkipped(memo)) {
             // A value is one line: the first line stands under the memo's key, line n under "<key>.n".
             const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
-            file.WriteString(section, key, memoLineValue(lines.first()));
+            file.WriteString(section, key, storedValue(lines.first()));
             for (int n = 2; n <= lines.size(); ++n)
-                file.WriteString(section, memoLineKey(key, n), memoLineValue(lines[n - 1]));
+                file.WriteString(section, memoLineKey(key, n), storedValue(lines[n - 1]));
             for (int n = int(lines.size()) + 1; file.ValueExists(section, memoLineKey(key, n)); ++n)
                 file.DeleteKey(section, memoLineKey(key, n));
         }
@@ -503,10 +489,9 @@ void TKardimoPN512Form::LoadSTBtnClick()
     if (!OpenDialog2->Execute(this))
         return;
     const QString fileName = OpenDialog2->FileName;
-    // A missing file is passed over without a word; a link that leads nowhere is not missing: its reason is
-    // told.
-    const QFileInfo info(fileName);
-    if (!info.exists() && !info.isSymLink())
+    // A missing file is passed over without a word; any other file that cannot be read is told with its
+    // reason (a link that leads nowhere, a folder that the user may not search).
+    if (FileMissing(fileName))
         return;
     try {
         // Only the table is read, however long the file.

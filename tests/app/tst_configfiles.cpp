@@ -356,26 +356,70 @@ private slots:
         QCOMPARE(ui()->PevnaCastType->itemIndex(), 1);              // no number: unchanged
     }
 
-    void blanksAndQuotes_data()
+    // Whatever a field holds reads back whole through a file in a new set of windows, blanks and quotation
+    // marks at its ends included, typed or written into the file by hand, and so it does after the next
+    // save with nothing changed.
+    void valuesReadBackWhole_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("opened");
-        QTest::newRow("blank at the end") << "popis " << "popis";
-        QTest::newRow("single quotes") << "'popis'" << "popis";
-        QTest::newRow("double quotes") << "\"popis\"" << "popis";
-        QTest::newRow("one quote") << "'popis" << "'popis";
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("handWritten"); // the value as the file holds it; empty: typed
+        QTest::addColumn<QString>("value");
+        QTest::newRow("description, blank at the end") << "PopisEdit" << QByteArray() << "popis ";
+        QTest::newRow("description in single quotes") << "PopisEdit" << QByteArray() << "'popis'";
+        QTest::newRow("description in double quotes") << "PopisEdit" << QByteArray() << "\"popis\"";
+        QTest::newRow("description, one quote") << "PopisEdit" << QByteArray() << "'popis";
+        QTest::newRow("password") << "HesloEdit" << QByteArray() << " tajne ";
+        QTest::newRow("combo box") << "TypOznameniCB" << QByteArray() << " 5 ";
+        QTest::newRow("edit of the chip page") << "JmenoUzivateleEdit" << QByteArray() << "  Eva";
+        QTest::newRow("permission name") << "JmenoPovoleni1" << QByteArray() << "Sklad ";
+        QTest::newRow("hand-quoted password") << "HesloEdit" << QByteArray("\" tajne \"") << " tajne ";
+        QTest::newRow("hand-quoted description") << "PopisEdit" << QByteArray("\"  Vchod  \"") << "  Vchod  ";
+        QTest::newRow("hand-quoted permission name") << "JmenoPovoleni1" << QByteArray("\"Sklad \"") << "Sklad ";
+        QTest::newRow("single quotation marks by hand") << "PopisEdit" << QByteArray("' a '") << " a ";
+        QTest::newRow("quotation marks inside a pair") << "PopisEdit" << QByteArray("\"\"x\"\"") << "\"x\"";
+        QTest::newRow("quoted with no need") << "IDEdit" << QByteArray("\"12\"") << "12";
     }
 
-    void blanksAndQuotes()
+    void valuesReadBackWhole()
     {
-        QFETCH(QString, typed);
-        QFETCH(QString, opened);
-        ui()->PopisEdit->setText(typed);
-        const QString file = path("quotes.Kardimo");
-        save(file);
-        ui()->PopisEdit->setText(QStringLiteral("jiný"));
-        open(file);
-        QCOMPARE(ui()->PopisEdit->text(), opened);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, handWritten);
+        QFETCH(QString, value);
+        const bool permission = key.startsWith(QLatin1String("JmenoPovoleni"));
+        const auto field = [&]() -> QString {
+            if (permission)
+                return ui()->PovoleniSG->Cells(0, 1);
+            QWidget *control = KardimoPN512Form->findChild<QWidget *>(key);
+            if (auto *combo = qobject_cast<QComboBox *>(control))
+                return combo->currentText();
+            return qobject_cast<QLineEdit *>(control)->text();
+        };
+        QString file = path("whole.Kardimo");
+        if (handWritten.isEmpty()) {
+            if (permission)
+                ui()->PovoleniSG->SetCells(0, 1, value);
+            else if (auto *combo = KardimoPN512Form->findChild<QComboBox *>(key))
+                combo->setEditText(value);
+            else
+                KardimoPN512Form->findChild<QLineEdit *>(key)->setText(value);
+            save(file);
+        } else {
+            QWidget *control = KardimoPN512Form->findChild<QWidget *>(key);
+            const QString section = permission ? QStringLiteral("Porovnávání")
+                                               : ui()->PageControl1->tabText(ui()->PageControl1->indexOf(control->parentWidget()));
+            file = fileWith('[' + section.toUtf8() + "]\n" + key.toUtf8() + '=' + handWritten + '\n');
+        }
+        for (const char *next : {"next.Kardimo", "again.Kardimo"}) {
+            app.reset();
+            app = std::make_unique<AppFixture>();
+            open(file);
+            QCOMPARE(field(), value);
+            if (permission)
+                QCOMPARE(ui()->MaskaSG->Cells(0, 1), value);
+            file = path(next);
+            save(file);
+            QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxes.value(0).text));
+        }
     }
 
     // Lone CR line ends are line ends; a file in the Windows code page opens with the characters that
@@ -419,6 +463,22 @@ private slots:
         QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("StaryKlic"), QString()), QStringLiteral("1"));
         QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("PopisEdit"), QString()), QStringLiteral("nový"));
         QCOMPARE(written.Sections().first(), QStringLiteral("Cizí"));
+    }
+
+    // Saving over a file keeps its shape: a CR LF file stays CR LF throughout, its foreign lines, remarks and
+    // empty lines (inside a section too) as they were.
+    void savingKeepsTheFileShape()
+    {
+        const QByteArray foreign = "; Vchod A\r\n[Cizí]\r\nklic = hodnota\r\n\r\n; poznámka\r\njiny=2\r\n\r\n\r\n";
+        const QString file = fileWith(foreign + "[Konfigurace]\r\nStaryKlic=1\r\n\r\nPopisEdit=starý\r\n");
+        ui()->PopisEdit->setText(QStringLiteral("nový"));
+        save(file);
+        QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxes.value(0).text));
+        const QByteArray saved = readFile(file);
+        QVERIFY2(saved.startsWith(foreign + "[Konfigurace]\r\nStaryKlic=1\r\n\r\nPopisEdit=nový\r\nIDEdit="), saved.left(200).constData());
+        QCOMPARE(saved.count("\r\n"), saved.count('\n'));
+        QCOMPARE(saved.count("\r\n"), saved.count('\r'));
+        QVERIFY(saved.endsWith("\r\n\r\n[Kardimo]\r\nCodeTable=" + QByteArray(512, '0') + "\r\n"));
     }
 
     void hexMemoOpensWithoutConversion()

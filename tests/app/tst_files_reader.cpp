@@ -146,6 +146,49 @@ private slots:
         const QList<QByteArray> lines = readFile(file).split('\n');
         QVERIFY(std::none_of(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("ZmenaLEDEdit=9"); }));
     }
+
+    // A password written to the reader and saved into a file logs in on another day: the file is opened in
+    // a new set of windows and "Přečíst" is let in with the password as it was typed.
+    void passwordThroughTheFileLogsIn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("blanks at both ends") << " tajne ";
+        QTest::newRow("blank at the end") << "tajne ";
+        QTest::newRow("double quotation marks around") << "\"tajne\"";
+        QTest::newRow("single quotation marks around") << "'tajne'";
+        QTest::newRow("blanks only") << "   ";
+    }
+
+    void passwordThroughTheFileLogsIn()
+    {
+        QFETCH(QString, password);
+        const QString file = dir.filePath(QStringLiteral("heslo.Kardimo"));
+        {
+            AppFixture app;
+            ui().ReadButton->click();
+            QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+            ui().HesloEdit->setText(password);
+            ui().WriteButton->click();
+            QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+            chosen = file;
+            ui().SaveButton->click();
+            QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        }
+        // The reader holds the password byte for byte.
+        const ReaderSim::Flash held = sim->flash();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(held.data()) + PasswordOffset, PasswordSize),
+                 password.toUtf8().leftJustified(PasswordSize, '\0'));
+
+        if (!FTASSIGNED())
+            QVERIFY(openSimulatorPort(*sim) >= 0);
+        AppFixture app;
+        chosen = file;
+        ui().OpenButton->click();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        ui().ReadButton->click();
+        QVERIFY2(app.boxes.isEmpty(), qPrintable(app.boxes.value(0).text));
+        QCOMPARE(ui().HesloEdit->text(), password);
+    }
 };
 
 QTEST_MAIN(TestFilesReader)

@@ -128,6 +128,52 @@ private slots:
         QVERIFY(app->boxes.isEmpty());
     }
 
+    // Only a missing code-table file is passed over without a word: any other that cannot be read is told,
+    // with its reason, and the table stays as it was.
+    void unreadableCodeTable_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason"); // empty: nothing is said
+        QTest::newRow("missing") << "chybi.CodeTable" << "";
+        QTest::newRow("in a missing folder") << "chybi/tabulka.CodeTable" << "";
+        QTest::newRow("in a folder that may not be searched") << "zamceno/tabulka.CodeTable" << "Přístup byl odepřen";
+        QTest::newRow("link that leads nowhere") << "odkaz.CodeTable" << "Odkaz vede na soubor, který neexistuje (%1)";
+        QTest::newRow("a folder") << "slozka.CodeTable" << "Je to složka";
+    }
+
+    void unreadableCodeTable()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("zamceno")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("slozka.CodeTable")));
+        writeFile(path("zamceno/tabulka.CodeTable"), counting(256));
+        QFile::link(path("chybi.CodeTable"), path("odkaz.CodeTable"));
+        // The folder may be read but not searched: the file in it cannot be looked up. The folder of the
+        // check lets the user in.
+        const QFileDevice::Permissions read = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+            QFileDevice::ReadOther;
+        const QFileDevice::Permissions open = read | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(dir.path(), open));
+        QVERIFY(QFile::setPermissions(path("zamceno"), read));
+        CODETABLE.fill(0x33);
+        {
+            const AsAnOrdinaryUser user;
+            click(ui()->LoadSTBtn, path(file.toLatin1().constData()));
+        }
+        QVERIFY(QFile::setPermissions(path("zamceno"), open));
+        QCOMPARE(tableBytes(), QByteArray(256, '\x33'));
+        if (reason.isEmpty()) {
+            QVERIFY(app->boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(app->boxes.size(), 1);
+        QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
+        if (reason.contains(QLatin1String("%1")))
+            reason = reason.arg(path("chybi.CodeTable"));
+        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor nelze otevřít: %1\n%2").arg(path(file.toLatin1().constData()), reason));
+    }
+
     void codeTableSaveFailure()
     {
         click(ui()->SaveSTBtn, path("nowhere/table.CodeTable"));
@@ -141,9 +187,9 @@ private slots:
     void namesLoaded_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("LF") << QByteArray("Vrata\nSklad \nDílna\n");
-        QTest::newRow("CR LF") << QByteArray("Vrata\r\nSklad \r\nDílna\r\n");
-        QTest::newRow("lone CR") << QByteArray("Vrata\rSklad \rDílna");
+        QTest::newRow("LF") << QByteArray("Vrata\n Sklad \nDílna\n");
+        QTest::newRow("CR LF") << QByteArray("Vrata\r\n Sklad \r\nDílna\r\n");
+        QTest::newRow("lone CR") << QByteArray("Vrata\r Sklad \rDílna");
     }
 
     void namesLoaded()
@@ -154,7 +200,7 @@ private slots:
         click(ui()->NacitstPovoleniBtn, file);
         for (StringGrid *grid : {ui()->PovoleniSG, ui()->MaskaSG}) {
             QCOMPARE(grid->Cells(0, 1), QStringLiteral("Vrata"));
-            QCOMPARE(grid->Cells(0, 2), QStringLiteral("Sklad ")); // blanks are kept
+            QCOMPARE(grid->Cells(0, 2), QStringLiteral(" Sklad ")); // blanks are kept
             QCOMPARE(grid->Cells(0, 3), QStringLiteral("Dílna"));
             for (int row = 4; row < 121; ++row)
                 QCOMPARE(grid->Cells(0, row), QString());
@@ -190,12 +236,12 @@ private slots:
 
     void namesSavedAs120Lines()
     {
-        ui()->PovoleniSG->SetCells(0, 1, QStringLiteral("Vrata"));
+        ui()->PovoleniSG->SetCells(0, 1, QStringLiteral(" Vrata "));
         ui()->PovoleniSG->SetCells(0, 2, QString());
         ui()->MaskaSG->SetCells(0, 3, QStringLiteral("jen na čipu"));
         const QString file = path("saved.txt");
         click(ui()->UlozitPovoleniBtn, file);
-        QByteArray expected = "Vrata\n\n";
+        QByteArray expected = " Vrata \n\n";
         for (int n = 3; n <= 120; ++n)
             expected += QByteArray::number(n) + "\n";
         QCOMPARE(readFile(file), expected);

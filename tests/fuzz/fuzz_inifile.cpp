@@ -1,5 +1,5 @@
 // The INI reader on arbitrary file contents: every section and key reads, a file written from what was
-// read reads back as the same file, and a value written reads back as written.
+// read is the file itself, and a value written reads back as written.
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -25,19 +25,6 @@ QString fileWith(const QString &path, const QByteArray &contents)
     return path;
 }
 
-// A plain value as reading gives it back: without the blanks at its ends and one pair of quotation marks
-// around it.
-QString plainAsRead(QString value)
-{
-    while (value.startsWith(QLatin1Char(' ')))
-        value.remove(0, 1);
-    while (value.endsWith(QLatin1Char(' ')))
-        value.chop(1);
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -57,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const QByteArray written = ini.Contents();
+    require(written == input);
     TIniFile again(fileWith(path, written));
     // Text that begins with U+FEFF cannot be told from a byte-order mark when it is read again.
     const QByteArray mark("\xEF\xBB\xBF");
@@ -74,17 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(saved.ReadString(QStringLiteral("konfigurace"), QStringLiteral("popisedit"), QString()) ==
             QStringLiteral("Vchod"));
 
-    // Any bytes as a value: the escaped form reads back byte for byte (a plain value without the blanks at
-    // its ends, which reading drops), on one line of its own.
+    // Any bytes as a value read back byte for byte, on one line of their own.
     const QByteArray value = input.left(64);
     again.WriteString(QStringLiteral("Konfigurace"), QStringLiteral("HesloEdit"), TIniFile::EncodedValue(value));
     again.WriteString(QStringLiteral("Konfigurace"), QStringLiteral("Dalsi"), QStringLiteral("1"));
     const TIniFile escaped(fileWith(path, again.Contents()));
     const QString read = escaped.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("HesloEdit"), QString());
-    if (TIniFile::IsEncodedValue(read))
-        require(TIniFile::DecodedValue(read) == value);
-    else
-        require(read == plainAsRead(QString::fromUtf8(value)));
+    require(TIniFile::DecodedValue(read) == value);
     require(escaped.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("Dalsi"), QString()) == QStringLiteral("1"));
     return 0;
 }

@@ -43,3 +43,29 @@ inline void makeSocket(const QString &path)
     ::close(socket);
 }
 #endif
+
+#ifndef _WIN32
+// While it lives, the process runs as an ordinary user ("nobody", in the superuser's groups still) when it
+// runs as the superuser, whom no permission of a file or folder would hold back; it becomes the superuser
+// again at the end. An ordinary user stays who they are. What the user is to reach must let its group and
+// others reach it as well as its owner.
+class AsAnOrdinaryUser
+{
+public:
+    AsAnOrdinaryUser()
+        : changed(::geteuid() == 0 && ::setresuid(NobodyId, NobodyId, 0) == 0)
+    {
+    }
+    ~AsAnOrdinaryUser()
+    {
+        if (changed && ::setresuid(0, 0, 0) != 0)
+            qFatal("cannot become the superuser again");
+    }
+    AsAnOrdinaryUser(const AsAnOrdinaryUser &) = delete;
+    AsAnOrdinaryUser &operator=(const AsAnOrdinaryUser &) = delete;
+
+private:
+    static constexpr uid_t NobodyId = 65534;
+    bool changed;
+};
+#endif

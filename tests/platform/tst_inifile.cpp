@@ -39,14 +39,21 @@ class TestIniFile : public QObject
     Q_OBJECT
 
 private slots:
-    // A value that would not read back as it stands is written in the escaped form, which gives its bytes
-    // back through a file; any other value stands as it is.
+    // Every value reads back whole through a file: one that reading would change at its ends is written in
+    // quotation marks, one that would not read back at all in the escaped form; any other stands as it is.
     void escapedValues_data()
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("written");
         QTest::newRow("plain") << QByteArray("Dílna [1] = 'a'") << QStringLiteral("Dílna [1] = 'a'");
-        QTest::newRow("blanks at the ends stay plain") << QByteArray(" a ") << QStringLiteral(" a ");
+        QTest::newRow("blanks at the ends") << QByteArray(" a ") << QStringLiteral("\" a \"");
+        QTest::newRow("blank at the end") << QByteArray("Sklad ") << QStringLiteral("\"Sklad \"");
+        QTest::newRow("blanks only") << QByteArray("  ") << QStringLiteral("\"  \"");
+        QTest::newRow("double quotation marks around") << QByteArray("\"a\"") << QStringLiteral("\"\"a\"\"");
+        QTest::newRow("single quotation marks around") << QByteArray("'a'") << QStringLiteral("\"'a'\"");
+        QTest::newRow("two quotation marks") << QByteArray("''") << QStringLiteral("\"''\"");
+        QTest::newRow("one quotation mark stays plain") << QByteArray("'a") << QStringLiteral("'a");
+        QTest::newRow("blank and line feed") << QByteArray(" a\n") << QStringLiteral("\\~\" a\\x0A\"");
         QTest::newRow("line feed") << QByteArray("a\nb") << QStringLiteral("\\~\"a\\x0Ab\"");
         QTest::newRow("CR, NUL, DEL, backslash") << QByteArray("\r\0\x7F\\", 4) << QStringLiteral("\\~\"\\x0D\\x00\\x7F\\\\\"");
         QTest::newRow("not UTF-8, a character kept") << QByteArray("\xED\xC4\x8D") << QStringLiteral("\\~\"\\xEDč\"");
@@ -73,11 +80,7 @@ private slots:
         ini.UpdateFile();
         const TIniFile read(path);
         QCOMPARE(read.Keys(QStringLiteral("A")), (QStringList{"vor", "K", "nach"}));
-        const QByteArray back = TIniFile::DecodedValue(read.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString()));
-        if (value.startsWith(' '))
-            QCOMPARE(back, value.trimmed()); // plain values lose blanks at their ends, as always
-        else
-            QCOMPARE(back, value);
+        QCOMPARE(TIniFile::DecodedValue(read.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString())), value);
     }
 
     // Lines the program does not write go back byte for byte, whatever their encoding; a value written
@@ -201,9 +204,55 @@ private slots:
         ini.WriteString(QStringLiteral("Konfigurace"), QStringLiteral("New"), QStringLiteral("n"));
         ini.WriteString(QStringLiteral("Kardimo"), QStringLiteral("CodeTable"), QStringLiteral("AB"));
         ini.UpdateFile();
-        QCOMPARE(readFile(path), QByteArray("[Other]\nForeign=kept\n; a remark\n\n"
+        QCOMPARE(readFile(path), QByteArray("[Other]\nForeign=kept\n; a remark\n\n\n"
                                             "[konfigurace]\nIDEdit=7\nX=old\nNew=n\n\n"
                                             "[Kardimo]\nCodeTable=AB\n"));
+    }
+
+    // A file keeps its own shape where the program does not write: every line its own line end, its empty
+    // lines and remarks where they stand. A line written in place keeps its line end; a line the program adds
+    // ends as the file's first line does.
+    void fileShapeIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("CR LF") << QByteArray("[S]\r\nA=1\r\n; remark\r\n\r\n[Cizí]\r\nx = 1\r\n")
+                               << QByteArray("[S]\r\nA=7\r\n; remark\r\nNew=n\r\n\r\n[Cizí]\r\nx = 1\r\n\r\n"
+                                             "[Kardimo]\r\nCodeTable=AB\r\n");
+        QTest::newRow("lone CR") << QByteArray("[S]\rA=1\r")
+                                 << QByteArray("[S]\rA=7\rNew=n\r\r[Kardimo]\rCodeTable=AB\r");
+        QTest::newRow("mixed line ends") << QByteArray("[S]\r\nA=1\nB=2\r\n")
+                                         << QByteArray("[S]\r\nA=7\nB=2\r\nNew=n\r\n\r\n[Kardimo]\r\nCodeTable=AB\r\n");
+        QTest::newRow("empty lines inside a section") << QByteArray("[S]\nB=1\n\n \t\nA=1\n")
+                                                      << QByteArray("[S]\nB=1\n\n \t\nA=7\nNew=n\n\n[Kardimo]\nCodeTable=AB\n");
+        QTest::newRow("empty lines between sections and at the end")
+            << QByteArray("[S]\nA=1\n\n\n[Kardimo]\nCodeTable=00\n\n")
+            << QByteArray("[S]\nA=7\nNew=n\n\n\n[Kardimo]\nCodeTable=AB\n\n");
+        QTest::newRow("no empty line between sections") << QByteArray("[S]\nA=1\n[Kardimo]\nCodeTable=00\n")
+                                                        << QByteArray("[S]\nA=7\nNew=n\n[Kardimo]\nCodeTable=AB\n");
+        QTest::newRow("no line end at the end, a line added")
+            << QByteArray("[S]\r\nA=1") << QByteArray("[S]\r\nA=7\r\nNew=n\r\n\r\n[Kardimo]\r\nCodeTable=AB\r\n");
+        QTest::newRow("no line end at the end, still last") << QByteArray("[S]\nA=1\n\n[Kardimo]\nCodeTable=00")
+                                                            << QByteArray("[S]\nA=7\nNew=n\n\n[Kardimo]\nCodeTable=AB");
+        QTest::newRow("lines before the first section") << QByteArray("; Dílna\r\n\r\n[S]\r\nA=1\r\n")
+                                                        << QByteArray("; Dílna\r\n\r\n[S]\r\nA=7\r\nNew=n\r\n\r\n"
+                                                                      "[Kardimo]\r\nCodeTable=AB\r\n");
+    }
+
+    void fileShapeIsKept()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, file);
+        TIniFile ini(path);
+        // Nothing written: the file as it was.
+        QCOMPARE(ini.Contents(), file);
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("7"));
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("New"), QStringLiteral("n"));
+        ini.WriteString(QStringLiteral("Kardimo"), QStringLiteral("CodeTable"), QStringLiteral("AB"));
+        ini.UpdateFile();
+        QCOMPARE(readFile(path), saved);
     }
 
     void deletingAKey()
