@@ -1,6 +1,7 @@
 // THexEdit: properties, geometry, painting, keyboard, clipboard and mouse of the hexadecimal editor.
 #include "controls/HexEdit.h"
 
+#include "controls/AccessibleEdits.h"
 #include "controls/DesignMode.h"
 #include "controls/HexShared.h"
 #include "controls/LclColor.h"
@@ -274,6 +275,7 @@ void THexEdit::setColor(const QColor &value)
 
 void THexEdit::setText(const QByteArray &value)
 {
+    const QByteArray before = DataBeforeChange();
     FText = value.left(MaxLength);
     // The cursor and the selection stay where they are, but not beyond the end of the new data.
     const int64_t end = int64_t(FText.size()) + 1;
@@ -284,16 +286,18 @@ void THexEdit::setText(const QByteArray &value)
     FSelAnchor = int32_t(anchor);
     FSelLength = int32_t(other - anchor);
     Paint();
-    DataChanged();
+    DataChanged(before);
 }
 
-void THexEdit::DataChanged()
+QByteArray THexEdit::DataBeforeChange() const
 {
-    // Assistive tools read the value again.
-    QAccessibleEvent changed(this, QAccessible::ValueChanged);
-    QAccessible::updateAccessibility(&changed);
-    QAccessibleEvent text(this, QAccessible::TextUpdated);
-    QAccessible::updateAccessibility(&text);
+    // Kept only while an assistive tool listens: a kept copy makes the next edit copy the data.
+    return QAccessible::isActive() ? FText : QByteArray();
+}
+
+void THexEdit::DataChanged(const QByteArray &before)
+{
+    ostrik::hexEditDataChanged(this, before);
 }
 
 void THexEdit::CursorMoved()
@@ -1056,11 +1060,11 @@ void THexEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
     emit OnKeyDown(this, key, shift);
     if (key != 0) {
         const int64_t position = BytePosition();
-        const qsizetype length = FText.size();
         const bool edits = editsData(keyAction(key, shift));
+        const QByteArray before = edits ? DataBeforeChange() : QByteArray();
         ProcessKey(key, shift);
-        if (edits && FText.size() != length)
-            DataChanged();
+        if (edits)
+            DataChanged(before);
         if (BytePosition() != position)
             CursorMoved();
     }
@@ -1418,8 +1422,9 @@ void THexEdit::TypeCharacter(uint8_t byte)
 void THexEdit::KeyPress(char &key)
 {
     emit OnKeyPress(this, key);
+    const QByteArray before = DataBeforeChange();
     TypeKey(key);
-    DataChanged();
+    DataChanged(before);
     CursorMoved();
 }
 

@@ -252,8 +252,10 @@ private:
     // Appends a zero byte when the data has room for it.
     bool AppendZero();
     bool ShowsCursor() const;
-    // Tell assistive tools of a change of the data, of the cursor.
-    void DataChanged();
+    // Tell assistive tools of a change of the data (from the data before it, DataBeforeChange()), of the
+    // cursor.
+    QByteArray DataBeforeChange() const;
+    void DataChanged(const QByteArray &before);
     void CursorMoved();
     void TypeKey(char key);
 
