@@ -14,7 +14,7 @@ namespace accessibledisplays {
 // Installs the factory (done when the library is loaded; more calls do nothing).
 KARDIMO_CONTROLS_EXPORT void install();
 
-// Tells assistive tools that the control's value is now value.
+// Tells assistive tools that the control's value is now value (the labelled range inputs tell theirs so too).
 void valueChanged(QObject *control, const QVariant &value);
 // Tells assistive tools that the control's checked state changed.
 void checkedChanged(QObject *control);

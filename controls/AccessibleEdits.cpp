@@ -1,14 +1,18 @@
-// The accessible interfaces of the hexadecimal editor and of the hexadecimal line's edits, and the factory
-// that gives them to assistive tools.
+// The accessible interfaces of the hexadecimal editor, of the hexadecimal line's edits and of the labelled
+// range inputs, and the factory that gives them to assistive tools.
 #include "controls/AccessibleEdits.h"
 
+#include "controls/Edits.h"
 #include "controls/HexEdit.h"
 #include "controls/HexLine.h"
+#include "controls/HexShared.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace ostrik {
@@ -18,17 +22,73 @@ namespace {
 // Characters of the editor's text: byte p as its two digits and a blank at 3(p - 1).
 QString hexPairs(const QByteArray &data, qsizetype firstByte, qsizetype count)
 {
-    static const char digits[] = "0123456789ABCDEF";
     QString text;
     text.reserve(3 * count);
     for (qsizetype i = firstByte; i < firstByte + count && i < data.size(); ++i) {
-        const auto byte = uint8_t(data.at(i));
-        text += QLatin1Char(digits[byte >> 4]);
-        text += QLatin1Char(digits[byte & 0x0F]);
+        text += hexshared::hexPair(uint8_t(data.at(i)));
         text += QLatin1Char(' ');
     }
     return text;
 }
+
+// The smallest change of a value that its edit writes: a unit of the last decimal, or, for an integer,
+// one. A negative count of decimals writes an exponent form, which has no such step.
+QVariant valueStep(const TRangeInput *) { return 1; }
+QVariant valueStep(const TFloatRangeInput *input)
+{
+    return input->Decimals() >= 0 ? std::pow(10.0, -double(input->Decimals())) : 0.0;
+}
+
+// A labelled range input as Qt's spin boxes are to assistive tools: a spin box named by its caption,
+// whose value is its edit's text and, through the value interface, its edit's Value within MinRange ..
+// MaxRange. The caption and the edit stay its children (a label and editable text).
+template <typename Input>
+class AccessibleRangeInput : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit AccessibleRangeInput(Input *input)
+        : QAccessibleWidget(input, QAccessible::SpinBox)
+    {
+    }
+
+    Input *input() const { return static_cast<Input *>(widget()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        switch (type) {
+        case QAccessible::Name:
+            // The accessible name, else the caption, else what names any widget (a buddy label).
+            if (widget()->accessibleName().isEmpty() && !input()->CaptionName().isEmpty())
+                return input()->CaptionName();
+            break;
+        case QAccessible::Value:
+            return input()->Text();
+        default:
+            break;
+        }
+        return QAccessibleWidget::text(type);
+    }
+
+    QVariant currentValue() const override { return input()->Value(); }
+    // As typing a value would: nothing while the edit takes no input.
+    void setCurrentValue(const QVariant &value) override
+    {
+        using Value = decltype(input()->Value());
+        if (!input()->isEnabled() || input()->EmbeddedEdit()->isReadOnly() || !value.canConvert<Value>())
+            return;
+        input()->SetValue(value.value<Value>());
+    }
+    QVariant maximumValue() const override { return input()->MaxRange(); }
+    QVariant minimumValue() const override { return input()->MinRange(); }
+    QVariant minimumStepSize() const override { return valueStep(input()); }
+};
 
 } // namespace
 
@@ -256,6 +316,37 @@ void AccessibleHexEdit::scrollToSubstring(int startIndex, int)
     setCursorPosition(startIndex);
 }
 
+void hexEditDataChanged(THexEdit *edit, const QByteArray &before)
+{
+    if (!QAccessible::isActive())
+        return;
+    const QByteArray after = edit->Text();
+    // The bytes both have in common at the start, then at the end.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    const qsizetype head = std::mismatch(before.cbegin(), before.cbegin() + shorter, after.cbegin()).first - before.cbegin();
+    const qsizetype tail = std::mismatch(before.crbegin(), before.crbegin() + (shorter - head), after.crbegin()).first -
+                           before.crbegin();
+    const qsizetype removed = before.size() - head - tail;
+    const qsizetype inserted = after.size() - head - tail;
+    if (removed == 0 && inserted == 0)
+        return;
+    // In characters of the text (three a byte), as far as the text interface counts.
+    const auto offset = [](int64_t bytes) { return int(std::min<int64_t>(3 * bytes, INT32_MAX)); };
+    const int position = offset(head);
+    const QString removedText(offset(head + removed) - position, QLatin1Char(' '));
+    const QString insertedText = hexPairs(after, head, inserted).left(offset(head + inserted) - position);
+    if (removed == 0) {
+        QAccessibleTextInsertEvent event(edit, position, insertedText);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted == 0) {
+        QAccessibleTextRemoveEvent event(edit, position, removedText);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(edit, position, removedText, insertedText);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 // ---- THexLine's edits --------------------------------------------------------------------------------------
 
 AccessibleHexLineView::AccessibleHexLineView(QWidget *widget)
@@ -365,6 +456,10 @@ QAccessibleInterface *accessibleEditsFactory(const QString &className, QObject *
         return new AccessibleHexEdit(widget);
     if (className == QLatin1String("HexLineView"))
         return new AccessibleHexLineView(widget);
+    if (className == QLatin1String("TRangeInput"))
+        return new AccessibleRangeInput<TRangeInput>(static_cast<TRangeInput *>(widget));
+    if (className == QLatin1String("TFloatRangeInput"))
+        return new AccessibleRangeInput<TFloatRangeInput>(static_cast<TFloatRangeInput *>(widget));
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
-// What assistive tools learn of the hexadecimal editor and the hexadecimal line's edits (internal).
+// What assistive tools learn of the hexadecimal editor, the hexadecimal line's edits and the labelled
+// range inputs (internal).
 #pragma once
 
 #include <QAccessibleWidget>
@@ -106,7 +107,13 @@ private:
     HexLineView *view() const;
 };
 
-// The factory the controls library installs: the interfaces above for their classes, none for others.
+// Tells assistive tools, while one listens, that the editor's data changed from before to what it holds
+// now, as Qt's text edits tell a change of their text: the characters from the first byte that differs
+// to the last one, the removed ones as blanks of their count.
+void hexEditDataChanged(THexEdit *edit, const QByteArray &before);
+
+// The factory the controls library installs: the interfaces above for their classes, and spin boxes for
+// the labelled range inputs (TRangeInput, TFloatRangeInput); none for others.
 QAccessibleInterface *accessibleEditsFactory(const QString &className, QObject *object);
 
 } // namespace ostrik

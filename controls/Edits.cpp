@@ -1,5 +1,6 @@
 #include "controls/Edits.h"
 
+#include "controls/AccessibleDisplays.h"
 #include "controls/DesignMode.h"
 #include "controls/LclColor.h"
 #include "platform/NumberText.h"
@@ -447,10 +448,14 @@ QSize LabelledRangeInput::minimumSizeHint() const
     return hint.boundedTo(QSize(MaxHintExtent, MaxHintExtent));
 }
 
-void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded)
+void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded,
+                                    std::function<QVariant()> value)
 {
     FEdit = edit;
     FEditFormLoaded = std::move(formLoaded);
+    // Every change of the text is one of the value assistive tools read (the text, and the number in it).
+    connect(FEdit, &QLineEdit::textChanged, this,
+            [this, value = std::move(value)] { accessibledisplays::valueChanged(this, value()); });
     // Focus given to the control (by a label's buddy, by setFocus) goes to the edit; the control takes
     // focus as its edit does (a label gives focus only to a buddy that takes it), while Tab passes it
     // by for the edit.
@@ -531,14 +536,20 @@ void LabelledRangeInput::SetHint(const QString &value)
     FLabel->setToolTip(value);
 }
 
+QString LabelledRangeInput::CaptionName() const
+{
+    QString name = FLabel->text();
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return name;
+}
+
 void LabelledRangeInput::captionChanged()
 {
     // The caption names the edit for assistive tools (its mnemonic mark left out), unless the edit was
     // given a name of its own.
     if (!FEdit)
         return;
-    QString name = FLabel->text();
-    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QString name = CaptionName();
     if (FEdit->accessibleName().isEmpty() || FEdit->accessibleName() == FCaptionName)
         FEdit->setAccessibleName(name);
     FCaptionName = name;
@@ -694,12 +705,12 @@ TRangeInput::TRangeInput(QWidget *parent)
     : LabelledRangeInput(parent)
     , FEdit(new TRangeEdit(this))
 {
-    attachEdit(FEdit, [this] { FEdit->FormLoaded(); });
+    attachEdit(FEdit, [this] { FEdit->FormLoaded(); }, [this] { return QVariant(FEdit->Value()); });
 }
 
 TFloatRangeInput::TFloatRangeInput(QWidget *parent)
     : LabelledRangeInput(parent)
     , FEdit(new TFloatRangeEdit(this))
 {
-    attachEdit(FEdit, [this] { FEdit->FormLoaded(); });
+    attachEdit(FEdit, [this] { FEdit->FormLoaded(); }, [this] { return QVariant(FEdit->Value()); });
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -215,6 +216,8 @@ public:
     QString Caption() const;
     // Sets the label's caption; the pair stays bound, no new layout is made.
     void SetCaption(const QString &value);
+    // The caption as a name for assistive tools: without its mnemonic mark.
+    QString CaptionName() const;
     QLabel *EmbeddedLabel() const { return FLabel; }
     TLabelPosition LabelPosition() const { return FLabelPosition; }
     // A value that is none of the four positions is ignored.
@@ -248,8 +251,9 @@ public:
 
 protected:
     explicit LabelledRangeInput(QWidget *parent);
-    // Called once by the subclass constructor with its edit and the edit's FormLoaded.
-    void attachEdit(QLineEdit *edit, std::function<void()> formLoaded);
+    // Called once by the subclass constructor with its edit, the edit's FormLoaded and its Value (which
+    // assistive tools are told of as the text changes).
+    void attachEdit(QLineEdit *edit, std::function<void()> formLoaded, std::function<QVariant()> value);
 
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 // THexEdit: properties, geometry, painting, keyboard, clipboard and mouse of the hexadecimal editor.
 #include "controls/HexEdit.h"
 
+#include "controls/AccessibleEdits.h"
 #include "controls/DesignMode.h"
 #include "controls/HexShared.h"
 #include "controls/LclColor.h"
@@ -51,6 +52,108 @@ QColor disabledColour(const QColor &colour, const QColor &background)
     const QColor a = colour.toRgb();
     const QColor b = background.toRgb();
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+// What a key does in the editor: a key code (the key's virtual key code) names the key, and the modifiers
+// held choose among the actions of some keys.
+enum class KeyAction {
+    None,
+    DeleteBefore,     // Backspace: the byte before the cursor, or the selection
+    DeleteAt,         // Delete: the byte at the cursor, or the selection
+    SwitchArea,       // Tab: between the hexadecimal area and the text column
+    SwitchEditMode,   // Insert: between insert and overwrite mode
+    StepLeft,         // Left: a digit back (a character in the text column)
+    StepRight,        // Right: a digit on
+    RowUp,            // Up
+    RowDown,          // Down
+    PageUp,           // Page Up: the visible rows less one
+    PageDown,         // Page Down
+    ToFirstByte,      // Home
+    ToLastByte,       // End: the last byte's second digit
+    ScrollToRowStart, // Ctrl+Home: the rows scrolled to their left end
+    ScrollToRowEnd,   // Ctrl+End: to their right end
+    ShowRowStart,     // Ctrl+O: scrolled to the left end and drawn anew
+    ShowRowEnd,       // Ctrl+T: scrolled to the right end and drawn anew
+    SelectAll,        // Ctrl+A
+    Copy,             // Ctrl+C
+    Cut,              // Ctrl+X
+    Paste,            // Ctrl+V
+};
+
+KeyAction keyAction(int code, Qt::KeyboardModifiers shift)
+{
+    // The movement keys act with any modifiers (Shift alone extends the selection, any other state
+    // collapses it); the letters act only with Ctrl alone, and otherwise type their characters.
+    const bool ctrlAlone = shift == Qt::ControlModifier;
+    const auto withCtrlAlone = [ctrlAlone](KeyAction action) { return ctrlAlone ? action : KeyAction::None; };
+    switch (qtKeyOf(code)) {
+    case Qt::Key_Backspace:
+        return KeyAction::DeleteBefore;
+    case Qt::Key_Delete:
+        return KeyAction::DeleteAt;
+    case Qt::Key_Tab:
+        return KeyAction::SwitchArea;
+    case Qt::Key_Insert:
+        return KeyAction::SwitchEditMode;
+    case Qt::Key_Left:
+        return KeyAction::StepLeft;
+    case Qt::Key_Right:
+        return KeyAction::StepRight;
+    case Qt::Key_Up:
+        return KeyAction::RowUp;
+    case Qt::Key_Down:
+        return KeyAction::RowDown;
+    case Qt::Key_PageUp:
+        return KeyAction::PageUp;
+    case Qt::Key_PageDown:
+        return KeyAction::PageDown;
+    case Qt::Key_Home:
+        return ctrlAlone ? KeyAction::ScrollToRowStart : KeyAction::ToFirstByte;
+    case Qt::Key_End:
+        return ctrlAlone ? KeyAction::ScrollToRowEnd : KeyAction::ToLastByte;
+    case Qt::Key_O:
+        return withCtrlAlone(KeyAction::ShowRowStart);
+    case Qt::Key_T:
+        return withCtrlAlone(KeyAction::ShowRowEnd);
+    case Qt::Key_A:
+        return withCtrlAlone(KeyAction::SelectAll);
+    case Qt::Key_C:
+        return withCtrlAlone(KeyAction::Copy);
+    case Qt::Key_X:
+        return withCtrlAlone(KeyAction::Cut);
+    case Qt::Key_V:
+        return withCtrlAlone(KeyAction::Paste);
+    default:
+        return KeyAction::None;
+    }
+}
+
+// The actions that can change the data.
+bool editsData(KeyAction action)
+{
+    return action == KeyAction::DeleteBefore || action == KeyAction::DeleteAt || action == KeyAction::Cut ||
+           action == KeyAction::Paste;
+}
+
+// The keys that go no further once the editor has had them, whatever they did: Backspace, Delete and the
+// movement keys. The others (Tab and Insert among them) may still type a character or reach the parent.
+bool consumedKey(int code)
+{
+    switch (qtKeyOf(code)) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -172,6 +275,7 @@ void THexEdit::setColor(const QColor &value)
 
 void THexEdit::setText(const QByteArray &value)
 {
+    const QByteArray before = DataBeforeChange();
     FText = value.left(MaxLength);
     // The cursor and the selection stay where they are, but not beyond the end of the new data.
     const int64_t end = int64_t(FText.size()) + 1;
@@ -182,16 +286,18 @@ void THexEdit::setText(const QByteArray &value)
     FSelAnchor = int32_t(anchor);
     FSelLength = int32_t(other - anchor);
     Paint();
-    DataChanged();
+    DataChanged(before);
 }
 
-void THexEdit::DataChanged()
+QByteArray THexEdit::DataBeforeChange() const
 {
-    // Assistive tools read the value again.
-    QAccessibleEvent changed(this, QAccessible::ValueChanged);
-    QAccessible::updateAccessibility(&changed);
-    QAccessibleEvent text(this, QAccessible::TextUpdated);
-    QAccessible::updateAccessibility(&text);
+    // Kept only while an assistive tool listens: a kept copy makes the next edit copy the data.
+    return QAccessible::isActive() ? FText : QByteArray();
+}
+
+void THexEdit::DataChanged(const QByteArray &before)
+{
+    ostrik::hexEditDataChanged(this, before);
 }
 
 void THexEdit::CursorMoved()
@@ -503,44 +609,141 @@ void THexEdit::PrepareCanvas(const QRect &area)
     FCanvasArea = area;
 }
 
-void THexEdit::Paint()
+// A paint in progress: the painter on the canvas and the values the paint draws with, read once as it
+// starts (after the scroll bars were brought up to date).
+class THexEdit::TPainting
 {
-    if (!CanPaint())
-        return;
-    PrepareCanvas(FInPaintEvent ? FCanvasArea : CanvasArea(QRect()));
-    UpdateScrollBars();
-    FBackColor = FColor;
-    FPaintedCells = 0;
+public:
+    TPainting(THexEdit &edit, const TVisibleRange &range)
+        : Metrics(edit.font(), &edit)
+        , View(edit.FCanvasArea)
+        , Range(range)
+        , N(edit.BytesPerRow())
+        , InColumns(edit.FInColumns)
+        , L(edit.FText.size())
+        , FontHeight(edit.FontHeight())
+        , RowHeight(edit.RowHeight())
+        , Q(FontHeight / 4)
+        , VPos(edit.VScrollBar->value())
+        , HPos(edit.HScrollBar->value())
+        , FontSize(edit.FontSize())
+        , CharWidth(std::max(edit.FCharWidth, 1))
+        , CursorShown(edit.ShowsCursor())
+        , Disabled(!edit.isEnabled())
+        , Background(edit.FBackColor)
+        , BlanksPastTheData(edit.FFullRepaint && !edit.FAutoClear)
+        , Painter(&edit.FCanvas)
+    {
+        SelectionLow = edit.FSelAnchor;
+        SelectionHigh = int64_t(edit.FSelAnchor) + edit.FSelLength;
+        if (SelectionLow > SelectionHigh)
+            std::swap(SelectionLow, SelectionHigh);
+        Painter.translate(-View.topLeft());
+        Painter.setFont(edit.font());
+    }
 
+    bool Selected(int64_t p) const { return SelectionLow <= p && p < SelectionHigh; }
+    // The last selected position, which the hexadecimal area ends without a blank.
+    int64_t LastSelected() const { return SelectionHigh - 1; }
+
+    // A disabled editor draws every colour halfway to the background, as disabled text is drawn.
+    QColor Shown(const QColor &colour) const { return Disabled ? disabledColour(colour, Background) : colour; }
+
+    // Brush and font colour of the cell of position p, whose text is normally in the given colour: the
+    // selection's colours, else the overwrite cursor's background.
+    void CellColours(const THexEdit &edit, int64_t p, bool overCell, const QColor &normal, QColor &brush,
+                     QColor &fontColour) const
+    {
+        brush = Background;
+        fontColour = normal;
+        if (Selected(p)) {
+            brush = edit.FSelectBkCol;
+            fontColour = edit.FSelectTextCol;
+        } else if (overCell) {
+            brush = edit.FCursorOColor;
+        }
+    }
+
+    // Text on a cell of the brush colour; nothing when it lies wholly outside the canvas.
+    void TextOut(int64_t x, int y, const QString &s, const QColor &brush, const QColor &fontColour)
+    {
+        if (x >= View.left() + View.width() || y >= View.top() + View.height() || y + Metrics.height() <= View.top())
+            return;
+        const int advance = Metrics.horizontalAdvance(s);
+        if (x + advance <= View.left())
+            return;
+        Painter.fillRect(QRect(int(x), y, advance, Metrics.height()), Shown(brush));
+        Painter.setPen(Shown(fontColour));
+        Painter.drawText(QPoint(int(x), y + Metrics.ascent()), s);
+    }
+
+    // The cursor underline: a line of the pen width (the font size in points / 5) along its y.
+    void Underline(const TCursorLine &line, const QColor &colour)
+    {
+        const int thickness = std::max(1, FontSize / 5);
+        const int x1 = std::min(line.X1, line.X2);
+        const int x2 = std::max(line.X1, line.X2);
+        Painter.fillRect(QRect(x1, line.Y - thickness / 2, x2 - x1, thickness), Shown(colour));
+    }
+
+    const QFontMetrics Metrics;
+    // The part of the editor the canvas covers.
+    const QRect View;
+    const TVisibleRange &Range;
+    const int64_t N;
+    const int64_t InColumns;
+    const int64_t L;
+    const int32_t FontHeight;
+    const int32_t RowHeight;
+    const int32_t Q;
+    const int64_t VPos;
+    const int64_t HPos;
+    const int32_t FontSize;
+    const int64_t CharWidth;
+    const bool CursorShown;
+    const bool Disabled;
+    const QColor Background;
+    // Without AutoClear a full repaint also draws blanks where a row has no bytes, and the cells after
+    // them keep their places; otherwise nothing is drawn there.
+    const bool BlanksPastTheData;
+    int64_t SelectionLow = 0;
+    int64_t SelectionHigh = 0;
+    QPainter Painter;
+};
+
+// One row of the picture.
+struct THexEdit::TPaintedRow
+{
+    // The row of the data, i.
+    int64_t Index = 0;
+    // Its first byte's 0-based index, i * N.
+    int64_t Start = 0;
+    // The top of its text.
+    int Y = 0;
+    // The cells of each area that take their place: the row's bytes, or all N when blanks are drawn
+    // past the data.
+    int64_t Cells = 0;
+};
+
+THexEdit::TVisibleRange THexEdit::VisibleRange() const
+{
     const QFontMetrics metrics(font(), this);
     const int64_t n = BytesPerRow();
     const int64_t inColumns = FInColumns;
     const int64_t l = FText.size();
-    const int32_t fh = FontHeight();
     const int32_t rowH = RowHeight();
-    const int32_t q = fh / 4;
-    const int32_t visRows = VisibleRows();
+    const int32_t q = FontHeight() / 4;
     const int64_t vPos = VScrollBar->value();
     const int64_t hPos = HScrollBar->value();
-    const int32_t fontSize = FontSize();
-    const int32_t clientWidth = width();
-    const int32_t clientHeight = height();
     const int64_t charWidth = std::max(FCharWidth, 1);
-    const bool cursorShown = ShowsCursor();
-
-    int64_t lo = FSelAnchor;
-    int64_t hi = int64_t(FSelAnchor) + FSelLength;
-    if (lo > hi)
-        std::swap(lo, hi);
-    const auto selected = [&](int64_t p) { return lo <= p && p < hi; };
-
-    const int64_t r = std::min<int64_t>(l / n, visRows - 1);
-
-    // The cells drawn are those that reach into the client area: a cell starts at most `reach` pixels
-    // left of what it covers (three characters, a pair and its blank, in the widest glyph of the font).
-    const int64_t reach = 3 * std::max<int64_t>(metrics.maxWidth(), charWidth) + charWidth;
-    // Only what lies on the canvas is drawn: the columns and rows of the area it covers.
     const QRect view = FCanvasArea;
+
+    TVisibleRange range;
+    range.ShownRows = std::min<int64_t>(l / n, VisibleRows() - 1) + 1;
+
+    // The cells drawn are those that reach into the canvas: a cell starts at most `reach` pixels left of
+    // what it covers (three characters, a pair and its blank, in the widest glyph of the font).
+    const int64_t reach = 3 * std::max<int64_t>(metrics.maxWidth(), charWidth) + charWidth;
     const int64_t viewLeft = hPos + view.left() - reach;
     const int64_t viewRight = hPos + view.left() + view.width();
 
@@ -553,164 +756,167 @@ void THexEdit::Paint()
         const int64_t group = chars / groupChars;
         return group * inColumns + std::min((chars - group * groupChars) / 2, inColumns);
     };
-    const int64_t firstHexCell = std::max<int64_t>(cellAtChar(floorDiv(viewLeft - FOffsetWidth, charWidth)) - 1, 0);
-    const int64_t lastHexCell =
-        std::min<int64_t>(cellAtChar(floorDiv(viewRight - FOffsetWidth, charWidth) + 1) + 1, n - 1);
+    range.FirstHexCell = std::max<int64_t>(cellAtChar(floorDiv(viewLeft - FOffsetWidth, charWidth)) - 1, 0);
+    range.LastHexCell = std::min<int64_t>(cellAtChar(floorDiv(viewRight - FOffsetWidth, charWidth) + 1) + 1, n - 1);
     // Text column: character j (1-based) starts j - 1 characters from FTextLeft.
-    const int64_t firstTextCell = std::max<int64_t>(floorDiv(viewLeft - FTextLeft, charWidth), 1);
-    const int64_t lastTextCell = std::min<int64_t>(floorDiv(viewRight - FTextLeft, charWidth) + 2, n);
+    range.FirstTextCell = std::max<int64_t>(floorDiv(viewLeft - FTextLeft, charWidth), 1);
+    range.LastTextCell = std::min<int64_t>(floorDiv(viewRight - FTextLeft, charWidth) + 2, n);
 
-    QPainter painter(&FCanvas);
-    painter.translate(-view.topLeft());
-    painter.setFont(font());
+    // The shown rows that reach into the canvas (row i has its text top at (i - vPos) * rowH - q).
+    range.FirstRow = vPos + std::max<int64_t>(floorDiv(int64_t(view.top()) + q, rowH) - 1, 0);
+    range.LastRow = std::min<int64_t>(vPos + range.ShownRows - 1, vPos + floorDiv(int64_t(view.bottom()) + q, rowH) + 1);
+    return range;
+}
 
-    // A disabled editor draws every colour halfway to the background, as disabled text is drawn.
-    const bool disabled = !isEnabled();
-    const auto shown = [&](const QColor &colour) { return disabled ? disabledColour(colour, FBackColor) : colour; };
+void THexEdit::Paint()
+{
+    if (!CanPaint())
+        return;
+    PrepareCanvas(FInPaintEvent ? FCanvasArea : CanvasArea(QRect()));
+    UpdateScrollBars();
+    FBackColor = FColor;
+    FPaintedCells = 0;
 
-    // Text on a cell of the brush colour; nothing when it lies wholly outside the canvas.
-    const auto textOut = [&](int64_t x, int y, const QString &s, const QColor &brush, const QColor &fontColor) {
-        if (x >= view.left() + view.width() || y >= view.top() + view.height() || y + metrics.height() <= view.top())
-            return;
-        const int advance = metrics.horizontalAdvance(s);
-        if (x + advance <= view.left())
-            return;
-        painter.fillRect(QRect(int(x), y, advance, metrics.height()), shown(brush));
-        painter.setPen(shown(fontColor));
-        painter.drawText(QPoint(int(x), y + metrics.ascent()), s);
-    };
-    // The cursor underline: a line of the pen width along y.
-    const int32_t penWidth = fontSize / 5;
-    const auto line = [&](const TCursorLine &cursorLine, const QColor &colour) {
-        const int thickness = std::max(1, penWidth);
-        const int x1 = std::min(cursorLine.X1, cursorLine.X2);
-        const int x2 = std::max(cursorLine.X1, cursorLine.X2);
-        painter.fillRect(QRect(x1, cursorLine.Y - thickness / 2, x2 - x1, thickness), shown(colour));
-    };
-
-    if (FFullRepaint) {
-        if (FAutoClear) {
-            painter.fillRect(QRect(0, 0, clientWidth, clientHeight), FBackColor);
-        } else if ((vPos + r + 1) * n + 1 > l) {
-            const int top = int(rowH * (r + 1) - q);
-            painter.fillRect(QRect(0, top, clientWidth, clientHeight - top), FBackColor);
-        }
+    const TVisibleRange range = VisibleRange();
+    {
+        TPainting paint(*this, range);
+        if (FFullRepaint)
+            ClearStalePixels(paint);
+        // Erase the underline of the last paint.
+        paint.Underline(FCursorLine, FBackColor);
+        for (int64_t i = range.FirstRow; i <= range.LastRow; ++i)
+            PaintRow(paint, i);
     }
-
-    // Erase the underline of the last paint.
-    line(FCursorLine, FBackColor);
-
-    // Without AutoClear a full repaint also draws blanks where a row has no bytes, and the cells after
-    // them keep their places; otherwise nothing is drawn there.
-    const bool blanksPastTheData = FFullRepaint && !FAutoClear;
-    const QString blank = QStringLiteral(" ");
-    // The rows that reach into the canvas (row i has its text top at (i - vPos) * rowH - q).
-    const int64_t firstRow = vPos + std::max<int64_t>(floorDiv(int64_t(view.top()) + q, rowH) - 1, 0);
-    const int64_t lastRow = std::min<int64_t>(vPos + r, vPos + floorDiv(int64_t(view.bottom()) + q, rowH) + 1);
-    for (int64_t i = firstRow; i <= lastRow; ++i) {
-        const int y = int((i - vPos) * rowH - q);
-        const int64_t rowStart = i * n;
-        const int64_t bytesInRow = std::clamp<int64_t>(l - rowStart, 0, n);
-        const int64_t cellsAdvancing = blanksPastTheData ? n : bytesInRow;
-
-        // Offset label.
-        QString label = QString::number(rowStart, 16).toUpper().rightJustified(5, QLatin1Char('0')) + QLatin1Char(':');
-        if (!FAutoClear) {
-            textOut(-hPos, y, blank, FBackColor, FOfsetColor);
-            label += QStringLiteral("  ");
-        }
-        textOut(fontSize / 2 - hPos, y, label, FBackColor, FOfsetColor);
-
-        // Hexadecimal area.
-        for (int64_t d = firstHexCell; d <= lastHexCell && d < cellsAdvancing; ++d) {
-            const int64_t x = FOffsetWidth + (2 * d + d / inColumns) * charWidth;
-            const int64_t b = rowStart + d;
-            const int64_t p = b + 1;
-            const bool lastOfGroup = d % inColumns == inColumns - 1;
-            const bool cursorHere = cursorShown && FCursorRow == i && d == FCursorCol / 2;
-            ++FPaintedCells;
-            if (b >= l) {
-                textOut(x - hPos, y, QStringLiteral("  "), FBackColor, FNumColor);
-                continue;
-            }
-            const bool overCell = FHexActive && FEditMode == EdOverMode && cursorHere;
-            QColor brush = FBackColor;
-            QColor fontColor = FNumColor;
-            if (selected(p)) {
-                brush = FSelectBkCol;
-                fontColor = FSelectTextCol;
-            } else if (overCell) {
-                brush = FCursorOColor;
-            }
-            const QString pair = hexPair(uint8_t(FText.at(qsizetype(b))));
-            QString s = pair;
-            bool blankAfter = false;
-            if (!FAutoClear && lastOfGroup) {
-                if (p == hi - 1 || overCell)
-                    blankAfter = true;
-                else
-                    s += blank;
-            }
-            textOut(x - hPos, y, s, brush, fontColor);
-            if (blankAfter)
-                textOut(x - hPos + metrics.horizontalAdvance(s), y, blank, FBackColor, FNumColor);
-            if (FHexActive && cursorHere) {
-                const bool secondDigit = (FCursorCol & 1) != 0;
-                TCursorLine cursorLine;
-                cursorLine.X1 = int(x + (secondDigit ? metrics.horizontalAdvance(pair.left(1)) : 0) - hPos);
-                cursorLine.Y = y - fh;
-                cursorLine.X2 = cursorLine.X1 + metrics.horizontalAdvance(pair.mid(secondDigit ? 1 : 0, 1));
-                line(cursorLine, FCursorIColor);
-                FCursorLine = cursorLine;
-            }
-        }
-        if (!FAutoClear) {
-            // The gap before the text column, after the groups and the cells that advanced.
-            const int64_t x = FOffsetWidth + (FColumns + 2 * cellsAdvancing) * charWidth;
-            textOut(x - charWidth - hPos, y, QStringLiteral("  "), FBackColor, FNumColor);
-        }
-
-        // Text column.
-        for (int64_t j = firstTextCell; j <= lastTextCell && j <= cellsAdvancing; ++j) {
-            const int64_t x = FTextLeft + (j - 1) * charWidth;
-            const int64_t p = rowStart + j;
-            const bool cursorHere = cursorShown && FCursorRow == i && j - 1 == FCursorCol / 2;
-            ++FPaintedCells;
-            if (p > l) {
-                textOut(x - hPos, y, blank, FBackColor, FTextColor);
-                continue;
-            }
-            const bool overCell = !FHexActive && FEditMode == EdOverMode && cursorHere;
-            QColor brush = FBackColor;
-            QColor fontColor = FTextColor;
-            if (selected(p)) {
-                brush = FSelectBkCol;
-                fontColor = FSelectTextCol;
-            } else if (overCell) {
-                brush = FCursorOColor;
-            }
-            const uint8_t byte = uint8_t(FText.at(qsizetype(p - 1)));
-            const QString s(QChar::fromLatin1(char(byteShows(byte, metrics) ? byte : FNullChar)));
-            textOut(x - hPos, y, s, brush, fontColor);
-            if (!FHexActive && cursorHere) {
-                TCursorLine cursorLine;
-                cursorLine.X1 = int(x - hPos);
-                cursorLine.Y = y - fh;
-                cursorLine.X2 = int(x + metrics.horizontalAdvance(s) - hPos);
-                if (cursorLine.X2 == cursorLine.X1)
-                    cursorLine.X2 = int(x + metrics.horizontalAdvance(blank) - hPos);
-                line(cursorLine, FCursorIColor);
-                FCursorLine = cursorLine;
-            }
-        }
-        if (!FAutoClear)
-            textOut(FTextLeft + cellsAdvancing * charWidth - hPos, y, blank, FBackColor, FTextColor);
-    }
-    painter.end();
 
     FFullRepaint = true;
     if (!FInPaintEvent && isVisible())
         repaint();
+}
+
+void THexEdit::ClearStalePixels(TPainting &paint)
+{
+    // With AutoClear the whole client area; without, only what lies below the last row drawn, when the
+    // data ends within the rows shown.
+    const int32_t clientWidth = width();
+    const int32_t clientHeight = height();
+    if (FAutoClear) {
+        paint.Painter.fillRect(QRect(0, 0, clientWidth, clientHeight), FBackColor);
+    } else if ((paint.VPos + paint.Range.ShownRows) * paint.N + 1 > paint.L) {
+        const int top = int(paint.RowHeight * paint.Range.ShownRows - paint.Q);
+        paint.Painter.fillRect(QRect(0, top, clientWidth, clientHeight - top), FBackColor);
+    }
+}
+
+void THexEdit::PaintRow(TPainting &paint, int64_t i)
+{
+    TPaintedRow row;
+    row.Index = i;
+    row.Start = i * paint.N;
+    row.Y = int((i - paint.VPos) * paint.RowHeight - paint.Q);
+    const int64_t bytesInRow = std::clamp<int64_t>(paint.L - row.Start, 0, paint.N);
+    row.Cells = paint.BlanksPastTheData ? paint.N : bytesInRow;
+
+    PaintOffsetLabel(paint, row);
+    for (int64_t d = paint.Range.FirstHexCell; d <= paint.Range.LastHexCell && d < row.Cells; ++d)
+        PaintHexCell(paint, row, d);
+    if (!FAutoClear) {
+        // The gap before the text column, after the groups and the cells that advanced.
+        const int64_t x = FOffsetWidth + (FColumns + 2 * row.Cells) * paint.CharWidth;
+        paint.TextOut(x - paint.CharWidth - paint.HPos, row.Y, QStringLiteral("  "), FBackColor, FNumColor);
+    }
+    for (int64_t j = paint.Range.FirstTextCell; j <= paint.Range.LastTextCell && j <= row.Cells; ++j)
+        PaintTextCell(paint, row, j);
+    if (!FAutoClear)
+        paint.TextOut(FTextLeft + row.Cells * paint.CharWidth - paint.HPos, row.Y, QStringLiteral(" "), FBackColor,
+                      FTextColor);
+}
+
+void THexEdit::PaintOffsetLabel(TPainting &paint, const TPaintedRow &row)
+{
+    QString label = QString::number(row.Start, 16).toUpper().rightJustified(5, QLatin1Char('0')) + QLatin1Char(':');
+    if (!FAutoClear) {
+        paint.TextOut(-paint.HPos, row.Y, QStringLiteral(" "), FBackColor, FOfsetColor);
+        label += QStringLiteral("  ");
+    }
+    paint.TextOut(paint.FontSize / 2 - paint.HPos, row.Y, label, FBackColor, FOfsetColor);
+}
+
+void THexEdit::PaintHexCell(TPainting &paint, const TPaintedRow &row, int64_t d)
+{
+    const int64_t x = FOffsetWidth + (2 * d + d / paint.InColumns) * paint.CharWidth;
+    const int64_t b = row.Start + d;
+    const int64_t p = b + 1;
+    const bool lastOfGroup = d % paint.InColumns == paint.InColumns - 1;
+    const bool cursorHere = paint.CursorShown && FCursorRow == row.Index && d == FCursorCol / 2;
+    ++FPaintedCells;
+    if (b >= paint.L) {
+        paint.TextOut(x - paint.HPos, row.Y, QStringLiteral("  "), FBackColor, FNumColor);
+        return;
+    }
+    const bool overCell = FHexActive && FEditMode == EdOverMode && cursorHere;
+    QColor brush;
+    QColor fontColour;
+    paint.CellColours(*this, p, overCell, FNumColor, brush, fontColour);
+    const QString pair = hexPair(uint8_t(FText.at(qsizetype(b))));
+    // Without AutoClear the group's last pair takes the blank after it along, drawn apart on the
+    // background where the pair ends a selection or is the overwrite cursor's cell.
+    QString s = pair;
+    bool blankAfter = false;
+    if (!FAutoClear && lastOfGroup) {
+        if (p == paint.LastSelected() || overCell)
+            blankAfter = true;
+        else
+            s += QLatin1Char(' ');
+    }
+    paint.TextOut(x - paint.HPos, row.Y, s, brush, fontColour);
+    if (blankAfter)
+        paint.TextOut(x - paint.HPos + paint.Metrics.horizontalAdvance(s), row.Y, QStringLiteral(" "), FBackColor,
+                      FNumColor);
+    if (FHexActive && cursorHere) {
+        // Under the digit the cursor stands on.
+        const bool secondDigit = (FCursorCol & 1) != 0;
+        TCursorLine line;
+        line.X1 = int(x + (secondDigit ? paint.Metrics.horizontalAdvance(pair.left(1)) : 0) - paint.HPos);
+        line.Y = row.Y - paint.FontHeight;
+        line.X2 = line.X1 + paint.Metrics.horizontalAdvance(pair.mid(secondDigit ? 1 : 0, 1));
+        DrawCursorLine(paint, line);
+    }
+}
+
+void THexEdit::PaintTextCell(TPainting &paint, const TPaintedRow &row, int64_t j)
+{
+    const int64_t x = FTextLeft + (j - 1) * paint.CharWidth;
+    const int64_t p = row.Start + j;
+    const bool cursorHere = paint.CursorShown && FCursorRow == row.Index && j - 1 == FCursorCol / 2;
+    ++FPaintedCells;
+    if (p > paint.L) {
+        paint.TextOut(x - paint.HPos, row.Y, QStringLiteral(" "), FBackColor, FTextColor);
+        return;
+    }
+    const bool overCell = !FHexActive && FEditMode == EdOverMode && cursorHere;
+    QColor brush;
+    QColor fontColour;
+    paint.CellColours(*this, p, overCell, FTextColor, brush, fontColour);
+    const uint8_t byte = uint8_t(FText.at(qsizetype(p - 1)));
+    const QString s(QChar::fromLatin1(char(byteShows(byte, paint.Metrics) ? byte : FNullChar)));
+    paint.TextOut(x - paint.HPos, row.Y, s, brush, fontColour);
+    if (!FHexActive && cursorHere) {
+        // Under the character, at least a blank wide.
+        TCursorLine line;
+        line.X1 = int(x - paint.HPos);
+        line.Y = row.Y - paint.FontHeight;
+        line.X2 = int(x + paint.Metrics.horizontalAdvance(s) - paint.HPos);
+        if (line.X2 == line.X1)
+            line.X2 = int(x + paint.Metrics.horizontalAdvance(QStringLiteral(" ")) - paint.HPos);
+        DrawCursorLine(paint, line);
+    }
+}
+
+void THexEdit::DrawCursorLine(TPainting &paint, const TCursorLine &line)
+{
+    // Kept, so that the next paint erases it.
+    paint.Underline(line, FCursorIColor);
+    FCursorLine = line;
 }
 
 void THexEdit::ScrollBarChange()
@@ -805,14 +1011,13 @@ bool THexEdit::event(QEvent *event)
     } else if (event->type() == QEvent::ShortcutOverride) {
         // Keys the editor acts on go to the editor rather than to a shortcut of the window.
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        const int key = virtualKeyCode(keyEvent);
         const Qt::KeyboardModifiers shift = shiftState(keyEvent);
+        const bool withCtrl = (shift & Qt::ControlModifier) != 0;
+        const KeyAction action = keyAction(virtualKeyCode(keyEvent), shift);
         char character = 0;
-        const bool own = key == 8 || (key == 9 && !(shift & Qt::ControlModifier)) || (key >= 33 && key <= 40) ||
-                         key == 45 || key == 46 ||
-                         (shift == Qt::ControlModifier &&
-                          (key == 65 || key == 67 || key == 79 || key == 84 || key == 86 || key == 88)) ||
-                         (!(shift & Qt::ControlModifier) && keyCharacter(keyEvent, character));
+        // Tab with Ctrl is left to move the focus, as above.
+        const bool own = (action != KeyAction::None && !(action == KeyAction::SwitchArea && withCtrl)) ||
+                         (!withCtrl && keyCharacter(keyEvent, character));
         if (own) {
             event->accept();
             return true;
@@ -855,137 +1060,170 @@ void THexEdit::KeyDown(int &key, Qt::KeyboardModifiers shift)
     emit OnKeyDown(this, key, shift);
     if (key != 0) {
         const int64_t position = BytePosition();
-        const qsizetype length = FText.size();
-        const bool edits = key == 8 || key == 46 || (shift == Qt::ControlModifier && (key == 86 || key == 88));
+        const bool edits = editsData(keyAction(key, shift));
+        const QByteArray before = edits ? DataBeforeChange() : QByteArray();
         ProcessKey(key, shift);
-        if (edits && FText.size() != length)
-            DataChanged();
+        if (edits)
+            DataChanged(before);
         if (BytePosition() != position)
             CursorMoved();
     }
-    if (key == 8 || (key >= 33 && key <= 40) || key == 46)
+    if (consumedKey(key))
         key = 0;
 }
 
 void THexEdit::ProcessKey(int &key, Qt::KeyboardModifiers shift)
 {
-    const bool ctrlAlone = shift == Qt::ControlModifier;
-    switch (key) {
-    case 8: // Backspace
-        if (HasSelection()) {
-            DeleteKey();
-            break;
-        }
-        if (BytePosition() - 1 <= 0)
-            break;
-        deleteBytes(FText, BytePosition() - 1, 1);
-        if (FHexActive)
-            StepLeft({});
-        FinishEdit();
-        StepLeft(shift);
+    switch (keyAction(key, shift)) {
+    case KeyAction::None:
         break;
-    case 9: // Tab
-        FHexActive = !FHexActive;
-        FFullRepaint = false;
-        ScrollToCursor();
-        Paint();
+    case KeyAction::DeleteBefore:
+        DeleteBeforeCursor(shift);
         break;
-    case 33: // Page Up
-        FCursorRow = FCursorRow - PageRows();
-        if (FCursorRow < 0) {
-            FCursorCol = 0;
-            FCursorRow = 0;
-        }
-        FinishMove(shift);
-        break;
-    case 34: // Page Down
-        FCursorRow = saturated(int64_t(FCursorRow) + PageRows());
-        ClampToEnd();
-        FinishMove(shift);
-        break;
-    case 35: // End
-        if (ctrlAlone) {
-            HScrollBar->setValue(HScrollBar->maximum());
-            Paint();
-        } else {
-            CursorToLastByte();
-            FinishMove(shift);
-        }
-        break;
-    case 36: // Home
-        if (ctrlAlone) {
-            HScrollBar->setValue(0);
-            Paint();
-        } else {
-            FCursorCol = 0;
-            FCursorRow = 0;
-            FinishMove(shift);
-        }
-        break;
-    case 37: // Left
-        StepLeft(shift);
-        break;
-    case 38: // Up
-        FCursorRow -= 1;
-        if (FCursorRow < 0) {
-            FCursorCol = 0;
-            FCursorRow = 0;
-        }
-        FinishMove(shift);
-        break;
-    case 39: // Right
-        StepRight(shift);
-        break;
-    case 40: // Down
-        FCursorRow += 1;
-        ClampToEnd();
-        FinishMove(shift);
-        break;
-    case 45: // Insert
-        FEditMode = FEditMode == EdInsertMode ? EdOverMode : EdInsertMode;
-        FFullRepaint = false;
-        Paint();
-        break;
-    case 46: // Delete
+    case KeyAction::DeleteAt:
         DeleteKey();
         break;
-    case 65: // Ctrl+A
-        if (ctrlAlone) {
-            FSelAnchor = 1;
-            FSelLength = int32_t(FText.size());
-            FFullRepaint = true;
-            Paint();
-        }
+    case KeyAction::SwitchArea:
+        SwitchArea();
         break;
-    case 67: // Ctrl+C
-        if (ctrlAlone)
-            CopyToClipboard();
+    case KeyAction::SwitchEditMode:
+        SwitchEditMode();
         break;
-    case 79: // Ctrl+O
-        if (ctrlAlone) {
-            HScrollBar->setValue(0);
-            FFullRepaint = true;
-            Paint();
-        }
+    case KeyAction::StepLeft:
+        StepLeft(shift);
         break;
-    case 84: // Ctrl+T
-        if (ctrlAlone) {
-            HScrollBar->setValue(HScrollBar->maximum());
-            FFullRepaint = true;
-            Paint();
-        }
+    case KeyAction::StepRight:
+        StepRight(shift);
         break;
-    case 86: // Ctrl+V
-        if (ctrlAlone)
-            PasteFromClipboard();
+    case KeyAction::RowUp:
+        RowUp(shift);
         break;
-    case 88: // Ctrl+X
-        if (ctrlAlone)
-            CutToClipboard();
+    case KeyAction::RowDown:
+        RowDown(shift);
         break;
-    default:
+    case KeyAction::PageUp:
+        PageUp(shift);
+        break;
+    case KeyAction::PageDown:
+        PageDown(shift);
+        break;
+    case KeyAction::ToFirstByte:
+        FCursorCol = 0;
+        FCursorRow = 0;
+        FinishMove(shift);
+        break;
+    case KeyAction::ToLastByte:
+        CursorToLastByte();
+        FinishMove(shift);
+        break;
+    case KeyAction::ScrollToRowStart:
+        ScrollRowsTo(0, false);
+        break;
+    case KeyAction::ScrollToRowEnd:
+        ScrollRowsTo(HScrollBar->maximum(), false);
+        break;
+    case KeyAction::ShowRowStart:
+        ScrollRowsTo(0, true);
+        break;
+    case KeyAction::ShowRowEnd:
+        ScrollRowsTo(HScrollBar->maximum(), true);
+        break;
+    case KeyAction::SelectAll:
+        SelectAll();
+        break;
+    case KeyAction::Copy:
+        CopyToClipboard();
+        break;
+    case KeyAction::Cut:
+        CutToClipboard();
+        break;
+    case KeyAction::Paste:
+        PasteFromClipboard();
         break;
     }
+}
+
+void THexEdit::DeleteBeforeCursor(Qt::KeyboardModifiers shift)
+{
+    if (HasSelection()) {
+        DeleteKey();
+        return;
+    }
+    if (BytePosition() - 1 <= 0)
+        return;
+    deleteBytes(FText, BytePosition() - 1, 1);
+    // One byte back: two digit steps in the hexadecimal area, one character step in the text column.
+    if (FHexActive)
+        StepLeft({});
+    FinishEdit();
+    StepLeft(shift);
+}
+
+void THexEdit::SwitchArea()
+{
+    FHexActive = !FHexActive;
+    FFullRepaint = false;
+    ScrollToCursor();
+    Paint();
+}
+
+void THexEdit::SwitchEditMode()
+{
+    FEditMode = FEditMode == EdInsertMode ? EdOverMode : EdInsertMode;
+    FFullRepaint = false;
+    Paint();
+}
+
+void THexEdit::RowUp(Qt::KeyboardModifiers shift)
+{
+    FCursorRow -= 1;
+    if (FCursorRow < 0) {
+        FCursorCol = 0;
+        FCursorRow = 0;
+    }
+    FinishMove(shift);
+}
+
+void THexEdit::RowDown(Qt::KeyboardModifiers shift)
+{
+    FCursorRow += 1;
+    ClampToEnd();
+    FinishMove(shift);
+}
+
+void THexEdit::PageUp(Qt::KeyboardModifiers shift)
+{
+    FCursorRow = FCursorRow - PageRows();
+    if (FCursorRow < 0) {
+        FCursorCol = 0;
+        FCursorRow = 0;
+    }
+    FinishMove(shift);
+}
+
+void THexEdit::PageDown(Qt::KeyboardModifiers shift)
+{
+    FCursorRow = saturated(int64_t(FCursorRow) + PageRows());
+    ClampToEnd();
+    FinishMove(shift);
+}
+
+void THexEdit::ScrollRowsTo(int position, bool redrawAll)
+{
+    // The bar's change handler paints when the position changes; the paint after it shows the rest.
+    HScrollBar->setValue(position);
+    if (redrawAll)
+        FFullRepaint = true;
+    Paint();
+}
+
+void THexEdit::SelectAll()
+{
+    // The cursor stays where it is.
+    FSelAnchor = 1;
+    FSelLength = int32_t(FText.size());
+    FFullRepaint = true;
+    Paint();
 }
 
 void THexEdit::UpdateSelection(Qt::KeyboardModifiers shift)
@@ -1184,8 +1422,9 @@ void THexEdit::TypeCharacter(uint8_t byte)
 void THexEdit::KeyPress(char &key)
 {
     emit OnKeyPress(this, key);
+    const QByteArray before = DataBeforeChange();
     TypeKey(key);
-    DataChanged();
+    DataChanged(before);
     CursorMoved();
 }
 

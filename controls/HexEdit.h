@@ -230,6 +230,17 @@ private:
     void StepRight(Qt::KeyboardModifiers shift);
     void DeleteKey();
     void DeleteSelection();
+    // The keys' actions (see the key table in HexEdit.cpp).
+    void DeleteBeforeCursor(Qt::KeyboardModifiers shift);
+    void SwitchArea();
+    void SwitchEditMode();
+    void RowUp(Qt::KeyboardModifiers shift);
+    void RowDown(Qt::KeyboardModifiers shift);
+    void PageUp(Qt::KeyboardModifiers shift);
+    void PageDown(Qt::KeyboardModifiers shift);
+    // The rows scrolled sideways to the position; redrawAll: a full repaint follows.
+    void ScrollRowsTo(int position, bool redrawAll);
+    void SelectAll();
     void TypeHexDigit(int value);
     void TypeCharacter(uint8_t byte);
     // Typing needs the cursor on the data: a cursor before it moves to the first byte, one after it gets a
@@ -241,8 +252,10 @@ private:
     // Appends a zero byte when the data has room for it.
     bool AppendZero();
     bool ShowsCursor() const;
-    // Tell assistive tools of a change of the data, of the cursor.
-    void DataChanged();
+    // Tell assistive tools of a change of the data (from the data before it, DataBeforeChange()), of the
+    // cursor.
+    QByteArray DataBeforeChange() const;
+    void DataChanged(const QByteArray &before);
     void CursorMoved();
     void TypeKey(char key);
 
@@ -252,6 +265,35 @@ private:
     void PrepareCanvas(const QRect &area);
     void AlignScrollBars();
     void SetBarPosition(QScrollBar *bar, int value);
+
+    // What a paint draws: the rows, and in each row the cells of both areas, that reach into the canvas;
+    // worked out from the view (the scroll bars' positions, the client size, the canvas's area) apart
+    // from the drawing.
+    struct TVisibleRange
+    {
+        // The rows from the first one shown (VScrollBar's position) that hold data or are the row of the
+        // position after it, as far as they fit: min(L / N, VisibleRows() - 1) + 1, 0 or less for none.
+        int64_t ShownRows = 0;
+        // The shown rows that reach into the canvas: FirstRow .. LastRow.
+        int64_t FirstRow = 0;
+        int64_t LastRow = -1;
+        // The cells d (0-based: group * InColumns + index in the group) of the hexadecimal area.
+        int64_t FirstHexCell = 0;
+        int64_t LastHexCell = -1;
+        // The characters j (1-based) of the text column.
+        int64_t FirstTextCell = 1;
+        int64_t LastTextCell = 0;
+    };
+    TVisibleRange VisibleRange() const;
+    // The parts of a paint, drawn through the paint in progress.
+    class TPainting;
+    struct TPaintedRow;
+    void ClearStalePixels(TPainting &paint);
+    void PaintRow(TPainting &paint, int64_t i);
+    void PaintOffsetLabel(TPainting &paint, const TPaintedRow &row);
+    void PaintHexCell(TPainting &paint, const TPaintedRow &row, int64_t d);
+    void PaintTextCell(TPainting &paint, const TPaintedRow &row, int64_t j);
+    void DrawCursorLine(TPainting &paint, const TCursorLine &line);
 
     int32_t FOffsetWidth = 0;
     int32_t FTextLeft = 0;

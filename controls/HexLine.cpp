@@ -767,21 +767,15 @@ void THexLine::UpdateEdits()
 
 void THexLine::ClipboardKeys(char &key)
 {
-    switch (key) {
-    case 3:
+    if (key == controlCharacter('C')) {
         CopyToClipboard();
         key = 0;
-        break;
-    case 24:
+    } else if (key == controlCharacter('X')) {
         CutToClipboard();
         key = 0;
-        break;
-    case 22:
+    } else if (key == controlCharacter('V')) {
         PasteFromClipboard();
         key = 0;
-        break;
-    default:
-        break;
     }
 }
 
@@ -832,8 +826,8 @@ void THexLine::TextEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers 
     if (shift != Qt::NoModifier)
         return;
     const int32_t l = int32_t(FText.size());
-    switch (key) {
-    case 8: {
+    switch (qtKeyOf(key)) {
+    case Qt::Key_Backspace: {
         if ((FByteIndex <= 0 && selLength(FTextEdit) <= 0) || l <= 0)
             break;
         FByteIndex = selStart(FTextEdit);
@@ -848,16 +842,16 @@ void THexLine::TextEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers 
         key = 0;
         break;
     }
-    case 38:
+    case Qt::Key_Up:
         FHexEdit->setFocus();
         key = 0;
         setSelStart(FHexEdit, FByteIndex > 0 ? 3 * FByteIndex - 1 : 0);
         setSelLength(FHexEdit, 0);
         break;
-    case 40:
+    case Qt::Key_Down:
         key = 0;
         break;
-    case 46: {
+    case Qt::Key_Delete: {
         if (!(FByteIndex < l && l > 0))
             break;
         FByteIndex = selStart(FTextEdit);
@@ -878,8 +872,8 @@ void THexLine::HexEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers s
     if (shift != Qt::NoModifier)
         return;
     const int32_t l = int32_t(FText.size());
-    switch (key) {
-    case 8:
+    switch (qtKeyOf(key)) {
+    case Qt::Key_Backspace:
         if ((FByteIndex <= 0 && selLength(FHexEdit) <= 0) || l <= 0)
             break;
         FByteIndex = (selStart(FHexEdit) + 2) / 3;
@@ -892,15 +886,15 @@ void THexLine::HexEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers s
         UpdateEdits();
         key = 0;
         break;
-    case 38:
+    case Qt::Key_Up:
         key = 0;
         break;
-    case 40:
+    case Qt::Key_Down:
         FTextEdit->setFocus();
         key = 0;
         setSelStart(FTextEdit, FByteIndex);
         break;
-    case 46: {
+    case Qt::Key_Delete: {
         if (!(FByteIndex < l && l > 0))
             break;
         FByteIndex = (selStart(FHexEdit) + 1) / 3;
@@ -918,7 +912,7 @@ void THexLine::HexEditKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers s
 void THexLine::TextEditKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift)
 {
     emit OnKeyUp(sender, key, shift);
-    if (key == 35 || key == 36 || key == 37 || key == 39) {
+    if (movesCaret(key)) {
         FByteIndex = selStart(FTextEdit);
         setSelStart(FHexEdit, 3 * FByteIndex);
     }
@@ -928,7 +922,7 @@ void THexLine::TextEditKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers sh
 void THexLine::HexEditKeyUp(QObject *sender, int &key, Qt::KeyboardModifiers shift)
 {
     emit OnKeyUp(sender, key, shift);
-    if (key == 35 || key == 36 || key == 37 || key == 39) {
+    if (movesCaret(key)) {
         FByteIndex = (selStart(FHexEdit) + 1) / 3;
         setSelStart(FTextEdit, FByteIndex);
     }

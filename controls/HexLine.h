@@ -39,8 +39,6 @@ public:
     // The caret position a click at the point gives, and the rectangle of the character at a position.
     int PositionAt(QPoint point) const;
     QRect CharacterRect(int position) const;
-    // The first character in view.
-    int FirstShown() const { return FFirst; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

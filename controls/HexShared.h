@@ -135,6 +135,19 @@ inline int qtKeyOf(int code)
     return Qt::Key_unknown;
 }
 
+// Whether the key code is one of the keys that move a caret along a line: Home, End, Left and Right.
+inline bool movesCaret(int code)
+{
+    const int key = qtKeyOf(code);
+    return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+// The control character Ctrl with a letter types: 1 for A .. 26 for Z.
+constexpr char controlCharacter(char letter)
+{
+    return char(letter - 'A' + 1);
+}
+
 // The modifier keys held, without the keypad flag.
 inline Qt::KeyboardModifiers shiftState(const QKeyEvent *event)
 {
@@ -153,25 +166,25 @@ inline bool keyCharacter(const QKeyEvent *event, char &character)
     const int key = event->key();
     if (shift & Qt::ControlModifier) {
         if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-            character = char(key - Qt::Key_A + 1);
+            character = controlCharacter(char('A' + (key - Qt::Key_A)));
             return true;
         }
         return false;
     }
     switch (key) {
     case Qt::Key_Backspace:
-        character = 8;
+        character = '\b';
         return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        character = 9;
+        character = '\t';
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        character = 13;
+        character = '\r';
         return true;
     case Qt::Key_Escape:
-        character = 27;
+        character = '\x1b';
         return true;
     case Qt::Key_Delete:
         return false;

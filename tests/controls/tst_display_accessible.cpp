@@ -1,85 +1,23 @@
 // What the display controls tell assistive tools: role, name, value and state, and the notifications
 // when value or state change.
 
+#include "AccessibleEvents.h"
 #include "ControlTestSupport.h"
 #include "DisplayControls.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QtTest>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
-#include <memory>
-#include <vector>
 
-namespace {
-
-// The events assistive tools would get, recorded.
-struct Recorded
-{
-    QAccessible::Event type;
-    QObject *object;
-    QVariant value;
-    bool checkedChanged;
-};
-
-std::vector<Recorded> &recorded()
-{
-    static std::vector<Recorded> events;
-    return events;
-}
-
-void record(QAccessibleEvent *event)
-{
-    Recorded entry{event->type(), event->object(), QVariant(), false};
-    if (event->type() == QAccessible::ValueChanged)
-        entry.value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
-    if (event->type() == QAccessible::StateChanged)
-        entry.checkedChanged = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().checked;
-    recorded().push_back(entry);
-}
-
-int count(QObject *object, QAccessible::Event type)
-{
-    int n = 0;
-    for (const Recorded &entry : recorded())
-        n += entry.object == object && entry.type == type;
-    return n;
-}
-
-QVariant lastValue(QObject *object)
-{
-    QVariant value;
-    for (const Recorded &entry : recorded())
-        if (entry.object == object && entry.type == QAccessible::ValueChanged)
-            value = entry.value;
-    return value;
-}
-
-} // namespace
+using namespace accessibleevents;
 
 class TestDisplayAccessible : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // The events go to the recorder as to a listening assistive tool: Qt passes them on only while the
-    // platform's accessibility is on, which an assistive tool turns on.
-    void initTestCase()
-    {
-        QAccessible::installUpdateHandler(record);
-        QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
-        QVERIFY(platform);
-        platform->setActive(true);
-        QVERIFY(QAccessible::isActive());
-    }
-
-    void cleanupTestCase()
-    {
-        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
-        QAccessible::installUpdateHandler(nullptr);
-    }
+    void initTestCase() { listen(); }
+    void cleanupTestCase() { stopListening(); }
 
     void init() { recorded().clear(); }
 
