@@ -114,15 +114,28 @@ void pauseBetweenWaitPasses()
     // The timed read itself waits; the Windows build does not pause between the passes of a wait.
 }
 
+void keepReaderLine()
+{
+    // The port is opened unshared: no other program can change its line.
+}
+
 } // namespace hardware_line
 
 namespace serial {
 
-TPortHandle Open(const std::string &path)
+TPortHandle Open(const std::string &path, bool *inUse)
 {
+    if (inUse)
+        *inUse = false;
     HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (port == INVALID_HANDLE_VALUE)
+    if (port == INVALID_HANDLE_VALUE) {
+        // A serial port has one opener at a time: Windows refuses another with "access denied", wine with a
+        // sharing violation.
+        const DWORD error = GetLastError();
+        if (inUse)
+            *inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
         return NO_PORT;
+    }
     const auto handle = reinterpret_cast<TPortHandle>(port);
     if (!SetLine(handle, 9600)) {
         CloseHandle(port);

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <windows.h>
+
 namespace {
 
 const QString Disconnected = QStringLiteral("Hardware: nepřipojen");
@@ -164,6 +166,22 @@ private slots:
         form.ui->DeviceSelect->setEditText(simPort());
         QVERIFY(FTASSIGNED());
         QCOMPARE(form.ui->InfoLabel->text(), found);
+        // A port another program has open is refused as in use; once it is free again, "Obnovit" opens it.
+        CLOSEFTDI();
+        HANDLE other = CreateFileA(("\\\\.\\" + simPort()).toLocal8Bit().constData(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        QVERIFY(other != INVALID_HANDLE_VALUE);
+        form.ui->DeviceSelect->setEditText(simItem);
+        QCOMPARE(SERIALUSB, NO_PORT);
+        QCOMPARE(boxTexts(app),
+                 QStringList{QStringLiteral("Zařízení ") + simPort() + QStringLiteral(" je již používáno jiným programem")});
+        QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
+        CloseHandle(other);
+        form.RefreshUARTBtnClick();
+        QVERIFY(FTASSIGNED());
+        QCOMPARE(form.ui->InfoLabel->text(), found);
+        app.boxes.clear();
+
         // A port that cannot be opened: no port is open, and the status line says so.
         form.ui->DeviceSelect->setEditText(QStringLiteral("COM21"));
         QCOMPARE(SERIALUSB, NO_PORT);
