@@ -3,7 +3,8 @@
 // text on standard output, then clicks, as the mouse would, one of
 //     E2E_START=record     "Záznam" on the chip page (DESFire)
 //     E2E_START=chiplist   "Seznam čipů", then "Přidávat" in the chip list
-//     E2E_START=read       "Přečíst", once a line arrives on standard input
+//     E2E_START=read       "Přečíst", once a line arrives on standard input; from then on it prints
+//                          "tick" every 100 ms while the program's event loop runs
 //     E2E_START=watch      nothing
 // and prints "clicked". Every message box the program shows is reported there too, as "box shown: " and
 // its text (the box is left to the program). The program itself is unchanged.
@@ -116,7 +117,11 @@ void startDriver()
                 return;
             clickLater(child<QPushButton>(main, "ReadButton"));
             said("clicked");
-            tick->stop();
+            *step = 3;
+            return;
+        }
+        if (*step == 3) {
+            said("tick");
             return;
         }
         QWidget *list = window("SeznamCipuForm");

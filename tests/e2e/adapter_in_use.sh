@@ -3,8 +3,8 @@
 # one simulated USB serial adapter plugged in, a device node at /dev/ttyUSB0, and another program
 # (LINE_USER, LineUser.cpp) uses the adapter too:
 #   taken      another program opens /dev/ttyUSB0 as serial terminals do and reads it while "Přečíst" talks
-#              to the reader: the answers it takes are missing, the program stays responsive and SIGTERM
-#              ends it;
+#              to the reader: the answers it takes are missing, the program stays responsive (its event
+#              loop goes on: the driver's ticks) and SIGTERM ends it;
 #   held       another program holds the adapter (opened under its /dev/pts name) before the start: the
 #              program says that the adapter is in use and no frame reaches the reader;
 #   two        two copies of the program start at one moment: one finds the reader, the other says that
@@ -147,6 +147,14 @@ taken)
     done
     [ "$(requests)" -gt "$before" ] || fail "\"Přečíst\" sent nothing"
     seen "$work/reader.log" '^took ' 10 || fail "the other program took none of the reader's answers"
+    ticks() { grep -c '^tick$' "$work/program.log"; }
+    taken_at=$(ticks)
+    for _ in $(seq 100); do
+        [ "$(ticks)" -ge $((taken_at + 10)) ] && break
+        sleep 0.1
+    done
+    [ "$(ticks)" -ge $((taken_at + 10)) ] ||
+        fail "the program stopped serving its windows once another program took what it was reading"
     kill -TERM "$app"
     for _ in $(seq 200); do
         kill -0 "$app" 2>/dev/null || break

@@ -139,6 +139,24 @@ private slots:
         QCOMPARE(GETDEVTYPE(UART_DEVID), KARDIMO_PN512_DEVICE_TYPE);
     }
 
+    // Another program puts the terminal into line editing while the link waits, and an end-of-file character
+    // arrives: the terminal reports something to read, and the read brings nothing. That is no hang-up: the
+    // wait ends without an answer, and the next exchange has the reader's line again.
+    void readableButNothingToRead()
+    {
+        SimLine line;
+        OtherOpener other(line->slavePath());
+        termios editing = other.settings();
+        editing.c_lflag |= ICANON;
+        editing.c_cc[VEOF] = 4;
+        other.set(editing);
+        line->sendText("\x04");
+        char buffer[8];
+        QCOMPARE(READFTRAW(buffer, sizeof buffer, 300), 0);
+        QVERIFY(!LINELOST());
+        QCOMPARE(GETDEVTYPE(UART_DEVID), KARDIMO_PN512_DEVICE_TYPE);
+    }
+
     // Another program suspends the terminal's output: a frame is not written (the write does not wait for
     // it to resume), and the exchange ends as one without an answer.
     void suspendedOutputHoldsNoWrite()

@@ -8,6 +8,7 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
+#include "link/serial_win32.h"
 #include "platform/FileDialogs.h"
 
 #include <QComboBox>
@@ -18,8 +19,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-
-#include <windows.h>
 
 namespace {
 
@@ -166,17 +165,17 @@ private slots:
         form.ui->DeviceSelect->setEditText(simPort());
         QVERIFY(FTASSIGNED());
         QCOMPARE(form.ui->InfoLabel->text(), found);
-        // A port another program has open is refused as in use; once it is free again, "Obnovit" opens it.
+        // A port another copy of the program has open is refused as in use (the port's driver refuses any
+        // other program: wine's does not); once it is free again, "Obnovit" opens it.
         CLOSEFTDI();
-        HANDLE other = CreateFileA(("\\\\.\\" + simPort()).toLocal8Bit().constData(), GENERIC_READ | GENERIC_WRITE, 0,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        QVERIFY(other != INVALID_HANDLE_VALUE);
+        const TPortHandle other = serial::Open(("\\\\.\\" + simPort()).toStdString());
+        QVERIFY(other != NO_PORT);
         form.ui->DeviceSelect->setEditText(simItem);
         QCOMPARE(SERIALUSB, NO_PORT);
         QCOMPARE(boxTexts(app),
                  QStringList{QStringLiteral("Zařízení ") + simPort() + QStringLiteral(" je již používáno jiným programem")});
         QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
-        CloseHandle(other);
+        serial::Close(other);
         form.RefreshUARTBtnClick();
         QVERIFY(FTASSIGNED());
         QCOMPARE(form.ui->InfoLabel->text(), found);
