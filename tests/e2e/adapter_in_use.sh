@@ -4,7 +4,7 @@
 # (LINE_USER, LineUser.cpp) uses the adapter too:
 #   taken      another program opens /dev/ttyUSB0 as serial terminals do and reads it while "Přečíst" talks
 #              to the reader: the answers it takes are missing, the program stays responsive (its event
-#              loop goes on: the driver's ticks) and SIGTERM ends it;
+#              loop goes on: the driver's ticks), SIGTERM ends it, and the adapter is free again;
 #   held       another program holds the adapter (opened under its /dev/pts name) before the start: the
 #              program says that the adapter is in use and no frame reaches the reader;
 #   two        two copies of the program start at one moment: one finds the reader, the other says that
@@ -161,7 +161,9 @@ taken)
         sleep 0.05
     done
     kill -0 "$app" 2>/dev/null && fail "the program did not end on SIGTERM while another program read its adapter"
-    echo "another program reading the adapter during \"Přečíst\": the program stayed responsive and ended on SIGTERM"
+    "$line_user" free "$terminal" > "$work/free.log" 2>&1 || fail "the program's end left the adapter held"
+    echo "another program reading the adapter during \"Přečíst\": the program stayed responsive, ended on SIGTERM" \
+        "and let the adapter go"
     ;;
 esac
 exit 0
