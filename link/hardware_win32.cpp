@@ -145,7 +145,7 @@ void pauseBetweenWaitPasses()
 
 void keepReaderLine()
 {
-    // The port is opened unshared: no other program can change its line.
+    // The port is the program's alone (opened unshared, and held): no other program changes its line.
 }
 
 } // namespace hardware_line
@@ -158,8 +158,8 @@ TPortHandle Open(const std::string &path, bool *inUse)
         *inUse = false;
     HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
-        // A serial port has one opener at a time: Windows refuses another with "access denied", wine with a
-        // sharing violation.
+        // Windows lets a serial port have one opener at a time and refuses another with "access denied" (a
+        // device that honours share modes with a sharing violation).
         const DWORD error = GetLastError();
         if (inUse)
             *inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
