@@ -247,6 +247,8 @@ bool sendPacket(const TPOLE &packet)
         text[PREFIX_LENGTH + 2 * k] = DIGITS[byte >> 4];
         text[PREFIX_LENGTH + 2 * k + 1] = DIGITS[byte & 15];
     }
+    // Another program that opened the terminal may have changed its line since the last frame.
+    hardware_line::keepReaderLine();
     return hardware_line::writeText(text, size_t(PREFIX_LENGTH + 2 * length));
 }
 

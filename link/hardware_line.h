@@ -13,6 +13,10 @@ bool writeText(const char *text, size_t length);
 int32_t readTimed(char *buffer, int32_t count, int32_t timeoutMs);
 // The pause after each pass of a wait that did not end it.
 void pauseBetweenWaitPasses();
+// Before a frame goes out: the port's line is the reader's again when another program has changed it
+// (Linux: the terminal's settings are shared by everyone who opens it; Windows: the port is the program's
+// alone, nothing to do).
+void keepReaderLine();
 
 // Shared by both builds (hardware.cpp): the platform's line routines report that the open port has hung
 // up, and that the port was closed (a port opened later is a new line).

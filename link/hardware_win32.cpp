@@ -5,6 +5,10 @@
 #include "link/hardware_line.h"
 #include "link/serial_win32.h"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+
 #include <windows.h>
 
 namespace {
@@ -38,6 +42,31 @@ void drain()
     }
 }
 
+// The hold of every port this program has open, by the port's handle (see serial::Open).
+std::map<TPortHandle, HANDLE> &holds()
+{
+    static std::map<TPortHandle, HANDLE> held;
+    return held;
+}
+
+void releaseHold(TPortHandle port)
+{
+    const auto hold = holds().find(port);
+    if (hold == holds().end())
+        return;
+    CloseHandle(hold->second);
+    holds().erase(hold);
+}
+
+// The port's name in a device path (\\.\COM3: COM3), in upper case: the same port under any spelling.
+std::string portName(const std::string &path)
+{
+    const size_t slash = path.find_last_of('\\');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return name;
+}
+
 // Whether the port's error and queue state can still be asked (it cannot once the device has gone).
 bool portAnswers(HANDLE port)
 {
@@ -57,7 +86,7 @@ void CLEARFTBUFFERS()
 void CLOSEFTDI()
 {
     if (SERIALUSB != NO_PORT)
-        CloseHandle(currentPort());
+        serial::Close(SERIALUSB);
     SERIALUSB = NO_PORT;
     hardware_line::portClosed();
 }
@@ -114,21 +143,56 @@ void pauseBetweenWaitPasses()
     // The timed read itself waits; the Windows build does not pause between the passes of a wait.
 }
 
+void keepReaderLine()
+{
+    // The port is the program's alone (opened unshared, and held): no other program changes its line.
+}
+
 } // namespace hardware_line
 
 namespace serial {
 
-TPortHandle Open(const std::string &path)
+TPortHandle Open(const std::string &path, bool *inUse)
 {
+    if (inUse)
+        *inUse = false;
     HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (port == INVALID_HANDLE_VALUE)
+    if (port == INVALID_HANDLE_VALUE) {
+        // Windows lets a serial port have one opener at a time and refuses another with "access denied" (a
+        // device that honours share modes with a sharing violation).
+        const DWORD error = GetLastError();
+        if (inUse)
+            *inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
         return NO_PORT;
-    const auto handle = reinterpret_cast<TPortHandle>(port);
-    if (!SetLine(handle, 9600)) {
+    }
+    // Where the port's driver lets a second opener in (wine, virtual ports), the copies of the program
+    // still keep out of each other: each holds the port's name while it has the port open, from before
+    // anything changes on the line. The system drops the hold with the process however it ends.
+    // (A copy run by another user whose hold this user may not open is one as well.)
+    HANDLE hold = CreateMutexA(nullptr, FALSE, ("Global\\KardimoPN512-port-" + portName(path)).c_str());
+    const DWORD holdError = GetLastError();
+    if (hold ? holdError == ERROR_ALREADY_EXISTS : holdError == ERROR_ACCESS_DENIED) {
+        if (hold)
+            CloseHandle(hold);
         CloseHandle(port);
+        if (inUse)
+            *inUse = true;
+        return NO_PORT;
+    }
+    const auto handle = reinterpret_cast<TPortHandle>(port);
+    if (hold)
+        holds()[handle] = hold;
+    if (!SetLine(handle, 9600)) {
+        Close(handle);
         return NO_PORT;
     }
     return handle;
+}
+
+void Close(TPortHandle port)
+{
+    CloseHandle(portHandle(port));
+    releaseHold(port);
 }
 
 bool SetLine(TPortHandle handle, uint32_t baudRate)

@@ -9,7 +9,9 @@
 #      simulator behind COM5 and asks the reader for its type and version (the simulator's log shows the
 #      two requests; what the window then shows is checked by the Windows tests, which read the label),
 #      and draws the port's name in the port field: a screenshot of the window has ink in the middle of
-#      the field, where an empty field is one colour (wine's own fonts, nothing of the machine's).
+#      the field, where an empty field is one colour (wine's own fonts, nothing of the machine's);
+#   5. a second copy of the program, started while the first has COM5 open, is refused the port: it shows
+#      an error box and sends nothing to the reader.
 # Installs what is missing (Debian 12). Exits non-zero on any failure and ends everything it started.
 set -euo pipefail
 KARDIMO_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,11 +21,14 @@ started=$(date +%s)
 work=""
 xvfb_pid=""
 program_pid=""
+second_pid=""
 finish() {
     local status=$?
-    if [ -n "$program_pid" ]; then
-        kill "$program_pid" 2>/dev/null || true
-    fi
+    for pid in "$program_pid" "$second_pid"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
     windows_cleanup
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -192,3 +197,33 @@ if [ "$ink" -le "$least_ink" ]; then
     exit 1
 fi
 echo "The port field shows its value: $ink pixels of its text area differ from an empty field's"
+
+step "The program under wine: a second copy finds the port in use"
+# The first copy holds COM5; the second lists it too, is refused it and says so in an error box ("Chyba"),
+# and nothing more reaches the reader.
+lines_before=$(wc -l <"$work/sim.log")
+second_started=$(date +%s)
+(cd "$work" && exec wine "$KARDIMO_ROOT/build-win/KardimoPN512Win/KardimoPN512Win.exe") >"$work/second.log" 2>&1 &
+second_pid=$!
+refused=""
+for _ in $(seq 120); do
+    refused="$(xwininfo -root -tree 2>/dev/null | grep -F '"Chyba": ' | head -n 1 || true)"
+    [ -n "$refused" ] && break
+    kill -0 "$second_pid" 2>/dev/null || break
+    sleep 0.5
+done
+if [ -z "$refused" ]; then
+    echo "The second copy showed no error box within $(($(date +%s) - second_started)) s; the windows on the" \
+        "display:" >&2
+    xwininfo -root -tree 2>/dev/null | grep -F '"' >&2 || true
+    echo "The second copy's output:" >&2
+    cat "$work/second.log" >&2
+    exit 1
+fi
+if program_log | grep -q '^rx '; then
+    echo "The reader received frames while the second copy started:" >&2
+    program_log | grep '^rx ' >&2
+    exit 1
+fi
+echo "The second copy was refused the port and showed its error box $(($(date +%s) - second_started)) s after" \
+    "its start; the reader received nothing from it"

@@ -70,11 +70,15 @@ bool ReaderSim::start()
         return false;
     }
     slavePath_ = name;
-    // Our own slave descriptor keeps the line up while the program closes and reopens its port; raw mode
-    // from the start keeps the terminal from echoing or line-editing anything.
-    slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ >= 0)
-        makeRaw(slave_);
+    // Raw mode from the start keeps the terminal from echoing or line-editing anything; the settings stay
+    // with the terminal while the master side is open. No slave descriptor of ours stays open: like the
+    // adapter's far end, the simulator holds nothing that the program could take for another program
+    // holding the adapter.
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave >= 0) {
+        makeRaw(slave);
+        close(slave);
+    }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -103,7 +107,7 @@ void ReaderSim::stop()
     thread_.join();
     std::lock_guard lock(mutex_);
     running_ = false;
-    for (int *fd : {&master_, &slave_, &wakeRead_, &wakeWrite_}) {
+    for (int *fd : {&master_, &wakeRead_, &wakeWrite_}) {
         if (*fd >= 0)
             close(*fd);
         *fd = -1;
@@ -701,6 +705,11 @@ void ReaderSim::schedule(Clock::time_point due, std::string text)
 
 void ReaderSim::run()
 {
+    // While no one has the slave side open, the master side reports a hang-up at once, on every poll: it is
+    // looked at again only every few milliseconds then (what the program writes when it opens the slave
+    // waits in the terminal meanwhile).
+    constexpr std::chrono::milliseconds LookAgainWhileNobodyIsThere(2);
+    bool nobodyThere = false;
     for (;;) {
         pollfd fds[2];
         nfds_t count = 0;
@@ -711,7 +720,9 @@ void ReaderSim::run()
             if (stopping_)
                 return;
             fds[count++] = pollfd{wakeRead_, POLLIN, 0};
-            if (master_ >= 0)
+            if (nobodyThere)
+                limit = timespec{0, long(std::chrono::nanoseconds(LookAgainWhileNobodyIsThere).count())};
+            else if (master_ >= 0)
                 fds[count++] = pollfd{master_, short(POLLIN | (!wire_.empty() && baud_ == 0 ? POLLOUT : 0)), 0};
             auto next = Clock::time_point::max();
             if (!outgoing_.empty())
@@ -722,7 +733,7 @@ void ReaderSim::run()
                 next = std::min(next, *nextForeverBusy_);
             if (next != Clock::time_point::max()) {
                 const auto wait = std::max(std::chrono::nanoseconds(0), next - Clock::now());
-                if (wait < std::chrono::milliseconds(100))
+                if (wait < std::chrono::nanoseconds(limit.tv_nsec))
                     limit = timespec{0, long(wait.count())};
             }
         }
@@ -736,7 +747,9 @@ void ReaderSim::run()
         closeLineIfAsked();
         if (stopping_)
             return;
-        if (master_ >= 0 && count > 1 && (fds[1].revents & POLLIN))
+        const bool masterPolled = master_ >= 0 && count > 1;
+        nobodyThere = masterPolled && (fds[1].revents & POLLHUP) && !(fds[1].revents & POLLIN);
+        if (masterPolled && (fds[1].revents & POLLIN))
             readFromLine();
         sendForeverBusyWhenDue();
         writeDue();

@@ -214,7 +214,6 @@ private:
     bool stopping_ = false;
     bool hangUpAsked_ = false; // another thread waits for the line's close
     int master_ = -1;
-    int slave_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     std::string slavePath_;

@@ -2,6 +2,7 @@
 
 #include "link/hardware.h"
 #include "link/login.h"
+#include "link/serial_posix.h"
 #include "sim/ReaderSim.h"
 
 #include <random>
@@ -17,19 +18,12 @@ int32_t openSimulatorPort(const std::string &slavePath)
     if (fd < 0)
         return -1;
     termios attributes{};
-    if (fcntl(fd, F_SETFL, 0) != 0 || tcgetattr(fd, &attributes) != 0) {
+    if (serial::Hold(fd) != serial::THold::Held || fcntl(fd, F_SETFL, O_NONBLOCK) != 0 ||
+        tcgetattr(fd, &attributes) != 0) {
         close(fd);
         return -1;
     }
-    cfsetispeed(&attributes, B57600);
-    cfsetospeed(&attributes, B57600);
-    attributes.c_cflag &= ~(CRTSCTS | PARENB | CSTOPB | CSIZE);
-    attributes.c_cflag |= CLOCAL | CREAD | CS8;
-    attributes.c_lflag &= ~(ISIG | ICANON | ECHO | ECHOE | ECHOPRT | ECHOKE | FLUSHO);
-    attributes.c_iflag &= ~(INPCK | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
-    attributes.c_oflag &= ~OPOST;
-    attributes.c_cc[VTIME] = 0;
-    attributes.c_cc[VMIN] = 0;
+    serial::SetReaderLine(attributes);
     if (tcsetattr(fd, TCSANOW, &attributes) != 0) {
         close(fd);
         return -1;

@@ -1,14 +1,15 @@
 #pragma once
 // Opens the simulator's slave side exactly as the program opens a serial adapter (non-blocking open
-// without becoming the controlling terminal, blocking again, raw 57600 8N1, queues flushed) and stores
-// the descriptor in SERIALUSB. For tests and benchmarks.
+// without becoming the controlling terminal, held for the program, the reader's line, queues flushed) and
+// stores the descriptor in SERIALUSB. For tests and benchmarks.
 
 #include <cstdint>
 #include <string>
 
 class ReaderSim;
 
-// The descriptor, also in SERIALUSB; -1 when the slave cannot be opened or set up (SERIALUSB unchanged).
+// The descriptor, also in SERIALUSB; -1 when the slave cannot be opened, is held by another opener or
+// cannot be set up (SERIALUSB unchanged).
 int32_t openSimulatorPort(const std::string &slavePath);
 int32_t openSimulatorPort(const ReaderSim &sim);
 

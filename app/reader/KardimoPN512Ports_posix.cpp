@@ -5,6 +5,7 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
+#include "link/serial_posix.h"
 #include "platform/ComboBoxes.h"
 #include "platform/MessageDialogs.h"
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -132,19 +134,33 @@ void TKardimoPN512Form::DeviceSelectChange()
         const QString path = DeviceFolder + QLatin1Char('/') + name;
         const QString shown = QStringLiteral("/dev/") + name;
         [&] {
+            const QString inUse = QStringLiteral("Zařízení ") + shown + QStringLiteral(" je již používáno jiným programem");
             if (ISDEVICEUSED(path) != -1) {
-                portError(QStringLiteral("Zařízení ") + shown + QStringLiteral(" je již používáno jiným programem"));
+                portError(inUse);
                 return;
             }
             // Not inherited by child processes (the help viewer), which would keep the port busy.
             SERIALUSB = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (SERIALUSB < 0) {
+                const int error = errno;
                 SERIALUSB = NO_PORT;
-                portError(QStringLiteral("Chyba otevírání FTDI ") + shown);
+                // EBUSY: another program holds the terminal in exclusive mode.
+                portError(error == EBUSY ? inUse : QStringLiteral("Chyba otevírání FTDI ") + shown);
+                return;
+            }
+            // Held before anything reaches the line: of two copies of the program that open the adapter at
+            // one moment (both found it free), one gets it and the other leaves it untouched.
+            if (serial::Hold(SERIALUSB) == serial::THold::InUse) {
+                // Closed as it was found: the terminal's exclusive mode is the other copy's.
+                ::close(SERIALUSB);
+                SERIALUSB = NO_PORT;
+                portError(inUse);
                 return;
             }
             ui->InfoLabel->setText(QStringLiteral("Hardware: nepřipojen"));
-            if (::fcntl(SERIALUSB, F_SETFL, 0) < 0) {
+            // Non-blocking stays: no read or write may wait beyond its time, whatever another program does
+            // to the terminal.
+            if (::fcntl(SERIALUSB, F_SETFL, O_NONBLOCK) < 0) {
                 portError(QStringLiteral("Chyba nastavení FCNTL ") + shown);
                 return;
             }
@@ -153,17 +169,7 @@ void TKardimoPN512Form::DeviceSelectChange()
                 portError(QStringLiteral("Nemohu zjistit vlastnosti ") + shown);
                 return;
             }
-            settings.c_cflag &= ~tcflag_t(CBAUD);
-            settings.c_cflag |= B57600;
-            ::cfsetispeed(&settings, B57600);
-            ::cfsetospeed(&settings, B57600);
-            settings.c_cflag &= ~tcflag_t(CRTSCTS | PARENB | CSTOPB | CSIZE);
-            settings.c_cflag |= CLOCAL | CREAD | CS8;
-            settings.c_lflag &= ~tcflag_t(ISIG | ICANON | ECHO | ECHOE | ECHOPRT | ECHOKE | FLUSHO);
-            settings.c_iflag &= ~tcflag_t(INPCK | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
-            settings.c_oflag &= ~tcflag_t(OPOST);
-            settings.c_cc[VTIME] = 0;
-            settings.c_cc[VMIN] = 0;
+            serial::SetReaderLine(settings);
             if (::tcsetattr(SERIALUSB, TCSANOW, &settings) < 0) {
                 portError(QStringLiteral("Chyba nastavení parametrů linky ") + shown);
                 return;
@@ -180,6 +186,18 @@ void TKardimoPN512Form::DeviceSelectChange()
 
 int32_t TKardimoPN512Form::ISDEVICEUSED(const QString &path) const
 {
+    // The device, not its name: a process holds the adapter when a descriptor of it leads to the same
+    // device, under whatever name it opened it (another node, another mount namespace); a process that holds
+    // another device under the same name does not.
+    struct stat adapter{};
+    if (::stat(QFile::encodeName(path).constData(), &adapter) != 0)
+        return -1;
+    const auto sameDevice = [&adapter](const struct stat &held) {
+        const bool device = S_ISCHR(adapter.st_mode) || S_ISBLK(adapter.st_mode);
+        if (device)
+            return (held.st_mode & S_IFMT) == (adapter.st_mode & S_IFMT) && held.st_rdev == adapter.st_rdev;
+        return held.st_dev == adapter.st_dev && held.st_ino == adapter.st_ino;
+    };
     const QFileInfoList processes = QDir(ProcessFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo &process : processes) {
         const QString pid = process.fileName();
@@ -188,11 +206,13 @@ int32_t TKardimoPN512Form::ISDEVICEUSED(const QString &path) const
             digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (!digitsOnly)
             continue;
-        // A process whose descriptors cannot be listed or read holds nothing that we can see.
+        // A process whose descriptors cannot be listed or followed holds nothing that we can see.
         const QDir descriptors(process.filePath() + QStringLiteral("/fd"));
         const QStringList entries = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &entry : entries) {
-            if (linkTarget(descriptors.filePath(entry)) == path)
+            // stat follows the descriptor's link to what the process has open.
+            struct stat held{};
+            if (::stat(QFile::encodeName(descriptors.filePath(entry)).constData(), &held) == 0 && sameDevice(held))
                 return pid.toInt();
         }
     }

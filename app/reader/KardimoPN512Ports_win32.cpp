@@ -116,9 +116,11 @@ void TKardimoPN512Form::DeviceSelectChange()
     }
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     const QString port = blank > 0 ? text.left(blank) : text;
-    SERIALUSB = serial::Open((QStringLiteral("\\\\.\\") + port).toLocal8Bit().toStdString());
+    bool inUse = false;
+    SERIALUSB = serial::Open((QStringLiteral("\\\\.\\") + port).toLocal8Bit().toStdString(), &inUse);
     if (SERIALUSB == NO_PORT) {
-        portError(QStringLiteral("Chyba otevírání sériového portu ") + text);
+        portError(inUse ? QStringLiteral("Zařízení ") + port + QStringLiteral(" je již používáno jiným programem")
+                        : QStringLiteral("Chyba otevírání sériového portu ") + text);
         DeviceListTimer->start();
         return;
     }

@@ -4,6 +4,7 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
+#include "link/serial_posix.h"
 #include "platform/FileDialogs.h"
 #include "sim/ReaderSim.h"
 
@@ -18,8 +19,16 @@
 #include <QTimer>
 #include <QDir>
 
+#include <memory>
+#include <optional>
+
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +39,58 @@ QString sim0Path(const ReaderSim &sim)
     return QString::fromStdString(sim.slavePath());
 }
 
+// Another program's descriptor on the simulator's terminal.
+struct OtherOpener
+{
+    explicit OtherOpener(const ReaderSim &sim)
+        : fd(::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~OtherOpener() { ::close(fd); }
+    OtherOpener(const OtherOpener &) = delete;
+    OtherOpener &operator=(const OtherOpener &) = delete;
+    const int fd;
+};
+
+// Whether the terminal is in exclusive mode.
+bool exclusive(int fd)
+{
+    int set = -1;
+    return ::ioctl(fd, TIOCGEXCL, &set) == 0 && set != 0;
+}
+
+// While it lives, this thread works without the administrator's capability, as an ordinary user's program
+// does (a terminal in exclusive mode then refuses to be opened); nothing changes where it has none.
+class WithoutAdminCapability
+{
+public:
+    WithoutAdminCapability()
+    {
+        if (::syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective &= ~CAP_TO_MASK(CAP_SYS_ADMIN);
+        changed = ::syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~WithoutAdminCapability()
+    {
+        if (changed)
+            ::syscall(SYS_capset, &header, saved);
+    }
+    WithoutAdminCapability(const WithoutAdminCapability &) = delete;
+    WithoutAdminCapability &operator=(const WithoutAdminCapability &) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool changed = false;
+};
+
+enum class OtherHolder { AnotherCopy, ExclusiveMode };
+
 } // namespace
+
+Q_DECLARE_METATYPE(OtherHolder)
 
 class TestPorts : public QObject
 {
@@ -145,7 +205,8 @@ private slots:
         QCOMPARE(int(settings.c_cc[VMIN]), 0);
         QCOMPARE(int(settings.c_cc[VTIME]), 0);
         QVERIFY(fcntl(SERIALUSB, F_GETFD) & FD_CLOEXEC);
-        QCOMPARE(fcntl(SERIALUSB, F_GETFL) & O_NONBLOCK, 0);
+        // No read or write on it may wait beyond its time.
+        QCOMPARE(fcntl(SERIALUSB, F_GETFL) & O_NONBLOCK, O_NONBLOCK);
 
         // The type and the version were asked: message type 1, payload 0 9 and 0 20.
         const std::vector<ReaderSim::Frame> frames = sim->receivedFrames();
@@ -210,12 +271,23 @@ private slots:
         QVERIFY(app.boxes.isEmpty());
     }
 
+    void portHeldByAnotherProcessIsRefused_data()
+    {
+        QTest::addColumn<bool>("underItsName");
+        QTest::newRow("under the adapter's name") << true;
+        QTest::newRow("under another name of the same device") << false;
+    }
+
     void portHeldByAnotherProcessIsRefused()
     {
+        QFETCH(bool, underItsName);
         AppFixture app;
         FakeAdapterTree tree;
         tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
-        tree.holdOpen(4321, 5, QStringLiteral("ttyUSB0"));
+        const QString held = underItsName ? QStringLiteral("ttyUSB0") : QStringLiteral("serial-by-id");
+        if (!underItsName)
+            QVERIFY(QFile::link(sim0Path(*sim), tree.devicePath(held)));
+        tree.holdOpen(4321, 5, held);
         TKardimoPN512Form &form = *KardimoPN512Form;
         QCOMPARE(form.ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB0"))), 4321);
         QCOMPARE(form.ISDEVICEUSED(tree.devicePath(QStringLiteral("ttyUSB9"))), -1);
@@ -230,6 +302,77 @@ private slots:
         QCOMPARE(sim->receivedCount(), size_t(0));
         QVERIFY(form.DeviceListTimer->isActive());
         QVERIFY(form.isEnabled());
+    }
+
+    // While the program has the adapter open, it holds it: another copy cannot lock it, and the terminal
+    // is in exclusive mode. Closing the port gives both up.
+    void theOpenAdapterIsHeld()
+    {
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        asHandler([&] { return KardimoPN512Form->DeviceListTimerTimer(); });
+        QVERIFY(FTASSIGNED());
+        OtherOpener other(*sim);
+        QVERIFY(exclusive(other.fd));
+        QCOMPARE(::flock(other.fd, LOCK_EX | LOCK_NB), -1);
+        QCOMPARE(errno, EWOULDBLOCK);
+
+        CLOSEFTDI();
+        QVERIFY(!exclusive(other.fd));
+        QCOMPARE(::flock(other.fd, LOCK_EX | LOCK_NB), 0);
+    }
+
+    void adapterHeldByAnotherOpener_data()
+    {
+        QTest::addColumn<OtherHolder>("holder");
+        QTest::newRow("another copy of the program") << OtherHolder::AnotherCopy;
+        QTest::newRow("another user's program, exclusive mode") << OtherHolder::ExclusiveMode;
+    }
+
+    // The adapter is held by a program that the process table does not show (another copy that opened it at
+    // the same moment, a program of another user): it is refused with the same message, nothing is sent,
+    // and the other program's line is left as it was.
+    void adapterHeldByAnotherOpener()
+    {
+        QFETCH(OtherHolder, holder);
+        AppFixture app;
+        FakeAdapterTree tree;
+        tree.addAdapter(QStringLiteral("ttyUSB0"), sim0Path(*sim), "FT232R USB UART");
+        auto other = std::make_unique<OtherOpener>(*sim);
+        termios line{};
+        QCOMPARE(tcgetattr(other->fd, &line), 0);
+        line.c_cc[VMIN] = 1;
+        QCOMPARE(tcsetattr(other->fd, TCSANOW, &line), 0);
+        if (holder == OtherHolder::AnotherCopy)
+            QVERIFY(serial::Hold(other->fd) == serial::THold::Held);
+        else
+            QCOMPARE(::ioctl(other->fd, TIOCEXCL), 0);
+        TKardimoPN512Form &form = *KardimoPN512Form;
+        {
+            // The other copy is seen by its lock; the program of another user by its exclusive mode, which
+            // an administrator's program would pass.
+            std::optional<WithoutAdminCapability> user;
+            if (holder == OtherHolder::ExclusiveMode)
+                user.emplace();
+            asHandler([&] { return form.DeviceListTimerTimer(); });
+        }
+        QCOMPARE(app.boxes.size(), 1);
+        QCOMPARE(app.boxes[0].text, QStringLiteral("Zařízení /dev/ttyUSB0 je již používáno jiným programem"));
+        QVERIFY(!FTASSIGNED());
+        QCOMPARE(sim->receivedCount(), size_t(0));
+        termios after{};
+        QCOMPARE(tcgetattr(other->fd, &after), 0);
+        QCOMPARE(int(after.c_cc[VMIN]), 1);
+        QVERIFY(exclusive(other->fd));
+
+        // The other program has let it go: "Obnovit" opens it.
+        ::ioctl(other->fd, TIOCNXCL);
+        other.reset();
+        form.ui->RefreshUARTBtn->click();
+        QVERIFY(FTASSIGNED());
+        QCOMPARE(form.ui->InfoLabel->text(), QStringLiteral("Hardware: Kardimo PN512, verze 1.3.2016"));
+        QCOMPARE(app.boxes.size(), 1);
     }
 
     // A port that cannot be opened again ("Obnovit" with the reader gone): no port is open, and the status

@@ -1,11 +1,13 @@
 // Linked into a build of the configurator from its own main program, for the end-to-end tests only: it
-// plays the user who starts a chip command and leaves it waiting for a chip. Once the main window shows
-// the reader found, it clicks, as the mouse would, one of
+// plays the user. Once the main window shows the reader found, it prints "found: " and the status line's
+// text on standard output, then clicks, as the mouse would, one of
 //     E2E_START=record     "Záznam" on the chip page (DESFire)
 //     E2E_START=chiplist   "Seznam čipů", then "Přidávat" in the chip list
-// and prints "clicked" on standard output. Every message box the program shows is reported
-// there too, as "box shown: " and its text (the box is left to the program). The program itself is
-// unchanged.
+//     E2E_START=read       "Přečíst", once a line arrives on standard input; from then on it prints
+//                          "tick" every 100 ms while the program's event loop runs
+//     E2E_START=watch      nothing
+// and prints "clicked". Every message box the program shows is reported there too, as "box shown: " and
+// its text (the box is left to the program). The program itself is unchanged.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +19,9 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +90,16 @@ void startDriver()
         if (*step == 0) {
             if (!main || !main->isVisible() || !info || !info->text().startsWith(QStringLiteral("Hardware: Kardimo")))
                 return;
+            std::printf("found: %s\n", qPrintable(info->text()));
+            std::fflush(stdout);
+            if (start == "watch") {
+                tick->stop();
+                return;
+            }
+            if (start == "read") {
+                *step = 2;
+                return;
+            }
             child<QComboBox>(main, "TypCipuCB")->setCurrentIndex(1);
             if (start == "record") {
                 clickLater(child<QPushButton>(main, "VytvoritZaznamBtn"));
@@ -94,6 +109,19 @@ void startDriver()
             }
             clickLater(child<QPushButton>(main, "SeznamCipuBtn"));
             *step = 1;
+            return;
+        }
+        if (*step == 2) {
+            pollfd told{STDIN_FILENO, POLLIN, 0};
+            if (poll(&told, 1, 0) != 1)
+                return;
+            clickLater(child<QPushButton>(main, "ReadButton"));
+            said("clicked");
+            *step = 3;
+            return;
+        }
+        if (*step == 3) {
+            said("tick");
             return;
         }
         QWidget *list = window("SeznamCipuForm");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command in a private mount namespace in which one USB serial adapter is plugged in:
-# /dev/ttyUSB0 is the given terminal (the reader simulator's pseudo-terminal) and
+# /dev/ttyUSB0 is the given terminal's device node (the reader simulator's pseudo-terminal bound there, so
+# that the system shows a descriptor on it as /dev/ttyUSB0, as it does for a real adapter) and
 # /sys/bus/usb-serial/devices/ttyUSB0 leads to a USB device whose product file holds the given text.
 # The host's /dev and /sys stay untouched. Needs root (a mount namespace of its own).
 #
@@ -35,7 +36,8 @@ ln -s /proc/self/fd /dev/fd
 ln -s /proc/self/fd/0 /dev/stdin
 ln -s /proc/self/fd/1 /dev/stdout
 ln -s /proc/self/fd/2 /dev/stderr
-ln -s "$terminal" /dev/ttyUSB0
+touch /dev/ttyUSB0
+mount --bind "$terminal" /dev/ttyUSB0
 
 # /sys/bus: a tmpfs with every real bus bound back, a usb-serial bus holding the adapter, and the USB
 # device two levels above the serial device with its product file.

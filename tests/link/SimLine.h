@@ -8,9 +8,14 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <random>
+#include <string>
+
+#include <poll.h>
+#include <unistd.h>
 
 class SimLine
 {
@@ -70,4 +75,22 @@ inline std::vector<uint8_t> bytesOf(const TPOLE &buffer, size_t count)
 inline QByteArray hexOf(const std::vector<uint8_t> &bytes)
 {
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex(' ').toUpper();
+}
+
+// Writes the whole text to the open port past the link, as the line takes it (the port does not block: a
+// long text goes in parts); false when the line takes nothing more for a second.
+inline bool writeToPort(const std::string &text)
+{
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t now = ::write(SERIALUSB, text.data() + written, text.size() - written);
+        if (now > 0) {
+            written += size_t(now);
+            continue;
+        }
+        pollfd port{SERIALUSB, POLLOUT, 0};
+        if ((now < 0 && errno != EAGAIN) || ::poll(&port, 1, 1000) != 1)
+            return false;
+    }
+    return true;
 }

@@ -19,7 +19,7 @@ Frame shortCommand(uint8_t address, uint8_t code, uint8_t parameter)
 
 void send(const std::string &text)
 {
-    QCOMPARE(::write(SERIALUSB, text.data(), text.size()), ssize_t(text.size()));
+    QVERIFY(writeToPort(text));
 }
 
 // Everything the line brings within ms, and when its first character came (-1: none came).

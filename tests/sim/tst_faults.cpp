@@ -254,7 +254,7 @@ private slots:
 private:
     static void hardwareWrite(const std::string &text)
     {
-        QCOMPARE(::write(SERIALUSB, text.data(), text.size()), ssize_t(text.size()));
+        QVERIFY(writeToPort(text));
     }
 };
 

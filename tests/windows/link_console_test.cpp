@@ -129,6 +129,9 @@ void silentPort(const std::string &port)
     check(openReaderPort(port), "the silent port " + port + " opens");
     if (SERIALUSB == NO_PORT)
         return;
+    bool inUse = false;
+    check(serial::Open(devicePath(port), &inUse) == NO_PORT && inUse,
+          "a second opener of " + port + " is refused: the port is in use");
     auto start = Clock::now();
     TPOLE frame{};
     const int32_t read = READMESSAGE(frame);
@@ -164,7 +167,9 @@ int main(int argc, char **argv)
     }
     std::copy(flash.begin(), flash.begin() + 256, CODETABLE.begin());
 
-    check(serial::Open(devicePath(argv[3])) == NO_PORT, std::string("the missing port ") + argv[3] + " does not open");
+    bool inUse = true;
+    check(serial::Open(devicePath(argv[3]), &inUse) == NO_PORT && !inUse,
+          std::string("the missing port ") + argv[3] + " does not open, and is not in use");
     readerExchanges(argv[1], argv[4], argv[5], flash);
     silentPort(argv[2]);
     std::printf("%d failed\n", failures);

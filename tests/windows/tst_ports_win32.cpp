@@ -8,6 +8,7 @@
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
+#include "link/serial_win32.h"
 #include "platform/FileDialogs.h"
 
 #include <QComboBox>
@@ -164,6 +165,22 @@ private slots:
         form.ui->DeviceSelect->setEditText(simPort());
         QVERIFY(FTASSIGNED());
         QCOMPARE(form.ui->InfoLabel->text(), found);
+        // A port another copy of the program has open is refused as in use (the port's driver refuses any
+        // other program: wine's does not); once it is free again, "Obnovit" opens it.
+        CLOSEFTDI();
+        const TPortHandle other = serial::Open(("\\\\.\\" + simPort()).toStdString());
+        QVERIFY(other != NO_PORT);
+        form.ui->DeviceSelect->setEditText(simItem);
+        QCOMPARE(SERIALUSB, NO_PORT);
+        QCOMPARE(boxTexts(app),
+                 QStringList{QStringLiteral("Zařízení ") + simPort() + QStringLiteral(" je již používáno jiným programem")});
+        QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
+        serial::Close(other);
+        form.RefreshUARTBtnClick();
+        QVERIFY(FTASSIGNED());
+        QCOMPARE(form.ui->InfoLabel->text(), found);
+        app.boxes.clear();
+
         // A port that cannot be opened: no port is open, and the status line says so.
         form.ui->DeviceSelect->setEditText(QStringLiteral("COM21"));
         QCOMPARE(SERIALUSB, NO_PORT);
