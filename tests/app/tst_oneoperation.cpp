@@ -640,10 +640,10 @@ private slots:
     // releases it.
     void keptOperationStaysItsOwners()
     {
-        int first = 0;
-        int second = 0;
+        const QWidget first;
+        const QWidget second;
         {
-            ReaderOperation operation;
+            const ReaderOperation operation = ReaderOperation::begin();
             QVERIFY(operation);
             QVERIFY(ReaderOperation::keep(&first));
             QVERIFY(!ReaderOperation::keep(&second));
@@ -652,7 +652,7 @@ private slots:
         QVERIFY(!ReaderOperation::keptBy(&second));
         ReaderOperation::finish(&second);
         QVERIFY(ReaderOperation::keptBy(&first));
-        QVERIFY(!ReaderOperation(&second));
+        QVERIFY(!ReaderOperation::stepOf(&second));
         ReaderOperation::finish(&first);
         QVERIFY(ReaderOperation::idle());
     }
