@@ -484,9 +484,14 @@ void TPruvodceVytvorenimKartyForm::done(int result)
     if (PrikazKod != 0) {
         // Nobody waits for the command once the wizard is gone: the reader must not keep it armed.
         // The cancel's time budget keeps closing short whatever the reader does. The cancel is a step of
-        // the kept command; refused, nothing is sent (the link still knows what it armed, and the program's
-        // end cancels it).
+        // the kept command. Refused while a close asked inside a wait waits for its handler to unwind, this
+        // close follows that one; otherwise refused (the program's last operation talks, which cancels what
+        // any window armed), nothing is sent.
         const ReaderOperation step = ReaderOperation::stepOf(this);
+        if (!step && ReaderOperation::keptBy(this) && !ReaderOperation::inStep()) {
+            ReaderOperation::requestClose([this, result] { done(result); });
+            return;
+        }
         if (step)
             cancelCommand();
         endCommand();

@@ -83,6 +83,11 @@ public:
             },
             std::move(when));
     }
+    // Once when() holds: a click on widget, taken in at once.
+    void clickOnce(QWidget *widget, std::function<bool()> when)
+    {
+        add([widget] { clickNow<QWindowSystemInterface::SynchronousDelivery>(widget); }, std::move(when));
+    }
     // One notch of the wheel towards the user over widget, times times.
     void turnWheel(QWidget *widget, int times)
     {
@@ -98,6 +103,7 @@ public:
 
     void start() { timer_.start(gap()); }
     bool done() const { return taps_.empty() && !timer_.isActive(); }
+    size_t tapsLeft() const { return taps_.size(); }
     int tapsInsideAStep() const { return insideAStep_; }
 
 private:
@@ -378,8 +384,9 @@ private slots:
         QVERIFY(nothingRanInsideAnother());
     }
 
-    // Clicks on "Existuje" while "Záznam" logs in (the window enabled, its input held) and while it waits
-    // for a chip (the window disabled): none of them runs, then or once the window is usable again.
+    // Clicks on "Existuje" while "Záznam" logs in (the window enabled, its input held), while it waits for
+    // a chip (the window disabled) and while the tick after "Stop" cancels the command (still disabled; the
+    // same step makes the window usable again): none of them runs, then or once the window is usable.
     void clicksToADisabledWindowAreDropped_data() { addSeeds(3); }
     void clicksToADisabledWindowAreDropped()
     {
@@ -389,12 +396,17 @@ private slots:
         QSignalSpy probes(ui()->ExistButton, &QPushButton::clicked);
         Hand hand(seed);
         hand.click(ui()->ExistButton, 10);
+        hand.clickOnce(ui()->ExistButton, [] {
+            return ReaderOperation::inStepOf(KardimoPN512Form) && !ProgressForm->isVisible() &&
+                   !KardimoPN512Form->isEnabled();
+        });
         hand.start();
         ui()->VytvoritZaznamBtn->click();
         QVERIFY(QTest::qWaitFor([this] { return KardimoPN512Form->PrikazKod != 0; }, 5000));
-        QVERIFY(QTest::qWaitFor([&hand] { return hand.done(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&hand] { return hand.tapsLeft() == 1; }, 30000));
         QVERIFY(!KardimoPN512Form->isEnabled());
         ProgressForm->ui->BitBtn1->click();
+        QVERIFY(QTest::qWaitFor([&hand] { return hand.done(); }, StopWithinMs));
         QVERIFY(QTest::qWaitFor([] { return KardimoPN512Form->PrikazKod == 0 && KardimoPN512Form->isEnabled(); },
                                 StopWithinMs));
         QTest::qWait(2 * timings::ChipPollMs);
