@@ -174,7 +174,9 @@ QWidget *targetOf(QWidget *window, const QEvent *event)
         if (dynamic_cast<const QMouseEvent *>(event)) {
             if (QWidget *grabber = QWidget::mouseGrabber())
                 return grabber;
-            if (guard().pressedStopControl &&
+            const bool firstPress =
+                event->type() == QEvent::MouseButtonPress && pointer->buttons() == pointer->button();
+            if (guard().pressedStopControl && !firstPress &&
                 (pointer->buttons() != Qt::NoButton || event->type() == QEvent::MouseButtonRelease))
                 return guard().pressedStopControl;
         }
@@ -246,7 +248,7 @@ void deliver(HeldInput &input)
         receiver = focus;
     } else {
         // A window closed meanwhile takes nothing.
-        const QWidget *window = guardedWindowOf(input.window);
+        const QWidget *window = input.window ? guardedWindowOf(input.window) : nullptr;
         if (!window || !window->isVisible())
             return;
         receiver = input.window;
@@ -302,7 +304,7 @@ bool reachesARefusedWidget(QObject *watched)
 bool deliverWithoutTakingTheFocus(QWidget *target, QObject *window, QEvent *event)
 {
     if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) ||
-        guard().held.empty())
+        guard().held.empty() || !guard().guardedWindows.contains(target->window()))
         return false;
     QList<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> policies;
     for (QWidget *widget = target; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
@@ -369,7 +371,11 @@ bool filterWidgetInput(QObject *watched, QEvent *event)
 class InputGuard : public QObject
 {
 public:
-    ~InputGuard() override { guard().held.clear(); }
+    ~InputGuard() override
+    {
+        guard().held.clear();
+        guard().replayPosted = false;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

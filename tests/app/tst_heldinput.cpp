@@ -120,13 +120,11 @@ private:
         const int code = c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(c.toUpper().unicode());
         const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         const QString text = c == QLatin1Char('\r') ? QString() : QString(c);
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, QEvent::KeyPress, code, modifiers, text);
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, QEvent::KeyRelease, code, modifiers, text);
+        using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+        QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, code, modifiers, text);
+        QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, code, modifiers, text);
     }
-    template <typename Delivery>
-    static void clickNow(QWidget *widget)
+    template <typename Delivery> static void clickNow(QWidget *widget)
     {
         QWindow *window = widget->window()->windowHandle();
         const QPointF at = widget->mapTo(widget->window(), widget->rect().center());

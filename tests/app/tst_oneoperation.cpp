@@ -25,8 +25,8 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QShortcutEvent>
 #include <QScopeGuard>
+#include <QShortcutEvent>
 #include <QSignalSpy>
 #include <qpa/qplatformdrag.h>
 #include <qpa/qwindowsysteminterface.h>
