@@ -87,7 +87,7 @@ public:
     void LineLost();
     // Shows or hides "Hardware: nepřipojen" by whether a reader can be reached.
     void ShowConnection();
-    // "Zastavit" and "Konec" take the user's input also while the list talks to the reader.
+    // "Zastavit" and "Konec" take the user's input at once also while the list talks to the reader.
     void allowStopInput();
 
 protected:

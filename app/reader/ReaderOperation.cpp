@@ -34,10 +34,6 @@ struct HeldInput
     bool toFocus = false;
 };
 
-// Past this many held events (the pointer's moves are counted once while it only moves), further input
-// is refused: a bound for a handler that talked to the reader far longer than any does.
-constexpr size_t HeldInputMost = 4096;
-
 // One operation at a time: nothing begins inside another, input waits for the step's end.
 class OneAtATime final : public ReaderOperationRules
 {
@@ -227,7 +223,7 @@ void hold(QObject *window, const QEvent *event, bool toFocus)
             return;
         }
     }
-    if (state.held.size() >= HeldInputMost)
+    if (state.held.size() >= ReaderOperation::HeldInputMost)
         return;
     state.held.push_back({window, std::unique_ptr<QEvent>(event->clone()), toFocus});
     if (state.depth == 0)

@@ -20,6 +20,7 @@
 // source waits for the answer, is refused instead. The cursor shows that the program is busy; closing a
 // window then stops that window's operation at its next step (requestClose).
 
+#include <cstddef>
 #include <functional>
 
 class QWidget;
@@ -27,6 +28,10 @@ class QWidget;
 class [[nodiscard]] ReaderOperation
 {
 public:
+    // The bound of the held input: past this many events (the pointer's moves count once while it only
+    // moves) further input is refused until the held input has been delivered.
+    static constexpr size_t HeldInputMost = 4096;
+
     // An operation of the main window; refused while another one runs or is kept.
     static ReaderOperation begin();
     // An operation of window (the chip list, the wizard): closing that window stops it, and closing

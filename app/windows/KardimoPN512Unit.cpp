@@ -262,7 +262,8 @@ void ConnectLinkToWindows()
     FlashProgress = ProgressForm;
     // Every request goes out inside an operation, whichever window makes it.
     MayTalkHook = &ReaderOperation::mayTalk;
-    // While a handler talks to the reader, only the controls that stop it take the user's input.
+    // While a handler talks to the reader, the user's input waits for its step to end; only the controls that
+    // stop it take it at once.
     for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm,
                                                            SeznamCipuForm, VyberDnuForm})
         ReaderOperation::guardInput(window);

@@ -83,6 +83,17 @@ public:
             },
             std::move(when));
     }
+    // Once when() holds: the keys of text, all taken in at once.
+    void keysOnce(QWindow *window, const QString &text, std::function<bool()> when)
+    {
+        add(
+            [window, text] {
+                for (const QChar c : text)
+                    key(window, c);
+                QWindowSystemInterface::flushWindowSystemEvents();
+            },
+            std::move(when));
+    }
     // Once when() holds: a click on widget, taken in at once.
     void clickOnce(QWidget *widget, std::function<bool()> when)
     {
@@ -380,6 +391,26 @@ private slots:
         grid()->setFocus();
         QVERIFY(QTest::qWaitFor([this] { return grid()->Cells(NameColumn, 1) == HolderName; }, 1000));
         QVERIFY(nothingRanInsideAnother());
+    }
+
+    // Input past the bound of the held input, all of it inside one wait: what the bound holds is
+    // delivered in its order, the rest is refused.
+    void inputPastTheBoundIsRefused()
+    {
+        constexpr size_t Past = 5;
+        const size_t taps = ReaderOperation::HeldInputMost / 2 + Past; // a key's press and release
+        startListing();
+        editNameOfAListedChip();
+        QString typed;
+        for (size_t k = 0; k < taps; ++k)
+            typed += QChar(char16_t(u'a' + k % 26));
+        Hand hand(1);
+        hand.keysOnce(list()->windowHandle(), typed, [this] { return ReaderOperation::inStepOf(list()); });
+        finish(hand);
+        auto *editor = qobject_cast<QLineEdit *>(list()->focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed.left(qsizetype(ReaderOperation::HeldInputMost / 2)));
+        stopListing();
     }
 
     // Clicks on "Existuje" while "Záznam" logs in (the window enabled, its input held), while it waits for
