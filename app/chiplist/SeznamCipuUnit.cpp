@@ -28,8 +28,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <optional>
-
 #include <algorithm>
 
 TSeznamCipuForm *SeznamCipuForm = nullptr;
@@ -297,9 +295,9 @@ void TSeznamCipuForm::SaveBtnClick()
 
 void TSeznamCipuForm::PridavatBtnClick()
 {
-    ShowConnection();
     // Also refused while the listing runs: a second start would arm the command again under it.
-    ReaderOperation operation(ReaderOperation::For{this});
+    const ReaderOperation operation = ReaderOperation::beginFor(this);
+    ShowConnection();
     if (!operation)
         return;
     if (Starting || !ReaderConnected() || LINELOST())
@@ -338,18 +336,22 @@ void TSeznamCipuForm::PridavatBtnClick()
         return;
     }
     PrikazAdresa = address;
+    commandSends = armed.sends;
+    // The cycle goes on after the handler: its ticks are steps of it. Were it not kept (another window
+    // keeps an operation), nothing would poll it: it is cancelled at once.
+    if (!ReaderOperation::keep(this)) {
+        cancelPendingCommand();
+        return;
+    }
     PrikazKod = ReadNameCommand;
     PocetCyklu = 0;
-    commandSends = armed.sends;
     Timer1->start();
-    // The cycle goes on after the handler: its ticks are steps of it.
-    ReaderOperation::keep(this);
 }
 
 void TSeznamCipuForm::Timer1Timer()
 {
+    const ReaderOperation step = ReaderOperation::stepOf(this);
     Timer1->stop();
-    ReaderOperation step(this);
     if (!step)
         return;
     listingTick();
@@ -420,23 +422,16 @@ bool TSeznamCipuForm::listAnsweredChip(int32_t address, const TPOLE &frame, bool
 
 void TSeznamCipuForm::ZastavitBtnClick()
 {
+    // The cancel is a step of the listing (an operation of the list's own when it keeps none).
+    const ReaderOperation operation = ReaderOperation::tickOf(this);
     ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
     // Pressed inside the wait of the start or of a tick: that one cancels once its wait is over.
-    if (ReaderOperation::inStep())
+    if (!operation && ReaderOperation::inStep())
         return;
-    cancelStoppedListing();
-}
-
-void TSeznamCipuForm::cancelStoppedListing()
-{
-    if (PrikazAdresa != 0) {
-        std::optional<ReaderOperation> operation;
-        ReaderOperation::beginTick(operation, this);
-        if (*operation)
-            cancelPendingCommand();
-    }
+    if (operation)
+        cancelPendingCommand();
     ReaderOperation::finish(this);
 }
 
@@ -494,15 +489,13 @@ void TSeznamCipuForm::keyPressEvent(QKeyEvent *event)
 
 void TSeznamCipuForm::FormClose()
 {
+    // The cancel is a step of the listing (an operation of the list's own when it keeps none).
+    const ReaderOperation operation = ReaderOperation::tickOf(this);
     ++StopCount;
     Timer1->stop();
     PrikazKod = 0;
-    {
-        std::optional<ReaderOperation> operation;
-        ReaderOperation::beginTick(operation, this);
-        if (*operation)
-            cancelPendingCommand(true);
-    }
+    if (operation)
+        cancelPendingCommand(true);
     PrikazAdresa = 0;
     commandSends = 0;
     ReaderOperation::finish(this);
@@ -519,7 +512,7 @@ void TSeznamCipuForm::done(int result)
         PrikazKod = 0;
         ReaderOperation::requestClose([this, result] {
             if (PrikazAdresa == 0 && FTASSIGNED() && !LINELOST()) {
-                ReaderOperation operation(ReaderOperation::For{this});
+                const ReaderOperation operation = ReaderOperation::beginFor(this);
                 if (operation)
                     cancelChipCommand(UART_DEVID, ReadNameCommand, 0);
             }

@@ -87,7 +87,7 @@ public:
     void LineLost();
     // Shows or hides "Hardware: nepřipojen" by whether a reader can be reached.
     void ShowConnection();
-    // "Zastavit" and "Konec" take the user's input also while the list talks to the reader.
+    // "Zastavit" and "Konec" take the user's input at once also while the list talks to the reader.
     void allowStopInput();
 
 protected:
@@ -107,8 +107,6 @@ private:
     bool listAnsweredChip(int32_t address, const TPOLE &frame, bool loginErrors = true);
     // One tick of the listing cycle.
     void listingTick();
-    // The cancel of a stopped listing, as an operation (a step when the listing is kept).
-    void cancelStoppedListing();
 
     // Counts "Zastavit" and closings, so that a start still logging in learns it was stopped.
     uint32_t StopCount = 0;

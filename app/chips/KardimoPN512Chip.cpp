@@ -420,10 +420,6 @@ void TKardimoPN512Form::WFCDONE(platform::MsgDlgType type, const QString &text)
 void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
                                          const std::function<void()> &adjust, const std::vector<ChipLoad> &loads)
 {
-    // Before the page's fields go into the blocks: another operation's blocks may be on their way.
-    ReaderOperation operation;
-    if (!operation)
-        return;
     if (!CONVERTCIP(kinds))
         return;
     if (!ReaderConnected())
@@ -528,13 +524,21 @@ void TKardimoPN512Form::beginChipWait(int32_t code, QTimer *poll)
     PrikazKod = code;
     PrikazStart = QDateTime::currentDateTime();
     PrikazHodiny.start();
+    // The command goes on after the handler: its poll's ticks are steps of it. Were it not kept (another
+    // window keeps an operation), nothing would poll it: it is cancelled at once, and told as after Stop.
+    if (!ReaderOperation::keep(this)) {
+        const bool cancelled = stopWaitingForChip();
+        const QString text = chipoutcome::stopped(
+            code, cancelled, poll == Timer2 ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton());
+        if (!text.isEmpty())
+            platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
+        return;
+    }
 
     ProgressForm->ShowChipWait(ChipWindowMs);
 
     poll->start();
     setEnabled(false);
-    // The command goes on after the handler: its poll's ticks are steps of it.
-    ReaderOperation::keep(this);
 }
 
 // ---- The command buttons -------------------------------------------------------------------------------
@@ -591,6 +595,9 @@ void nameBehindTheRecord(TKardimoPN512Form &form)
 
 void TKardimoPN512Form::FormatCipuBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     const auto answer = platform::MessageDlg(
         QString(),
         QStringLiteral("Tento příkaz nefunguje správně z neznámých důvodů, může zablokovat kartu, chcete pokračovat"),
@@ -604,6 +611,9 @@ void TKardimoPN512Form::FormatCipuBtnClick()
 
 void TKardimoPN512Form::VymazatAppBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     startChipCommand(ChipKindDelete, ChipDeleteApplication, QStringLiteral("Nepotvrzen příkaz pro smazání aplikace"),
                      [this] { mifareCardKeyFromApplicationKey(*this); },
                      {{1, 0, KlicKarty.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
@@ -611,12 +621,18 @@ void TKardimoPN512Form::VymazatAppBtnClick()
 
 void TKardimoPN512Form::VymazatSouborBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     startChipCommand(ChipKindDelete, ChipDeleteFile, QStringLiteral("Nepotvrzen příkaz pro smazání souboru"), {},
                      {{1, 0, KlicAplikace.data(), 24}, {2, 0, ParametryCipu.data(), 15}});
 }
 
 void TKardimoPN512Form::ZmenitKlicKartyBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     // The card key goes to the reader as entered; only a new key of the DES type is doubled.
     startChipCommand(
         ChipKindKeyChange, ChipChangeCardKey, QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"),
@@ -632,12 +648,18 @@ void TKardimoPN512Form::ZmenitKlicKartyBtnClick()
 
 void TKardimoPN512Form::PrecistCipBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     startChipCommand(ChipKindRead, ChipReadRecord, QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), {},
                      {{2, 0, ParametryCipu.data(), 15}, {1, 0, KlicAplikace.data(), 24}});
 }
 
 void TKardimoPN512Form::PrecitstJmenoBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     // The name is read without a key.
     startChipCommand(ChipKindRead, ChipReadName, QStringLiteral("Nepotvrzen příkaz pro čtení jména"),
                      [this] { nameBehindTheRecord(*this); }, {{2, 0, ParametryCipu.data(), 15}});
@@ -645,6 +667,9 @@ void TKardimoPN512Form::PrecitstJmenoBtnClick()
 
 void TKardimoPN512Form::VytvoritZaznamBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     startChipCommand(
         ChipKindAll, ChipCreateRecord, QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu"),
         [this] {
@@ -656,6 +681,9 @@ void TKardimoPN512Form::VytvoritZaznamBtnClick()
 
 void TKardimoPN512Form::ZmenitZaznamBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     startChipCommand(ChipKindAll, ChipChangeRecord, QStringLiteral("Nepotvrzen příkaz pro změnu záznamu"),
                      [this] { doubleDesKeysForBasicScheme(*this); },
                      {{2, 0, ParametryCipu.data(), 15},
@@ -666,6 +694,9 @@ void TKardimoPN512Form::ZmenitZaznamBtnClick()
 
 void TKardimoPN512Form::ZmenitJmenoBtnClick()
 {
+    const ReaderOperation operation = ReaderOperation::begin();
+    if (!operation)
+        return;
     // The whole page is checked, so the block, the key and the name are fresh before the name's place is
     // taken from the record's.
     startChipCommand(
@@ -703,10 +734,9 @@ void TKardimoPN512Form::PridatDoSeznamuCBChange()
 
 void TKardimoPN512Form::Timer1Timer()
 {
+    const ReaderOperation tick = ReaderOperation::tickOf(this);
     Timer2->stop();
-    std::optional<ReaderOperation> tick;
-    ReaderOperation::beginTick(tick, this);
-    if (!*tick)
+    if (!tick)
         return;
     TPOLE frame{};
     const ChipStop stop = handleChipStop(frame);

@@ -98,7 +98,7 @@ LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool s
 
 void TKardimoPN512Form::PosledniIDBtnClick()
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (!operation)
         return;
     int32_t type = 0;

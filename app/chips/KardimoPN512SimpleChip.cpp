@@ -128,7 +128,7 @@ bool TKardimoPN512Form::comparisonKeyGiven()
 void TKardimoPN512Form::JednoduchyBtnClick()
 {
     // Before the record and the key are filled in: another operation may be loading its own.
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (!operation)
         return;
     Timer1->stop();
@@ -163,7 +163,7 @@ void TKardimoPN512Form::JednoduchyBtnClick()
 
 void TKardimoPN512Form::OveritCipBtnClick()
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (!operation)
         return;
     ui->ZaznamVytvorenLabel->hide();
@@ -204,9 +204,8 @@ void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
 
 void TKardimoPN512Form::Timer2Timer()
 {
-    std::optional<ReaderOperation> tick;
-    ReaderOperation::beginTick(tick, this);
-    if (!*tick)
+    const ReaderOperation tick = ReaderOperation::tickOf(this);
+    if (!tick)
         return;
     TPOLE frame{};
     const ChipStop stop = handleChipStop(frame);
@@ -451,13 +450,20 @@ void TKardimoPN512Form::continueChain(uint32_t address, int32_t code)
     PrikazKod = code;
     PrikazStart = QDateTime::currentDateTime();
     PrikazHodiny.start();
+    // Were the next step not kept (another window keeps an operation), nothing would poll it: it is
+    // cancelled at once, and told as after Stop.
+    if (!ReaderOperation::keep(this)) {
+        const bool cancelled = stopWaitingForChip();
+        WFCDONE(MsgDlgType::Custom, QString());
+        simpleChipEndedWithoutAnswer(chipoutcome::stopped(code, cancelled, chipoutcome::verifyChipButton()));
+        return;
+    }
     ProgressForm->ui->Gauge1->SetProgress(0);
     // "Stop" pressed while the command was being armed: the window stays hidden, and the next tick
     // cancels the command and says what the chip may have done.
     if (!chainStopped())
         ProgressForm->show();
     setEnabled(false);
-    ReaderOperation::keep(this);
     chipAnswerPending(Timer2);
 }
 

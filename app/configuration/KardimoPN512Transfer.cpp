@@ -25,7 +25,7 @@ constexpr int32_t EncipheredLevel = 2;
 
 void TKardimoPN512Form::ReadButtonClick()
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (!operation)
         return;
     if (!ReaderConnected())
@@ -59,7 +59,7 @@ void TKardimoPN512Form::ReadButtonClick()
 
 void TKardimoPN512Form::WriteButtonClick()
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (!operation)
         return;
     if (!ReaderConnected())

@@ -100,7 +100,7 @@ int32_t TKardimoPN512Form::PRISTUP(int32_t address, const QString &password, boo
 
 void TKardimoPN512Form::PristupBtnClick()
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (!operation)
         return;
     const platform::ModalResult answer = platform::MessageDlg(

@@ -18,7 +18,7 @@ void TKardimoPN512Form::attachDeviceSelectChange()
     if (!DeviceSelectChangeConnection)
         DeviceSelectChangeConnection = connect(ui->DeviceSelect, &QComboBox::currentTextChanged, this, [this] {
             // Reopening the port talks to the reader.
-            ReaderOperation operation;
+            const ReaderOperation operation = ReaderOperation::begin();
             if (operation)
                 DeviceSelectChange();
         });
@@ -45,14 +45,14 @@ void TKardimoPN512Form::ZJISTIINFO()
 
 void TKardimoPN512Form::RefreshUARTBtnClick()
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (operation)
         DeviceSelectChange();
 }
 
 void TKardimoPN512Form::ExistButtonClick()
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     if (!operation)
         return;
     VENKORDEVICEEXISTS(UART_DEVID, ReaderDeviceType, NAZVYZARIZENIPOLE[ReaderDeviceType]);

@@ -112,7 +112,7 @@ void TKardimoPN512Form::connectHandlers()
     // The port list may close the port or open another one: never inside an operation (the next tick
     // looks again).
     connect(DeviceListTimer, &QTimer::timeout, this, [this] {
-        ReaderOperation operation;
+        const ReaderOperation operation = ReaderOperation::begin();
         if (operation)
             DeviceListTimerTimer();
     });
@@ -202,25 +202,28 @@ void TKardimoPN512Form::ServisBtnClick()
 
 void TKardimoPN512Form::closeEvent(QCloseEvent *event)
 {
-    if (ReaderOperation::inStep()) {
-        // Closed from inside an operation's wait: the operation ends at its next step, without a box.
-        // Then whatever the reader may hold is cancelled, and the window closes.
-        event->ignore();
-        ReaderOperation::requestClose([this] { close(); });
-        return;
-    }
     // Nobody will wait for a chip command once the window is gone: the reader must not keep it armed.
     // The cancel's time budget keeps closing short whatever the reader does; when the reader does not
     // confirm it, the user is told so before the window goes, as Stop does.
     // The command said is the window's own, or the one still armed by another window or by a start that
     // the close ended before its acknowledgement came.
-    const int32_t code = PrikazKod != 0 ? PrikazKod : armedChipCommandCode();
-    const QString checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
+    int32_t code = 0;
+    QString checkButton;
     bool cancelled = true;
     {
         // The cancels' waits serve the windows: inside an operation, so that nothing else begins meanwhile
         // (and the link sends only inside one).
-        ReaderOperation operation(ReaderOperation::Last{});
+        const ReaderOperation operation = ReaderOperation::beginLast();
+        if (!operation) {
+            // Closed from inside an operation's wait (or while a close asked inside one waits for its
+            // handler to unwind): the operation ends at its next step, without a box. Then whatever the
+            // reader may hold is cancelled, and the window closes.
+            event->ignore();
+            ReaderOperation::requestClose([this] { close(); });
+            return;
+        }
+        code = PrikazKod != 0 ? PrikazKod : armedChipCommandCode();
+        checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
         if (PrikazKod != 0)
             cancelled = stopWaitingForChip();
         if (cancelled)
@@ -259,7 +262,8 @@ void ConnectLinkToWindows()
     FlashProgress = ProgressForm;
     // Every request goes out inside an operation, whichever window makes it.
     MayTalkHook = &ReaderOperation::mayTalk;
-    // While a handler talks to the reader, only the controls that stop it take the user's input.
+    // While a handler talks to the reader, the user's input waits for its step to end; only the controls that
+    // stop it take it at once.
     for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm,
                                                            SeznamCipuForm, VyberDnuForm})
         ReaderOperation::guardInput(window);

@@ -279,7 +279,8 @@ public:
         const uint8_t *data;
         int32_t length;
     };
-    // The common start of a chip command: check, login, adjustments, loads, the command, the wait.
+    // The common start of a chip command, inside the handler's operation: check, login, adjustments,
+    // loads, the command, the wait.
     void startChipCommand(int32_t kinds, int32_t code, const QString &notAcknowledged,
                           const std::function<void()> &adjust, const std::vector<ChipLoad> &loads);
     // At access level 2, a login key under which every block of a command comes back from the reader's
@@ -289,7 +290,8 @@ public:
     bool loadChipBlocks(uint32_t address, const std::vector<ChipLoad> &loads);
     // The seven blocks that create a record; kind 1 is the key that opens the chip.
     std::vector<ChipLoad> createRecordLoads(const uint8_t *openingKey) const;
-    // The command just sent is pending: the progress window asks for the chip and the timer polls.
+    // The command just sent is pending: the window keeps its operation, the progress window asks for the
+    // chip and the timer polls. When the operation cannot be kept, the command is cancelled at once.
     void beginChipWait(int32_t code, QTimer *poll);
     // What "Stop" (the progress window hidden) left of the pending command.
     struct ChipStop

@@ -140,6 +140,16 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     PrikazStart = QDateTime::currentDateTime();
     PrikazHodiny.start();
     commandSends = start.sends;
+    // The command goes on after the handler: the timer's ticks are steps of it. Were it not kept (another
+    // window keeps an operation), nothing would poll it: it is cancelled at once, and told as after Stop.
+    if (!ReaderOperation::keep(this)) {
+        const bool cancelled = cancelCommand();
+        endCommand();
+        const QString text = chipoutcome::stopped(code, cancelled, checkButton());
+        if (!text.isEmpty())
+            errorBox(text);
+        return;
+    }
 
     // Shown over the modal wizard, the progress window must take the user's "Stop" itself.
     ProgressForm->setWindowModality(Qt::ApplicationModal);
@@ -149,8 +159,6 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
     Timer1->setInterval(CommandIntervalMs);
     Timer1->start();
     setEnabled(false);
-    // The command goes on after the handler: the timer's ticks are steps of it.
-    ReaderOperation::keep(this);
 }
 
 void TPruvodceVytvorenimKartyForm::endCommand()
@@ -176,7 +184,7 @@ bool TPruvodceVytvorenimKartyForm::cancelCommand()
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 {
-    ReaderOperation operation(ReaderOperation::For{this});
+    const ReaderOperation operation = ReaderOperation::beginFor(this);
     if (!operation)
         return;
     if (!logIn(AdresaZarizeni))
@@ -231,7 +239,7 @@ void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
 
 void TPruvodceVytvorenimKartyForm::ZmenitKlicKartyBtnClick()
 {
-    ReaderOperation operation(ReaderOperation::For{this});
+    const ReaderOperation operation = ReaderOperation::beginFor(this);
     if (!operation)
         return;
     if (!logIn(AdresaZarizeni))
@@ -265,12 +273,11 @@ void TPruvodceVytvorenimKartyForm::addToChipList()
 
 void TPruvodceVytvorenimKartyForm::Timer1Timer()
 {
-    Timer1->stop();
     // A tick of the pending command is a step of it; the chip-type detection is an operation of its own,
     // and waits for the next tick while another one runs.
-    std::optional<ReaderOperation> operation;
-    ReaderOperation::beginTick(operation, this);
-    if (*operation)
+    const ReaderOperation operation = ReaderOperation::tickOf(this);
+    Timer1->stop();
+    if (operation)
         tick();
     else
         Timer1->start();
@@ -465,7 +472,7 @@ void TPruvodceVytvorenimKartyForm::done(int result)
         Timer1->stop();
         ReaderOperation::requestClose([this, result] {
             if (PrikazKod == 0 && FTASSIGNED() && !LINELOST()) {
-                ReaderOperation operation(ReaderOperation::For{this});
+                const ReaderOperation operation = ReaderOperation::beginFor(this);
                 if (operation)
                     cancelChipCommand(AdresaZarizeni, 0, 0);
             }
@@ -476,9 +483,17 @@ void TPruvodceVytvorenimKartyForm::done(int result)
     Timer1->stop();
     if (PrikazKod != 0) {
         // Nobody waits for the command once the wizard is gone: the reader must not keep it armed.
-        // The cancel's time budget keeps closing short whatever the reader does.
-        ReaderOperation step(this);
-        cancelCommand();
+        // The cancel's time budget keeps closing short whatever the reader does. The cancel is a step of
+        // the kept command. Refused while a close asked inside a wait waits for its handler to unwind, this
+        // close follows that one; otherwise refused (the program's last operation talks, which cancels what
+        // any window armed), nothing is sent.
+        const ReaderOperation step = ReaderOperation::stepOf(this);
+        if (!step && ReaderOperation::keptBy(this) && !ReaderOperation::inStep()) {
+            ReaderOperation::requestClose([this, result] { done(result); });
+            return;
+        }
+        if (step)
+            cancelCommand();
         endCommand();
     }
     QDialog::done(result);

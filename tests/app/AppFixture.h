@@ -21,7 +21,7 @@ inline const QString NoReaderText =
 template <typename Call>
 decltype(auto) asHandler(Call &&call)
 {
-    ReaderOperation operation;
+    const ReaderOperation operation = ReaderOperation::begin();
     return call();
 }
 

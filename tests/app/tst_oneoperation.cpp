@@ -25,6 +25,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QShortcutEvent>
 #include <QSignalSpy>
 #include <qpa/qplatformdrag.h>
@@ -640,10 +641,10 @@ private slots:
     // releases it.
     void keptOperationStaysItsOwners()
     {
-        int first = 0;
-        int second = 0;
+        const QWidget first;
+        const QWidget second;
         {
-            ReaderOperation operation;
+            const ReaderOperation operation = ReaderOperation::begin();
             QVERIFY(operation);
             QVERIFY(ReaderOperation::keep(&first));
             QVERIFY(!ReaderOperation::keep(&second));
@@ -652,8 +653,113 @@ private slots:
         QVERIFY(!ReaderOperation::keptBy(&second));
         ReaderOperation::finish(&second);
         QVERIFY(ReaderOperation::keptBy(&first));
-        QVERIFY(!ReaderOperation(&second));
+        QVERIFY(!ReaderOperation::stepOf(&second));
         ReaderOperation::finish(&first);
+        QVERIFY(ReaderOperation::idle());
+    }
+
+    // An operation that cannot be kept (another window keeps one, which only the checks' rules let happen)
+    // leaves nothing armed: the command its window armed is cancelled at once, and nothing waits for it.
+    void keepRefusedLeavesNothingArmed_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::addColumn<bool>("laterStep");
+        QTest::newRow("Záznam") << Flow::ChipPage << false;
+        QTest::newRow("Vytvořit čip, its first step") << Flow::SimpleChip << false;
+        QTest::newRow("Vytvořit čip, the step after the chip was identified") << Flow::SimpleChip << true;
+        QTest::newRow("wizard, Vytvořit záznam") << Flow::Wizard << false;
+        QTest::newRow("chip list, Přidávat") << Flow::ChipList << false;
+    }
+    void keepRefusedLeavesNothingArmed()
+    {
+        QFETCH(Flow, flow);
+        QFETCH(bool, laterStep);
+        readeroperation_checks::setEnforced(false);
+        const QWidget other;
+        const auto otherKeeps = [&other] {
+            const ReaderOperation operation = ReaderOperation::begin();
+            return ReaderOperation::keep(&other);
+        };
+        const auto otherFinishes = qScopeGuard([&other] { ReaderOperation::finish(&other); });
+        if (!laterStep)
+            QVERIFY(otherKeeps());
+        switch (flow) {
+        case Flow::ChipPage:
+            ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+            ui()->VytvoritZaznamBtn->click();
+            break;
+        case Flow::SimpleChip:
+            useSimpleChipData();
+            ui()->JednoduchyBtn->click();
+            break;
+        case Flow::Wizard:
+            openWizardAtTheEnd();
+            wui()->VytvoritZaznamBtn->click();
+            break;
+        case Flow::ChipList:
+            list()->show();
+            list()->ui->PridavatBtn->click();
+            break;
+        }
+        if (laterStep) {
+            // The chip is identified in a tick that no longer belongs to the window's kept operation, and
+            // taken away before the next step could run on it.
+            QCOMPARE(form()->PrikazKod, int(chipcodes::ChipIdentify));
+            ReaderOperation::finish(form());
+            QVERIFY(otherKeeps());
+            f->sim->removeChipOn([](const Frame &frame) {
+                return isChipCommand(frame) && frame[6] == chipcodes::ChipChangeCardKeySimple;
+            });
+            f->sim->putChip(SimChip::desfire(DesfireId));
+            QVERIFY(QTest::qWaitFor([this] { return chipCommands(*f->sim).size() >= 2; }, 5000));
+        }
+        QVERIFY(QTest::qWaitFor([flow] { return ended(flow); }, 5000));
+        QVERIFY(!ProgressForm->isVisible());
+        f->sim->waitUntilQuiet(std::chrono::milliseconds(3000));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QTest::qWait(2 * timings::ChipPollMs);
+        QVERIFY(ended(flow));
+        QVERIFY(ReaderOperation::keptBy(&other));
+    }
+
+    // A window closed while a close asked inside a wait still waits for its handler to unwind: it closes
+    // after that one, and cancels the command it keeps within an operation, as any close does.
+    void closeWhileAnotherCloseWaits_data()
+    {
+        QTest::addColumn<Flow>("flow");
+        QTest::newRow("main window") << Flow::ChipPage;
+        QTest::newRow("wizard") << Flow::Wizard;
+    }
+    void closeWhileAnotherCloseWaits()
+    {
+        QFETCH(Flow, flow);
+        QWidget *window = flow == Flow::Wizard ? static_cast<QWidget *>(wizard()) : form();
+        if (flow == Flow::Wizard) {
+            openWizardAtTheEnd();
+            wui()->VytvoritZaznamBtn->click();
+            QVERIFY(QTest::qWaitFor([] { return wizard()->PrikazKod == 202; }, 5000));
+        } else {
+            ui()->TypCipuCB->setCurrentIndex(chipcodes::DesfireItem);
+            ui()->VytvoritZaznamBtn->click();
+            QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod == 202; }, 5000));
+        }
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(202));
+        // A tick of the command closed something inside its wait: that close runs once the tick is over.
+        const auto firstClosed = std::make_shared<bool>(false);
+        {
+            const ReaderOperation tick = ReaderOperation::stepOf(window);
+            QVERIFY(tick);
+            ReaderOperation::requestClose([firstClosed] { *firstClosed = true; });
+        }
+        QSignalSpy closed(form(), &TKardimoPN512Form::Closed);
+        window->close();
+        QVERIFY(window->isVisible());
+        QVERIFY(QTest::qWaitFor([window] { return !window->isVisible(); }, StopWithinMs));
+        QVERIFY(*firstClosed);
+        QCOMPARE(closed.size(), flow == Flow::ChipPage ? 1 : 0);
+        f->sim->waitUntilQuiet(std::chrono::milliseconds(3000));
+        QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
+        QCOMPARE(boxTexts(), QStringList());
         QVERIFY(ReaderOperation::idle());
     }
 
