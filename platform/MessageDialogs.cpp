@@ -118,6 +118,11 @@ void ShowMessage(const QString &text)
     MessageDlg(QString(), text, MsgDlgType::Custom, mbOK);
 }
 
+ModalResult answerUnseen(const MessageBoxRequest &request)
+{
+    return (request.buttons & mbNo) ? ModalResult::No : ModalResult::None;
+}
+
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
 {
     return std::exchange(currentHandler(), std::move(handler));

@@ -48,6 +48,9 @@ void ShowMessage(const QString &text);
 
 // Replaces the real dialog; an empty handler restores it. Returns the handler it replaced.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+// The answer of a box that nobody is to see (the program ends, or closes a window, on its own): it is not
+// shown, and a question is answered No. A handler for setMessageBoxHandler.
+ModalResult answerUnseen(const MessageBoxRequest &request);
 
 // The caption a box of this type gets when the caller names none.
 QString defaultCaption(MsgDlgType type);

@@ -397,12 +397,6 @@ void installInputGuard()
     state.filter = filter;
 }
 
-// Said by a box while the program closes a window: the box is not shown; a question is answered No.
-platform::ModalResult quietAnswer(const platform::MessageBoxRequest &request)
-{
-    return (request.buttons & platform::mbNo) ? platform::ModalResult::No : platform::ModalResult::None;
-}
-
 void endOfOperation()
 {
     GuardState &state = guard();
@@ -569,7 +563,7 @@ void ReaderOperation::requestClose(std::function<void()> whenEnded)
     }
     state.closeRequested = true;
     state.afterClose = std::move(whenEnded);
-    state.boxesBeforeClose = platform::setMessageBoxHandler(quietAnswer);
+    state.boxesBeforeClose = platform::setMessageBoxHandler(platform::answerUnseen);
     setLinkStopped(true);
 }
 

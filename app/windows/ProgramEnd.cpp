@@ -43,6 +43,11 @@ void cancelWhatTheReaderHolds()
         disarmChipCommand();
     }
     setLinkStopped(true);
+    // The adapter is let go here, however the program ends: a window's close may no longer come (the
+    // event loop has ended while a close asked inside a wait was still to run), and the adapter's hold
+    // would outlive the program where the terminal stays open on its other side.
+    if (FTASSIGNED())
+        CLOSEFTDI();
 }
 
 void atProcessExit()
@@ -56,17 +61,12 @@ void finish(int exitCode)
     QCoreApplication::exit(exitCode);
 }
 
-// The program ends without the user: nobody answers a box any more (a question is answered No).
-platform::ModalResult noBox(const platform::MessageBoxRequest &request)
-{
-    return (request.buttons & platform::mbNo) ? platform::ModalResult::No : platform::ModalResult::None;
-}
-
 void endProgram(int exitCode)
 {
     if (!ending) {
         ending = true;
-        platform::setMessageBoxHandler(noBox);
+        // The program ends without the user: nobody answers a box any more.
+        platform::setMessageBoxHandler(platform::answerUnseen);
         if (ReaderOperation::inStep()) {
             // Inside a handler's wait: every wait ends at once and nothing is sent, and the event loops are
             // left (which also ends a box or window the handler waits on). The cancel goes once the handler
