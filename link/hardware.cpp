@@ -26,6 +26,18 @@ int32_t hookDepth = 0;
 int32_t framesInsideAWait = 0;
 // Frames kept back because no operation of the program held them (MayTalkHook).
 int32_t framesKeptBack = 0;
+// The stop scopes that live, and whether the user's stop has been found within them.
+int32_t stopScopes = 0;
+bool stopFound = false;
+
+// Inside a stop scope: whether the user has stopped what runs, the progress window found hidden now or
+// before.
+bool lookForStop()
+{
+    if (stopScopes > 0 && !stopFound && FlashProgress && !FlashProgress->Visible())
+        stopFound = true;
+    return stopFound;
+}
 
 // ZAPISFTPOLE that tells whether the whole frame went out: only a frame that did is counted as sent, and
 // only its reply is owed (a stopped link or a failed write sends nothing the reader could answer).
@@ -56,6 +68,23 @@ int32_t framesSentInsideAWait()
 int32_t framesKeptBackOutsideAnOperation()
 {
     return framesKeptBack;
+}
+
+TStopScope::TStopScope()
+{
+    if (stopScopes++ == 0)
+        stopFound = false;
+}
+
+TStopScope::~TStopScope()
+{
+    if (--stopScopes == 0)
+        stopFound = false;
+}
+
+bool userStopped()
+{
+    return stopFound;
 }
 
 namespace hardware_line {
@@ -148,10 +177,10 @@ int32_t readMessageWithin(TPOLE &frame, int32_t timeoutMs, bool serveGui = false
 // frames gives the same result as one that does not answer).
 constexpr int64_t LONGEST_WAIT_MS = 10000;
 
-// The one loop behind the three waits. accept decides whether a complete frame is the awaited one. With
-// ended, the wait also ends, with nothing, once ended() holds (the user stopped what waits); it is asked
-// after every pass, so it ends within one frame read.
-template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo, bool (*ended)() = nullptr)
+// The one loop behind the three waits. accept decides whether a complete frame is the awaited one. Inside
+// a stop scope the wait also ends, with nothing, once the user has stopped; that is looked for after every
+// pass, so it ends within one frame read, and once more with the awaited frame, for the caller to know.
+template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE *copyTo)
 {
     const auto begun = Clock::now();
     waitBegins();
@@ -160,11 +189,12 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
     int64_t limit = timeoutMs;
     TPOLE frame{};
     // A line that has hung up brings nothing more: the wait ends at once.
-    while (!LINELOST() && !stoppedLink && !(ended && ended()) && elapsedMs(start) < limit &&
+    while (!LINELOST() && !stoppedLink && !lookForStop() && elapsedMs(start) < limit &&
            elapsedMs(begun) < longest) {
         frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = readMessageWithin(frame, MESSAGE_TIMEOUT_MS, true);
         if (result == 5 && accept(frame)) {
+            lookForStop();
             if (copyTo)
                 std::memcpy(copyTo->data(), frame.data(), frame[3]);
             return true;
@@ -183,6 +213,7 @@ template <typename Accept> bool waitFor(uint32_t timeoutMs, Accept accept, TPOLE
         // A complete frame that is neither awaited nor busy is dropped.
         hardware_line::pauseBetweenWaitPasses();
     }
+    lookForStop();
     return false;
 }
 
@@ -229,6 +260,10 @@ bool sendPacket(const TPOLE &packet)
 {
     if (stoppedLink) {
         FTERROR = "The link is stopped";
+        return false;
+    }
+    if (lookForStop()) {
+        FTERROR = "Stopped by the user";
         return false;
     }
     if (MayTalkHook && !MayTalkHook()) {
@@ -1145,26 +1180,20 @@ void gaugeRepaint()
         FlashProgress->Repaint();
 }
 
-// The user has pressed "Stop": the progress window is hidden.
-bool transferStopped()
-{
-    return FlashProgress && !FlashProgress->Visible();
-}
-
 // "Stop" is also looked for between blocks: the GUI first handles what is pending (a click on the progress
 // window's button hides it), for a reader that answers every block at once never lets a wait run idle.
 bool stopRequested()
 {
     notifyIdle();
-    return transferStopped();
+    return lookForStop();
 }
 
-// One try's wait for a FLASH answer with the code. It ends, with nothing, as soon as the user has stopped
-// the transfer, however long the reader keeps it waiting (busy frames, silence, an answer in pieces).
+// One try's wait for a FLASH answer with the code. Inside the transfer's stop scope it ends, with nothing,
+// as soon as the user has stopped the transfer, however long the reader keeps it waiting (busy frames,
+// silence, an answer in pieces).
 bool waitForFlashAnswer(uint32_t code, uint32_t timeoutMs, TPOLE &answer)
 {
-    return waitFor(
-        timeoutMs, [code](const TPOLE &frame) { return isAnswerWithCode(frame, code); }, &answer, transferStopped);
+    return waitFor(timeoutMs, [code](const TPOLE &frame) { return isAnswerWithCode(frame, code); }, &answer);
 }
 
 // A read answer is the block's only when it carries the whole block: the block's address, and a length that
@@ -1194,6 +1223,7 @@ void flashRequest(TPOLE &packet, int32_t busAddress, int32_t sourceAddress, uint
 
 bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t start, int32_t blockSize, void *data)
 {
+    const TStopScope stopScope;
     CLEARFTERROR();
     gaugeProgress(0);
     gaugeMaximum(size);
@@ -1209,14 +1239,14 @@ bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t
         TPOLE answer{};
         bool read = false;
         discardStaleInput();
-        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !read && !transferStopped(); ++attempt) {
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !read && !lookForStop(); ++attempt) {
             ZAPISFTPOLE(packet);
             read = waitForFlashAnswer(FLASH_READ_CODE, FLASH_READ_ANSWER_MS, answer) &&
                    answersTheBlock(answer, packet, blockSize);
         }
         if (!read) {
             // Stopped within the block: the blocks read so far, zeros behind them.
-            if (transferStopped())
+            if (lookForStop())
                 std::memcpy(data, buffer.data(), size_t(size));
             return false;
         }
@@ -1235,6 +1265,7 @@ bool FLASH_READ(int32_t sourceAddress, int32_t busAddress, int32_t size, int32_t
 int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t progressBase, int32_t progressMaximum,
                     int32_t blockSize, int32_t answerCode, const void *data)
 {
+    const TStopScope stopScope;
     CLEARFTERROR();
     gaugeProgress(0);
     gaugeMaximum(progressMaximum);
@@ -1253,7 +1284,7 @@ int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t pro
         TPOLE answer{};
         bool written = false;
         discardStaleInput();
-        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !written && !transferStopped(); ++attempt) {
+        for (int32_t attempt = 0; attempt < COMMAND_TRIES && !written && !lookForStop(); ++attempt) {
             ZAPISFTPOLE(packet);
             written = waitForFlashAnswer(uint32_t(answerCode), FLASH_WRITE_ANSWER_MS, answer);
         }
@@ -1270,6 +1301,7 @@ int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t pro
 
 bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t /*deviceId*/, int32_t answerCode, int32_t start)
 {
+    const TStopScope stopScope;
     CLEARFTERROR();
     TPOLE packet{};
     packet[0] = 1;
@@ -1281,7 +1313,7 @@ bool FLASH_COMPLETE(int32_t sourceAddress, int32_t busAddress, int32_t /*deviceI
     TPOLE answer{};
     discardStaleInput();
     // After "Stop" the reader is not asked to take the image.
-    for (uint8_t attempt = 0; attempt < COMMAND_TRIES && !transferStopped(); ++attempt) {
+    for (uint8_t attempt = 0; attempt < COMMAND_TRIES && !lookForStop(); ++attempt) {
         packet[8] = attempt;
         packet[13] = checksumOf(packet.data() + 4, 9);
         ZAPISFTPOLE(packet);

@@ -64,6 +64,24 @@ public:
     virtual bool Visible() const = 0; // false: the user pressed "Stop"
 };
 extern TFlashProgress *FlashProgress;
+// "Stop" hides the progress window. While a TStopScope lives, the progress window found hidden is the
+// user's stop of what runs: from then on every wait ends at once with nothing and no frame is sent, until
+// the outermost scope ends. An operation that shows the progress window from its first request to its end
+// holds a scope for that run, and every FLASH transfer holds one for its own. Outside a scope a hidden
+// window stops nothing: a wait of an operation that shows none, or that looks for its "Stop" itself (a chip
+// command), runs on.
+class TStopScope
+{
+public:
+    TStopScope();
+    ~TStopScope();
+    TStopScope(const TStopScope &) = delete;
+    TStopScope &operator=(const TStopScope &) = delete;
+};
+// Inside a scope: a wait or a send has found the progress window hidden. Every wait looks once more as it
+// ends, also when its frame has come, so that a stop that came with the awaited answer is known; a window
+// the program hides itself after its last request is no stop. False outside a scope.
+bool userStopped();
 
 // ---- Serial line and bus frame -------------------------------------------------------------------------
 
@@ -107,7 +125,8 @@ int32_t READMESSAGE(TPOLE &frame);
 
 // The waits run the GUI hook while nothing arrives and after every busy frame. A busy frame (type 10)
 // asking for more time than is left restarts the wait with that time, but no wait lasts beyond 10 s
-// (or its own time when longer), so a stuck reader gives the normal no-answer result.
+// (or its own time when longer), so a stuck reader gives the normal no-answer result. Inside a TStopScope a
+// wait also ends, with nothing, once the user has stopped (userStopped).
 // Waits for a frame of the given type (0: any type but busy, 10) and copies it into buffer.
 bool WAITFORMESSAGE(uint32_t type, uint32_t address, uint32_t timeoutMs, TPOLE &buffer);
 // Waits for a configuration answer (type 7) whose byte 5 is code and copies it into buffer.
@@ -229,9 +248,9 @@ TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum
 
 // ---- FLASH transfer ------------------------------------------------------------------------------------
 
-// The FLASH transfers stop when the user hides the progress window ("Stop"): between blocks, and within a
-// block too, for every wait of theirs ends as soon as the window is hidden, whatever the reader sends (busy
-// frames, silence, an answer late or in pieces), and no try goes out after it.
+// The FLASH transfers stop when the user hides the progress window ("Stop"), each holding a TStopScope:
+// between blocks, and within a block too, for every wait of theirs ends as soon as the window is hidden,
+// whatever the reader sends (busy frames, silence, an answer late or in pieces), and no try goes out after it.
 //
 // Reads size bytes of the reader's FLASH from start in blocks into data; each block up to 5 tries. An
 // answer is the block's only when it carries the block's address and all its bytes; any other costs a try.

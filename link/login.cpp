@@ -47,9 +47,16 @@ void sendLoginBlock(int32_t address, const TLoginBlock &block)
 TLoginResult logInToReader(int32_t address, const std::string &password, const TRandomFill &random)
 {
     TLoginResult result;
+    const auto stopped = [&result] {
+        result = {TLoginOutcome::Stopped, 0};
+        return result;
+    };
     VYSLIBYTE(address, ChallengeCommand, 0);
     TPOLE frame{};
-    if (!WAITFORMESSAGE(4, uint32_t(address), AnswerTimeoutMs, frame) || frame[6] != ChallengeMark)
+    const bool challenged = WAITFORMESSAGE(4, uint32_t(address), AnswerTimeoutMs, frame);
+    if (userStopped())
+        return stopped();
+    if (!challenged || frame[6] != ChallengeMark)
         return result;
     std::copy(frame.begin() + 7, frame.begin() + 15, KLIC.begin());
 
@@ -58,7 +65,10 @@ TLoginResult logInToReader(int32_t address, const std::string &password, const T
     sendLoginBlock(address, block);
 
     result.outcome = TLoginOutcome::NoVerdict;
-    if (!WAITFORMESSAGE(3, uint32_t(address), AnswerTimeoutMs, frame))
+    const bool answered = WAITFORMESSAGE(3, uint32_t(address), AnswerTimeoutMs, frame);
+    if (userStopped())
+        return stopped();
+    if (!answered)
         return result;
     if (frame[5] != GrantedMark) {
         result.outcome = TLoginOutcome::Refused;

@@ -14,8 +14,9 @@ using TLoginBlock = std::array<uint8_t, LOGIN_BLOCK_SIZE>;
 // Fills data with count random bytes.
 using TRandomFill = std::function<void(uint8_t *data, size_t count)>;
 
-// How a login ended: no valid challenge (type 4, byte 6 = 3), no verdict (type 3), refused or granted.
-enum class TLoginOutcome { NoChallenge, NoVerdict, Refused, Granted };
+// How a login ended: no valid challenge (type 4, byte 6 = 3), no verdict (type 3), refused or granted; or
+// stopped by the user (userStopped, inside a TStopScope) before it ended.
+enum class TLoginOutcome { NoChallenge, NoVerdict, Refused, Granted, Stopped };
 
 struct TLoginResult
 {
@@ -34,5 +35,7 @@ void sendLoginBlock(int32_t address, const TLoginBlock &block);
 // Logs in at the address: asks for a challenge with the short command (3, 0) (its acknowledgement is
 // not needed; the challenge decides), takes the challenge's 8 bytes into KLIC, sends the password block
 // enciphered with KLIC and waits for the verdict. KLIC keeps the challenge once a valid one has come,
-// also when the login is then refused. password holds the bytes the reader compares.
+// also when the login is then refused. password holds the bytes the reader compares. Once the user has
+// stopped, the login takes nothing more (neither a challenge nor a verdict, a granting one included) and
+// sends nothing more: Stopped.
 TLoginResult logInToReader(int32_t address, const std::string &password, const TRandomFill &random);

@@ -20,6 +20,7 @@ constexpr int32_t ImageSize = KardimoPN512Image::Size;
 constexpr int32_t BlockSize = KardimoPN512Image::BlockSize;
 constexpr int32_t FlashAnswerCode = 14;
 constexpr int32_t EncipheredLevel = 2;
+constexpr char ReadFailed[] = "Chyba při načítání dat z FLASH";
 
 } // namespace
 
@@ -30,8 +31,6 @@ void TKardimoPN512Form::ReadButtonClick()
         return;
     if (!ReaderConnected())
         return;
-    if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
-        return;
     const auto end = [this](const char *message) {
         setEnabled(true);
         ProgressForm->hide();
@@ -39,14 +38,22 @@ void TKardimoPN512Form::ReadButtonClick()
             platform::MessageDlg(QString::fromUtf8(message), platform::MsgDlgType::Error, platform::mbAbort);
     };
 
+    // From the showing of the progress window on, its hiding stops the read: the identification and the
+    // login too, which then say nothing of their own.
+    const TStopScope stopScope;
+    if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE)) {
+        if (userStopped())
+            end(ReadFailed);
+        return;
+    }
     UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
     if (UrovenPristupu == 0)
-        return end(nullptr);
+        return end(userStopped() ? ReadFailed : nullptr);
     ProgressForm->setWindowTitle(QStringLiteral("Čtu data"));
 
     TPOLE buffer{};
     if (!ReadFlashImage(buffer))
-        return end("Chyba při načítání dat z FLASH");
+        return end(ReadFailed);
     if (UrovenPristupu == EncipheredLevel && !std::equal(CODETABLE.begin(), CODETABLE.end(), buffer.begin()))
         return end("Chyba při dešifrování dat z FLASH");
 
@@ -67,8 +74,6 @@ void TKardimoPN512Form::WriteButtonClick()
     ZmenitButtonClick();
     if (!KonfiguraceOK)
         return;
-    if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
-        return;
     const auto end = [this](const QString &message) {
         setEnabled(true);
         ProgressForm->hide();
@@ -81,14 +86,24 @@ void TKardimoPN512Form::WriteButtonClick()
         ProgressForm->hide();
         platform::MessageDlg(outcome, platform::MsgDlgType::Warning, platform::mbOK);
     };
-    const auto stopped = [] { return !ProgressForm->isVisible(); };
+    const auto notWritten = [&end](int32_t address) {
+        end(QStringLiteral("Chyba při zápisu do FLASH na adrese %1").arg(address));
+    };
 
+    // From the showing of the progress window on, its hiding stops the write: the identification and the
+    // login too, which then say nothing of their own; nothing has been written then.
+    const TStopScope stopScope;
+    if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE)) {
+        if (userStopped())
+            notWritten(0);
+        return;
+    }
     // The password the reader last accepted first, silently; then the one in the field.
     UrovenPristupu = PRISTUP(UART_DEVID, PosledniHeslo, false);
-    if (UrovenPristupu == 0)
+    if (UrovenPristupu == 0 && !userStopped())
         UrovenPristupu = PRISTUP(UART_DEVID, ui->HesloEdit->text(), true);
     if (UrovenPristupu == 0)
-        return end(QString());
+        return userStopped() ? notWritten(0) : end(QString());
     ProgressForm->setWindowTitle(QStringLiteral("Zapisuji zařízení"));
 
     const TPOLE image = WriteImage();
@@ -98,17 +113,14 @@ void TKardimoPN512Form::WriteButtonClick()
             ENCRYPTHKX(KLIC.data(), buffer.data() + block, 8, BlockSize, 96);
     }
 
-    const auto notWritten = [&end](int32_t address) {
-        end(QStringLiteral("Chyba při zápisu do FLASH na adrese %1").arg(address));
-    };
     // The reader takes the blocks only with the completion: stopped before it (the last block answered
     // included), the reader keeps the image it had.
     const int32_t written =
         FLASH_WRITE(UART_DEVID, ImageSize, 0, 0, ImageSize, BlockSize, FlashAnswerCode, buffer.data());
-    if (written != ImageSize || stopped())
+    if (written != ImageSize || userStopped())
         return notWritten(written);
     if (!FLASH_COMPLETE(255, UART_DEVID, IDZarizeni, FlashAnswerCode, 0)) {
-        if (stopped())
+        if (userStopped())
             return endStopped(transferoutcome::completionMayHaveBeenTaken());
         return notWritten(ImageSize - 1);
     }
@@ -117,7 +129,7 @@ void TKardimoPN512Form::WriteButtonClick()
     // block the reader never got: the write is good only when the reader now holds the image.
     TPOLE held{};
     if (!ReadFlashImage(held)) {
-        if (stopped())
+        if (userStopped())
             return endStopped(transferoutcome::takenNotVerified());
         return end(QStringLiteral("Chyba při ověření zápisu do FLASH"));
     }

@@ -54,14 +54,25 @@ bool TKardimoPN512Form::DEVICEINIT(QWidget *form, int32_t address, int32_t expec
     QCoreApplication::processEvents();
     CLEARFTBUFFERS();
 
+    // Stopped by the user (inside a stop scope of the caller's): no reader is missing and no mode was
+    // refused; the window is given back without a message, and the caller says what was stopped.
+    const auto stopped = [form] {
+        endOperation(form);
+        return false;
+    };
     const int32_t type = GETDEVTYPE(address);
+    if (userStopped())
+        return stopped();
     if (type <= 0) {
         endOperation(form);
         errorBox(QStringLiteral("Zařízení s číslem %1 neodpovídá").arg(address));
         return false;
     }
     if (type == expectedType) {
-        if (INITCONFIG(address) != LINK_DONE) {
+        const int32_t configured = INITCONFIG(address);
+        if (userStopped())
+            return stopped();
+        if (configured != LINK_DONE) {
             endOperation(form);
             errorBox(QStringLiteral("Chyba při inicializaci konfiguračního režimu"));
             return false;
@@ -88,7 +99,11 @@ int32_t TKardimoPN512Form::PRISTUP(int32_t address, const QString &password, boo
         logInToReader(address, ShownHeslo.bytesFor(password).toStdString(), platform::RandomBytes);
     if (login.outcome == TLoginOutcome::NoChallenge)
         return fail("Chyba při inicializaci náhodného čísla");
-    BlocksSinceLogin.clear(); // the reader's key has changed
+    BlocksSinceLogin.clear(); // the reader's key has changed (or, after a stop, may have)
+    // Stopped by the user: no refusal, nothing accepted (no password, key or level); the caller says what
+    // was stopped.
+    if (login.outcome == TLoginOutcome::Stopped)
+        return 0;
     if (login.outcome == TLoginOutcome::NoVerdict)
         return fail("Chyba při pokusu o přístup");
     if (login.outcome == TLoginOutcome::Refused)

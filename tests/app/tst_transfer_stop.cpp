@@ -1,8 +1,10 @@
-// "Stop" during "Přečíst" and "Zapsat", in the program's windows against the simulated reader: at every
-// block, while the reader keeps saying it is busy or says nothing, at both access levels; after the last
-// block; while the completion of a write or its check is awaited. The windows are usable again within the
-// program's promise, nothing more goes to the reader after the Stop, and the user is told what the reader
-// now holds: a write stopped before its completion leaves the reader's image as it was.
+// "Stop" during "Přečíst" and "Zapsat", in the program's windows against the simulated reader: during every
+// request of the identification and the login and at every block, while the reader keeps saying it is busy
+// or says nothing, at both access levels; as the login is granted; after the last block; while the
+// completion of a write or its check is awaited. The windows are usable again within the program's promise,
+// nothing more goes to the reader after the Stop, and the user is told what the reader now holds: a write
+// stopped before its completion leaves the reader's image as it was, and a stopped login is no refusal and
+// accepts nothing.
 
 #include "AppFixture.h"
 #include "KardimoPN512Unit.h"
@@ -23,7 +25,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -38,6 +42,9 @@ constexpr int BusyIntervalMs = 40;
 
 const QString ReadFailed = QStringLiteral("Chyba při načítání dat z FLASH");
 const QString WriteFailedAt = QStringLiteral("Chyba při zápisu do FLASH na adrese %1");
+// A password the program saw accepted before, which the reader no longer takes: a write's first, silent
+// login is refused, and the field's password gets the second.
+const QString EarlierPassword = QStringLiteral("dřívější");
 
 enum class Reader {
     BusyForEver, // the reader sends busy frames and never answers
@@ -60,6 +67,42 @@ bool isCompletion(const Frame &frame)
 int addressOf(const Frame &frame)
 {
     return frame[6] + 256 * frame[7];
+}
+bool isFlashRequest(const Frame &frame)
+{
+    return frame.size() >= 10 && frame[0] == 1 && (frame[5] == 14 || frame[5] == 15);
+}
+
+// The requests of the identification and the login, in the order they go out.
+enum class Request {
+    DeviceType,        // the device type (configuration request 9)
+    ConfigurationMode, // entering configuration mode (configuration request 1)
+    Challenge,         // the login challenge (short command 3, 0)
+    PasswordBlock,     // the enciphered password block (data frame 5)
+};
+
+bool isRequest(Request request, const Frame &frame)
+{
+    switch (request) {
+    case Request::DeviceType:
+        return frame.size() == 7 && frame[0] == 1 && frame[5] == 9;
+    case Request::ConfigurationMode:
+        return frame.size() == 9 && frame[0] == 1 && frame[5] == 1;
+    case Request::Challenge:
+        return frame.size() == 8 && frame[0] == 3 && frame[4] == 3 && frame[5] == 3;
+    case Request::PasswordBlock:
+        return frame.size() == 24 && frame[0] == 4 && frame[6] == 5;
+    }
+    return false;
+}
+
+// The received frames of the request's kind from its nth on (the test runs on the simulator's thread, once
+// for every frame it receives).
+SimLineFaults::FrameTest fromTheNth(Request request, int nth)
+{
+    return [request, nth, seen = std::make_shared<int>(0)](const Frame &frame) {
+        return isRequest(request, frame) && ++*seen >= nth;
+    };
 }
 
 ReaderSim::CodeTable someTable()
@@ -148,6 +191,7 @@ void addLevelColumn(const std::function<void(int level, const QByteArray &suffix
 } // namespace
 
 Q_DECLARE_METATYPE(Reader)
+Q_DECLARE_METATYPE(Request)
 
 class TestTransferStop : public QObject
 {
@@ -194,6 +238,22 @@ class TestTransferStop : public QObject
         QVERIFY(!ProgressForm->isVisible());
     }
 
+    // After a stop before the first FLASH block: the message of a stopped read or write of nothing, never a
+    // refusal or a missing reader; the login has accepted nothing, and no FLASH request went out.
+    void expectStoppedBeforeTheTransfer(const AppFixture &app, bool write)
+    {
+        QCOMPARE(app.boxTexts(), QStringList{write ? WriteFailedAt.arg(0) : ReadFailed});
+        QCOMPARE(app.boxes[0].type, platform::MsgDlgType::Error);
+        QCOMPARE(app.boxes[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
+        expectIdle();
+        QCOMPARE(KardimoPN512Form->PosledniHeslo, EarlierPassword);
+        QCOMPARE(KardimoPN512Form->KlicRelace, (std::array<uint8_t, 8>{}));
+        QCOMPARE(KardimoPN512Form->UrovenPristupu, 0);
+        QCOMPARE(countReceived(*sim, isFlashRequest), 0);
+        QCOMPARE(sim->flash(), before);
+        QCOMPARE(KardimoPN512Form->ui->PopisEdit->text(), QStringLiteral("zůstane"));
+    }
+
 private slots:
     void init()
     {
@@ -209,6 +269,120 @@ private slots:
         delete sim;
         sim = nullptr;
         CODETABLE.fill(0);
+    }
+
+    // "Stop" while the reader holds back the answer to a request of the identification or the login (the nth
+    // of its kind; a write's second login follows the refusal of its first): the handler ends with the
+    // message of a stopped read or write of nothing, and nothing more goes out.
+    void stopInTheIdentificationAndLogin_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<Reader>("reader");
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<int>("nth");
+        struct Step
+        {
+            const char *name;
+            Request request;
+            int nth;
+            bool write; // only in a write
+        };
+        const Step steps[] = {
+            {"device type", Request::DeviceType, 1, false},
+            {"configuration mode", Request::ConfigurationMode, 1, false},
+            {"challenge", Request::Challenge, 1, false},
+            {"password block", Request::PasswordBlock, 1, false},
+            {"second challenge", Request::Challenge, 2, true},
+            {"second password block", Request::PasswordBlock, 2, true},
+        };
+        addLevelColumn([&](int level, const QByteArray &suffix) {
+            for (bool write : {false, true}) {
+                for (Reader reader : {Reader::BusyForEver, Reader::Silent}) {
+                    for (const Step &step : steps) {
+                        if (step.write && !write)
+                            continue;
+                        QTest::addRow("%s, %s, %s%s", write ? "Zapsat" : "Přečíst",
+                                      reader == Reader::BusyForEver ? "busy for ever" : "silent", step.name,
+                                      suffix.constData())
+                            << write << reader << step.request << step.nth << level;
+                    }
+                }
+            }
+        });
+    }
+    void stopInTheIdentificationAndLogin()
+    {
+        QFETCH(bool, write);
+        QFETCH(Reader, reader);
+        QFETCH(Request, request);
+        QFETCH(int, nth);
+        QFETCH(int, level);
+        useLevel(level);
+        shapeReader(reader, fromTheNth(request, nth));
+        AppFixture app;
+        fillValidConfiguration();
+        KardimoPN512Form->ui->PopisEdit->setText(QStringLiteral("zůstane"));
+        KardimoPN512Form->PosledniHeslo = EarlierPassword;
+        const auto theRequest = [request](const Frame &frame) { return isRequest(request, frame); };
+        StopPress stop([&] { return countReceived(*sim, theRequest) >= nth; });
+
+        click(write);
+
+        QVERIFY(stop.pressed());
+        QVERIFY(stop.keptThePromise());
+        QCOMPARE(stop.framesAfter(), 0);
+        QCOMPARE(countReceived(*sim, theRequest), nth);
+        expectStoppedBeforeTheTransfer(app, write);
+    }
+
+    // "Stop" while the verdict that grants the login is on its way: the reader asks for time, sends the
+    // verdict's first part, and its rest right after the Stop. The verdict comes whole within the wait, yet
+    // after the Stop: the login is not taken (no password, key or level), and the handler ends as stopped.
+    void stopAsTheLoginIsGranted_data()
+    {
+        QTest::addColumn<bool>("write");
+        addLevelColumn([](int level, const QByteArray &suffix) {
+            QTest::newRow("Přečíst" + suffix) << false << level;
+            QTest::newRow("Zapsat, second login" + suffix) << true << level;
+        });
+    }
+    void stopAsTheLoginIsGranted()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, level);
+        useLevel(level);
+        const int nth = write ? 2 : 1;
+        const SimLineFaults::FrameTest granted = fromTheNth(Request::PasswordBlock, nth);
+        sim->setResponder([granted](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (granted(frame))
+                return std::vector<Frame>{ReaderSim::makeFrame(10, {0, 250})};
+            return std::nullopt;
+        });
+        const std::string verdict = ReaderSim::lineText(ReaderSim::makeFrame(3, {5, 5, uint8_t(level)}));
+        constexpr size_t FirstPart = 16; // "Message:" and the frame's first four bytes
+        AppFixture app;
+        fillValidConfiguration();
+        KardimoPN512Form->ui->PopisEdit->setText(QStringLiteral("zůstane"));
+        KardimoPN512Form->PosledniHeslo = EarlierPassword;
+        bool firstPartSent = false;
+        StopPress stop([&] {
+            if (countReceived(*sim, [](const Frame &frame) { return isRequest(Request::PasswordBlock, frame); }) < nth)
+                return false;
+            if (!firstPartSent) {
+                sim->sendText(verdict.substr(0, FirstPart));
+                firstPartSent = true;
+                return false;
+            }
+            sim->sendText(verdict.substr(FirstPart)); // it arrives after the click below
+            return true;
+        });
+
+        click(write);
+
+        QVERIFY(stop.pressed());
+        QVERIFY(stop.keptThePromise());
+        QCOMPARE(stop.framesAfter(), 0);
+        expectStoppedBeforeTheTransfer(app, write);
     }
 
     // "Stop" while the reader holds the answer to block k back: the read ends with its message and leaves
