@@ -1,6 +1,7 @@
 #pragma once
 // What the user is told where "Zapsat" was stopped after the reader had been asked to take the new
-// configuration: what the reader may now hold, never a failure of a write that may have happened.
+// configuration, or "Přístup" after it had been asked to restore its factory configuration: what the reader
+// may now hold, never a failure of a change that may have happened.
 
 #include <QString>
 
@@ -29,6 +30,14 @@ inline QString takenNotVerified()
 {
     return QStringLiteral("Čtečka potvrdila převzetí nové konfigurace, její ověření bylo zastaveno. ") +
            checkTheReader();
+}
+
+// "Přístup" stopped while the reader's answer to the factory configuration was awaited: it may have
+// restored it (and so cleared its code table).
+inline QString recoveryMayHaveReset()
+{
+    return QStringLiteral("Zpřístupnění bylo zastaveno. ") +
+           QStringLiteral("Čtečka mohla výchozí konfiguraci přesto nastavit a šifrovací tabulku vymazat.");
 }
 
 } // namespace transferoutcome

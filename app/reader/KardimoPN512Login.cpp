@@ -3,6 +3,7 @@
 
 #include "ProgressUnit.h"
 #include "ReaderOperation.h"
+#include "TransferOutcome.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -127,10 +128,25 @@ void TKardimoPN512Form::PristupBtnClick()
         return;
 
     ProgressForm->setWindowTitle(QStringLiteral("Inicializuji"));
+    // "Stop" ends the recovery at once, whatever the reader sends, and nothing goes to the reader after it:
+    // above all not the reset, which clears the reader's code table.
+    const TStopScope stopScope;
     if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
         return;
     ProgressForm->setWindowTitle(QStringLiteral("Odstraňuji"));
-    if (DEFAULTCONFIG(UART_DEVID) != LINK_DONE) {
+    // Stopped as the identification ended: nothing was reset.
+    if (userStopped() || !ProgressForm->isVisible())
+        return endOperation(KardimoPN512Form);
+    const int32_t reset = DEFAULTCONFIG(UART_DEVID);
+    if (userStopped()) {
+        // Stopped while the reset was on its way: the reader may have carried it out. Configuration mode
+        // is not left (nothing more is sent), as after a stopped transfer.
+        endOperation(KardimoPN512Form);
+        if (reset != LINK_DONE)
+            platform::MessageDlg(transferoutcome::recoveryMayHaveReset(), platform::MsgDlgType::Warning, platform::mbOK);
+        return;
+    }
+    if (reset != LINK_DONE) {
         endOperation(KardimoPN512Form);
         errorBox(QStringLiteral("Chyba při nastavení výchozí konfigurace"), platform::mbOK);
     }

@@ -1,10 +1,10 @@
 // "Stop" during "Přečíst" and "Zapsat", in the program's windows against the simulated reader: during every
 // request of the identification and the login and at every block, while the reader keeps saying it is busy
 // or says nothing, at both access levels; as the login is granted; after the last block; while the
-// completion of a write or its check is awaited. The windows are usable again within the program's promise,
-// nothing more goes to the reader after the Stop, and the user is told what the reader now holds: a write
-// stopped before its completion leaves the reader's image as it was, and a stopped login is no refusal and
-// accepts nothing.
+// completion of a write or its check is awaited; and during "Přístup", which resets the reader. The windows
+// are usable again within the program's promise, nothing more goes to the reader after the Stop, and the
+// user is told what the reader now holds: a write stopped before its completion leaves the reader's image as
+// it was, and a stopped login is no refusal and accepts nothing.
 
 #include "AppFixture.h"
 #include "KardimoPN512Unit.h"
@@ -79,6 +79,8 @@ enum class Request {
     ConfigurationMode, // entering configuration mode (configuration request 1)
     Challenge,         // the login challenge (short command 3, 0)
     PasswordBlock,     // the enciphered password block (data frame 5)
+    FactoryReset,      // restoring the factory configuration (configuration request 46, "Přístup")
+    LeaveConfiguration // leaving configuration mode (configuration request 2)
 };
 
 bool isRequest(Request request, const Frame &frame)
@@ -92,6 +94,10 @@ bool isRequest(Request request, const Frame &frame)
         return frame.size() == 8 && frame[0] == 3 && frame[4] == 3 && frame[5] == 3;
     case Request::PasswordBlock:
         return frame.size() == 24 && frame[0] == 4 && frame[6] == 5;
+    case Request::FactoryReset:
+        return frame.size() == 7 && frame[0] == 1 && frame[5] == 46;
+    case Request::LeaveConfiguration:
+        return frame.size() == 7 && frame[0] == 1 && frame[5] == 2;
     }
     return false;
 }
@@ -333,6 +339,50 @@ private slots:
         QCOMPARE(stop.framesAfter(), 0);
         QCOMPARE(countReceived(*sim, theRequest), nth);
         expectStoppedBeforeTheTransfer(app, write);
+    }
+
+    // "Stop" during "Přístup", which restores the reader's factory configuration (and so clears its code
+    // table): stopped in the identification, nothing is reset and nothing is said; stopped while the reset's
+    // answer is awaited, the user is told that the reader may have carried it out. Nothing goes out after
+    // the Stop, not even the end of configuration mode.
+    void stopInTheAccessRecovery_data()
+    {
+        QTest::addColumn<Reader>("reader");
+        QTest::addColumn<Request>("request");
+        for (Reader reader : {Reader::BusyForEver, Reader::Silent}) {
+            const char *how = reader == Reader::BusyForEver ? "busy for ever" : "silent";
+            QTest::addRow("%s, device type", how) << reader << Request::DeviceType;
+            QTest::addRow("%s, configuration mode", how) << reader << Request::ConfigurationMode;
+            QTest::addRow("%s, factory configuration", how) << reader << Request::FactoryReset;
+        }
+    }
+    void stopInTheAccessRecovery()
+    {
+        QFETCH(Reader, reader);
+        QFETCH(Request, request);
+        const ReaderSim::Flash image = sim->flash();
+        shapeReader(reader, fromTheNth(request, 1));
+        AppFixture app;
+        app.answers << platform::ModalResult::Yes;
+        const auto theRequest = [request](const Frame &frame) { return isRequest(request, frame); };
+        StopPress stop([&] { return received(*sim, theRequest); });
+
+        QTest::mouseClick(KardimoPN512Form->ui->PristupBtn, Qt::LeftButton);
+
+        QVERIFY(stop.pressed());
+        QVERIFY(stop.keptThePromise());
+        QCOMPARE(stop.framesAfter(), 0);
+        QStringList told{app.boxes[0].text};
+        if (request == Request::FactoryReset)
+            told << transferoutcome::recoveryMayHaveReset();
+        QCOMPARE(app.boxTexts(), told);
+        if (request == Request::FactoryReset)
+            QCOMPARE(app.boxes[1].type, platform::MsgDlgType::Warning);
+        expectIdle();
+        QCOMPARE(countReceived(*sim, [](const Frame &frame) { return isRequest(Request::FactoryReset, frame); }),
+                 request == Request::FactoryReset ? 1 : 0);
+        QCOMPARE(countReceived(*sim, [](const Frame &frame) { return isRequest(Request::LeaveConfiguration, frame); }), 0);
+        QCOMPARE(sim->flash(), image);
     }
 
     // "Stop" while the verdict that grants the login is on its way: the reader asks for time, sends the
