@@ -15,6 +15,7 @@
 #include "ReaderOperation.h"
 #include "ReaderOperationChecks.h"
 #include "link/hardware_checks.h"
+#include "link/protocol.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -668,15 +669,15 @@ private slots:
         QTest::addColumn<int>("level");
         for (int level : {1, 2}) {
             const QByteArray at = ", level " + QByteArray::number(level);
-            QTest::newRow("Záznam" + at) << Flow::ChipPage << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("Záznam" + at) << Flow::ChipPage << int(protocol::ChipCreateRecord) << false << level;
             QTest::newRow("Vytvořit čip, card key" + at)
-                << Flow::SimpleChip << int(chipcodes::ChipChangeCardKeySimple) << false << level;
+                << Flow::SimpleChip << int(protocol::ChipChangeCardKeySimple) << false << level;
             QTest::newRow("Vytvořit čip, DESFire record" + at)
-                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << false << level;
+                << Flow::SimpleChip << int(protocol::ChipCreateRecord) << false << level;
             QTest::newRow("Vytvořit čip, MIFARE record" + at)
-                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << true << level;
-            QTest::newRow("wizard, record" + at) << Flow::Wizard << int(chipcodes::ChipCreateRecord) << false << level;
-            QTest::newRow("wizard, card key" + at) << Flow::Wizard << int(chipcodes::ChipChangeCardKey) << false << level;
+                << Flow::SimpleChip << int(protocol::ChipCreateRecord) << true << level;
+            QTest::newRow("wizard, record" + at) << Flow::Wizard << int(protocol::ChipCreateRecord) << false << level;
+            QTest::newRow("wizard, card key" + at) << Flow::Wizard << int(protocol::ChipChangeCardKey) << false << level;
         }
     }
     void hangUpRightAfterTheArm()
@@ -712,7 +713,7 @@ private slots:
             break;
         case Flow::Wizard:
             openWizardAtTheEnd();
-            (code == chipcodes::ChipChangeCardKey ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn)->click();
+            (code == protocol::ChipChangeCardKey ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn)->click();
             break;
         case Flow::ChipList:
             break;
