@@ -7,9 +7,9 @@
 // checksum (low byte of the sum of the bytes before it). The protocol's numbers (message types, commands,
 // answer codes) are named in link/protocol.h.
 //
-// Each section below is one source file: hardware_frame.cpp, hardware_commands.cpp, hardware_replies.cpp
-// and hardware_flash.cpp; hardware_internal.h is what they share, hardware_line.h what the platform's line
-// files (hardware_posix.cpp, hardware_win32.cpp) give them.
+// The four sections from "Serial line and bus frame" on are one source file each (named in their headings),
+// which also defines the port state and the seams it uses; hardware_internal.h is what those files share,
+// hardware_line.h what the platform's line files (hardware_posix.cpp, hardware_win32.cpp) give them.
 
 #include <array>
 #include <cstdint>

@@ -20,7 +20,7 @@ constexpr uint8_t PcAddress = 255;
 // Message types (frame byte 0).
 // Configuration request, to the reader: byte 4 a counter, byte 5 the command, then its arguments.
 constexpr uint8_t ConfigurationRequestType = 1;
-// Acknowledgement of a short command or a frame: byte 5 that frame's type, byte 6 its checksum.
+// Acknowledgement of a short command, from the reader: byte 5 the command frame's type, byte 6 its checksum.
 constexpr uint8_t AcknowledgementType = 2;
 // Short command, to the reader: bytes 4 and 5 the command, byte 6 its parameter. The reader answers some
 // requests with a frame of this type too: byte 5 the command answered, byte 6 a value.
