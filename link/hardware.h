@@ -4,7 +4,12 @@
 //
 // Every frame crosses the line as "Message:" followed by the frame's bytes in upper-case hexadecimal.
 // A bus frame is: message type, destination, source (255 = the PC), length L (whole frame), payload,
-// checksum (low byte of the sum of the bytes before it).
+// checksum (low byte of the sum of the bytes before it). The protocol's numbers (message types, commands,
+// answer codes) are named in link/protocol.h.
+//
+// The four sections from "Serial line and bus frame" on are one source file each (named in their headings),
+// which also defines the port state and the seams it uses; hardware_internal.h is what those files share,
+// hardware_line.h what the platform's line files (hardware_posix.cpp, hardware_win32.cpp) give them.
 
 #include <array>
 #include <cstdint>
@@ -35,7 +40,7 @@ constexpr int32_t UART_DEVID = 1;
 // The two guard bytes the reader requires in the enter-configuration-mode frame.
 constexpr std::array<uint8_t, 2> CONFIG_GUARD_BYTES = {0x4B, 0xA5};
 
-// ---- Seams towards the program -----------------------------------------------------------------------
+// ---- Seams towards the program -------------------------------------------------------------------------
 
 // Called by the waits while nothing has arrived and after each busy frame, and by every wait (the
 // cancel's included) at least every GUI_SERVICE_MS, so the GUI stays alive. Default: does nothing.
@@ -83,7 +88,7 @@ public:
 // the program hides itself after its last request is no stop. False outside a scope.
 bool userStopped();
 
-// ---- Serial line and bus frame -------------------------------------------------------------------------
+// ---- Serial line and bus frame (hardware_frame.cpp) ----------------------------------------------------
 
 // Discards everything in the port's receive and transmit queues.
 void CLEARFTBUFFERS();
@@ -134,7 +139,7 @@ bool WAITFORCODE(uint32_t code, uint32_t address, uint32_t timeoutMs, bool flag,
 // Waits for the acknowledgement (type 2) of the frame just sent (sentFrame points at its byte 0).
 bool WAITFORACK(int32_t timeoutMs, const uint8_t *sentFrame);
 
-// ---- Reader commands -----------------------------------------------------------------------------------
+// ---- Reader commands (hardware_commands.cpp) -----------------------------------------------------------
 
 // Results of the integer commands.
 constexpr int32_t LINK_DONE = 0;
@@ -165,7 +170,7 @@ std::string NAZEVZARIZENI(int32_t deviceType);
 // Sends the short command (b1, b2) and waits for its acknowledgement; up to 5 tries.
 bool VYSLIBYTE(int32_t address, int32_t b1, int32_t b2);
 
-// ---- Requests whose answers name no request ------------------------------------------------------------
+// ---- Requests whose answers name no request (hardware_replies.cpp) -------------------------------------
 //
 // The reader's acknowledgements and chip answers do not say which request they belong to: a short
 // command's acknowledgement carries the checksum of the command, a data load's the sum of its data, a chip
@@ -246,7 +251,7 @@ bool isStaleChipAnswer(const TPOLE &frame);
 enum class TDataAck { Acknowledged, NoAnswer, WrongCode, WrongSum };
 TDataAck sendDataFrame(const TPOLE &packet, uint8_t command, uint8_t expectedSum, uint32_t waitMs, TPOLE &answer);
 
-// ---- FLASH transfer ------------------------------------------------------------------------------------
+// ---- FLASH transfer (hardware_flash.cpp) ---------------------------------------------------------------
 
 // The FLASH transfers stop when the user hides the progress window ("Stop"), each holding a TStopScope:
 // between blocks, and within a block too, for every wait of theirs ends as soon as the window is hidden,

@@ -1,6 +1,7 @@
 #pragma once
-// The few line operations in which the platforms differ; hardware.cpp builds everything else on them.
-// hardware_posix.cpp implements them for Linux, hardware_win32.cpp for Windows.
+// The few line operations in which the platforms differ; the link's other parts (hardware_frame.cpp and
+// what builds on it) are the same on both. hardware_posix.cpp implements them for Linux, hardware_win32.cpp
+// for Windows.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,8 @@ void pauseBetweenWaitPasses();
 // alone, nothing to do).
 void keepReaderLine();
 
-// Shared by both builds (hardware.cpp): the platform's line routines report that the open port has hung
-// up, and that the port was closed (a port opened later is a new line).
+// Shared by both builds (hardware_frame.cpp): the platform's line routines report that the open port has
+// hung up, and that the port was closed (a port opened later is a new line).
 void portHungUp();
 void portClosed();
 

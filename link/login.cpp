@@ -3,16 +3,14 @@
 
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 
 #include <algorithm>
 
+using namespace protocol;
+
 namespace {
 
-// The short command that asks the reader for a login challenge, and the challenge's mark in byte 6.
-constexpr int32_t ChallengeCommand = 3;
-constexpr uint8_t ChallengeMark = 3;
-// The verdict's byte 5 when access is granted.
-constexpr uint8_t GrantedMark = 5;
 constexpr uint32_t AnswerTimeoutMs = 200;
 // The login frame: header, 0, 17, 5, the block and the checksum.
 constexpr int32_t LoginFrameLength = 7 + LOGIN_BLOCK_SIZE + 1;
@@ -33,12 +31,12 @@ TLoginBlock loginPasswordBlock(const std::string &password, const TRandomFill &r
 void sendLoginBlock(int32_t address, const TLoginBlock &block)
 {
     TPOLE packet{};
-    packet[4] = 4;
+    packet[4] = DataFrameType;
     packet[5] = uint8_t(address);
-    packet[6] = 255;
+    packet[6] = PcAddress;
     packet[8] = 0;
     packet[9] = 17;
-    packet[10] = 5;
+    packet[10] = LoginFrame;
     std::copy(block.begin(), block.end(), packet.begin() + 11);
     PREPARESTDPAKET(packet.data(), 0, LoginFrameLength);
     ZAPISFTPOLE(packet);
@@ -51,12 +49,12 @@ TLoginResult logInToReader(int32_t address, const std::string &password, const T
         result = {TLoginOutcome::Stopped, 0};
         return result;
     };
-    VYSLIBYTE(address, ChallengeCommand, 0);
+    VYSLIBYTE(address, LoginChallengeCommand, 0);
     TPOLE frame{};
-    const bool challenged = WAITFORMESSAGE(4, uint32_t(address), AnswerTimeoutMs, frame);
+    const bool challenged = WAITFORMESSAGE(DataFrameType, uint32_t(address), AnswerTimeoutMs, frame);
     if (userStopped())
         return stopped();
-    if (!challenged || frame[6] != ChallengeMark)
+    if (!challenged || frame[6] != ChallengeFrame)
         return result;
     std::copy(frame.begin() + 7, frame.begin() + 15, KLIC.begin());
 
@@ -65,12 +63,12 @@ TLoginResult logInToReader(int32_t address, const std::string &password, const T
     sendLoginBlock(address, block);
 
     result.outcome = TLoginOutcome::NoVerdict;
-    const bool answered = WAITFORMESSAGE(3, uint32_t(address), AnswerTimeoutMs, frame);
+    const bool answered = WAITFORMESSAGE(ShortCommandType, uint32_t(address), AnswerTimeoutMs, frame);
     if (userStopped())
         return stopped();
     if (!answered)
         return result;
-    if (frame[5] != GrantedMark) {
+    if (frame[5] != LoginGranted) {
         result.outcome = TLoginOutcome::Refused;
         return result;
     }

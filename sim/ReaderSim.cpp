@@ -2,6 +2,7 @@
 
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,11 +15,11 @@
 #include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
+using namespace protocol;
 
 namespace {
 
-constexpr char PREFIX[] = "Message:";
-constexpr size_t PREFIX_LENGTH = 8;
+constexpr size_t PREFIX_LENGTH = LinePrefixLength;
 
 int hexValue(char c)
 {
@@ -150,7 +151,7 @@ ReaderSim::Frame ReaderSim::makeFrame(uint8_t type, const std::vector<uint8_t> &
 std::string ReaderSim::lineText(const Frame &frame)
 {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
-    std::string text = PREFIX;
+    std::string text = LinePrefix;
     for (uint8_t byte : frame) {
         text += DIGITS[byte >> 4];
         text += DIGITS[byte & 15];
@@ -325,7 +326,7 @@ void ReaderSim::sendForeverBusyWhenDue()
     const auto now = Clock::now();
     if (!nextForeverBusy_ || *nextForeverBusy_ > now)
         return;
-    const Frame busy = makeFrame(10, {0, foreverBusyMs_});
+    const Frame busy = makeFrame(BusyType, {0, foreverBusyMs_});
     if (log_)
         log_('t', busy);
     schedule(now, lineText(busy));
@@ -569,10 +570,10 @@ void ReaderSim::putChip(const SimChip &chip, LastCardReport form)
 // length, taken after deciphering.
 std::vector<ReaderSim::Frame> ReaderSim::loadChipData(const Frame &frame)
 {
-    const bool enciphered = frame[8] == 2;
+    const bool enciphered = frame[8] == EncipheredLevel;
     const size_t overhead = enciphered ? 19 : 11;
     if (frame.size() < overhead)
-        return {makeFrame(3, {45, 0, 0})};
+        return {makeFrame(ShortCommandType, {LoadDataBlock, 0, 0})};
     const size_t count = frame.size() - overhead;
     std::vector<uint8_t> data(frame.begin() + 10, frame.begin() + 10 + long(count));
     if (enciphered && count > 0) {
@@ -582,9 +583,9 @@ std::vector<ReaderSim::Frame> ReaderSim::loadChipData(const Frame &frame)
         decryptHkx(codeTable(), loginKey_.data(), data.data(), 8, int32_t(count), int32_t(3 * count));
     }
     if (!chipData_.load(frame[7], frame[9], data))
-        return {makeFrame(3, {45, 0, 0})};
+        return {makeFrame(ShortCommandType, {LoadDataBlock, 0, 0})};
     const uint8_t sum = uint8_t(checksum(data.data(), data.size()) + count);
-    return {makeFrame(3, {45, 45, sum})};
+    return {makeFrame(ShortCommandType, {LoadDataBlock, LoadDataBlock, sum})};
 }
 
 // The answer of the pending chip command: [4, 255, 1, L, 0, inner length, 44, code, status, ...]; a record
@@ -593,48 +594,49 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
 {
     const uint8_t code = pendingChip_;
     pendingChip_ = 0;
-    if (code == 1) {
+    if (code == ChipIdentify) {
         // Identify: [.., 44, 1, 0, 0 or 2, type, ID length, 16 bytes of ID (enciphered at level 2)].
         std::array<uint8_t, 16> id{};
         const size_t length = std::min<size_t>(chip_->id.size(), id.size());
         std::copy_n(chip_->id.begin(), length, id.begin());
-        const bool enciphered = grantedLevel_ == 2;
+        const bool enciphered = grantedLevel_ == EncipheredLevel;
         if (enciphered)
             encryptHkx(codeTable(), loginKey_.data(), id.data(), 8, 16, 48);
-        Frame payload = {0, 22, 44, 1, 0, uint8_t(enciphered ? 2 : 0), chip_->type, uint8_t(length)};
+        Frame payload = {0, 22, ChipAnswer, ChipIdentify, 0, uint8_t(enciphered ? EncipheredLevel : 0), chip_->type,
+                         uint8_t(length)};
         payload.resize(payload.size() + id.size());
         std::copy(id.begin(), id.end(), payload.begin() + 8);
         lastChip_ = chip_;
-        return {makeFrame(4, payload)};
+        return {makeFrame(DataFrameType, payload)};
     }
     const SimChipAnswer result = runChipCommand(*chip_, code, chipData_);
     lastChip_ = chip_;
-    if (result.status != 0 || (code != 187 && code != 176))
-        return {makeFrame(4, {0, 3, 44, code, result.status})};
-    if (code == 176) {
-        Frame payload = {0, uint8_t(4 + result.name->size()), 44, code, 0, 0};
+    if (result.status != 0 || (code != ChipReadRecord && code != ChipReadName))
+        return {makeFrame(DataFrameType, {0, 3, ChipAnswer, code, result.status})};
+    if (code == ChipReadName) {
+        Frame payload = {0, uint8_t(4 + result.name->size()), ChipAnswer, code, 0, 0};
         payload.resize(6 + result.name->size());
         std::copy(result.name->begin(), result.name->end(), payload.begin() + 6);
-        return {makeFrame(4, payload)};
+        return {makeFrame(DataFrameType, payload)};
     }
     std::vector<uint8_t> record = result.record;
-    const bool enciphered = grantedLevel_ == 2;
+    const bool enciphered = grantedLevel_ == EncipheredLevel;
     if (enciphered)
         encryptHkx(codeTable(), loginKey_.data(), record.data(), 8, int32_t(record.size()), int32_t(3 * record.size()));
-    Frame payload = {0, uint8_t(4 + record.size()), 44, code, 0, uint8_t(enciphered ? 2 : 0)};
+    Frame payload = {0, uint8_t(4 + record.size()), ChipAnswer, code, 0, uint8_t(enciphered ? EncipheredLevel : 0)};
     payload.resize(6 + record.size());
     std::copy(record.begin(), record.end(), payload.begin() + 6);
-    Frame name = {0, uint8_t(2 + result.name->size()), 1, 0};
+    Frame name = {0, uint8_t(2 + result.name->size()), NameFrame, 0};
     name.resize(4 + result.name->size());
     std::copy(result.name->begin(), result.name->end(), name.begin() + 4);
-    return {makeFrame(4, payload), makeFrame(4, name)};
+    return {makeFrame(DataFrameType, payload), makeFrame(DataFrameType, name)};
 }
 
 std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
 {
     const LastCardReport form = lastChipReport_.value_or(reportForm_);
     if (form == LastCardReport::KeyExpired)
-        return {makeFrame(3, {8, 8, 3})};
+        return {makeFrame(ShortCommandType, {KeyExpiredCommand, KeyExpiredCommand, KeyExpiredValue})};
     if (!lastChip_)
         return {};
     const std::vector<uint8_t> &id = lastChip_->id;
@@ -644,13 +646,13 @@ std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
         Frame payload = {0, uint8_t(1 + id.size()), code};
         payload.resize(3 + id.size());
         std::copy(id.begin(), id.end(), payload.begin() + 3);
-        return {makeFrame(4, payload)};
+        return {makeFrame(DataFrameType, payload)};
     }
     case LastCardReport::Confirmation: {
         Frame payload = {0, uint8_t(3 + id.size()), code, 0, lastChip_->type};
         payload.resize(5 + id.size());
         std::copy(id.begin(), id.end(), payload.begin() + 5);
-        return {makeFrame(4, payload)};
+        return {makeFrame(DataFrameType, payload)};
     }
     default: {
         // 16 bytes (type, ID, zeros) enciphered, then the salt in clear.
@@ -668,7 +670,7 @@ std::vector<ReaderSim::Frame> ReaderSim::lastCardReport()
         payload[2] = code;
         std::copy(block.begin(), block.end(), payload.begin() + 5);
         std::copy(salt.begin(), salt.end(), payload.begin() + 21);
-        return {makeFrame(4, payload)};
+        return {makeFrame(DataFrameType, payload)};
     }
     }
 }
@@ -778,7 +780,7 @@ void ReaderSim::readFromLine()
 void ReaderSim::parseReceived()
 {
     for (;;) {
-        const size_t at = rxBuffer_.find(PREFIX);
+        const size_t at = rxBuffer_.find(LinePrefix);
         if (at == std::string::npos) {
             // Keep what could still become the start of a prefix.
             if (rxBuffer_.size() > PREFIX_LENGTH - 1)
@@ -898,7 +900,7 @@ void ReaderSim::sendAnswers(const Frame &frame, std::vector<Frame> answers, Cloc
     const uint8_t busyMs = faults.busyAskMs > 0 ? faults.busyAskMs : busyMs_;
     const int busyIntervalMs = faults.busyAskMs > 0 ? faults.busyIntervalMs : busyIntervalMs_;
     if (busyMs > 0 && delayMs > 0) {
-        const Frame busy = makeFrame(10, {0, busyMs});
+        const Frame busy = makeFrame(BusyType, {0, busyMs});
         for (int t = 0; t < delayMs; t += busyIntervalMs) {
             if (log_)
                 log_('t', busy);
@@ -924,11 +926,11 @@ std::vector<ReaderSim::Frame> ReaderSim::answerFromModel(const Frame &frame)
     if (frame.size() < 5)
         return {};
     switch (frame[0]) {
-    case 1:
+    case ConfigurationRequestType:
         return configurationAnswer(frame);
-    case 3:
+    case ShortCommandType:
         return shortCommandAnswer(frame);
-    case 4:
+    case DataFrameType:
         return dataFrameAnswer(frame);
     default:
         return {};
@@ -940,34 +942,35 @@ std::vector<ReaderSim::Frame> ReaderSim::configurationAnswer(const Frame &frame)
     if (frame.size() < 7)
         return {};
     const uint8_t counter = frame[4];
-    const Frame done = makeFrame(7, {counter, 7});
+    const Frame done = makeFrame(ConfigurationAnswerType, {counter, DoneAnswer});
     switch (frame[5]) {
-    case 1: // enter configuration mode: only with the guard bytes
+    case EnterConfigurationCommand: // only with the guard bytes
         if (frame.size() != 9 || frame[6] != CONFIG_GUARD_BYTES[0] || frame[7] != CONFIG_GUARD_BYTES[1])
             return {};
         configMode_ = true;
         return {done};
-    case 2:
+    case LeaveConfigurationCommand:
         configMode_ = false;
         staged_.reset();
         return {done};
-    case 46: // factory configuration: in configuration mode with the jumper set
+    case FactoryConfigurationCommand: // in configuration mode with the jumper set
         if (!configMode_ || !jumper_)
             return {};
         flash_ = factoryFlash();
         staged_.reset();
         grantedLevel_ = 0;
         return {done};
-    case 9:
-        return {makeFrame(7, {counter, 10, uint8_t(deviceType_ & 255), uint8_t(deviceType_ >> 8)})};
-    case 20:
+    case DeviceTypeCommand:
+        return {makeFrame(ConfigurationAnswerType,
+                          {counter, DeviceTypeAnswer, uint8_t(deviceType_ & 255), uint8_t(deviceType_ >> 8)})};
+    case VersionCommand:
         if (!hasVersion_)
-            return {makeFrame(7, {counter, 0})};
-        return {
-            makeFrame(7, {counter, 21, 0, uint8_t(version_[2] - 2000), uint8_t(version_[1]), uint8_t(version_[0])})};
-    case 15:
+            return {makeFrame(ConfigurationAnswerType, {counter, NoVersionAnswer})};
+        return {makeFrame(ConfigurationAnswerType, {counter, VersionAnswer, 0, uint8_t(version_[2] - 2000),
+                                                    uint8_t(version_[1]), uint8_t(version_[0])})};
+    case FlashReadCode:
         return flashRead(frame);
-    case 14:
+    case FlashWriteCode:
         if (frame.size() > 10)
             return flashWrite(frame);
         return flashComplete(frame);
@@ -979,11 +982,11 @@ std::vector<ReaderSim::Frame> ReaderSim::configurationAnswer(const Frame &frame)
 std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
 {
     // Every short command is acknowledged with the frame's type and checksum, before any answer to it.
-    std::vector<Frame> answers{makeFrame(2, {0, frame[0], frame.back()})};
+    std::vector<Frame> answers{makeFrame(AcknowledgementType, {0, frame[0], frame.back()})};
     if (frame.size() < 8 || frame[4] != frame[5])
         return answers;
     switch (frame[4]) {
-    case 44: // chip command: waits for a chip
+    case StartChipCommand: // waits for a chip
         pendingChip_ = frame[6];
         pendingRequest_ = frame;
         if (chip_) {
@@ -991,10 +994,10 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
             answers.insert(answers.end(), answer.begin(), answer.end());
         }
         return answers;
-    case 46: // cancel
+    case CancelChipCommand:
         pendingChip_ = 0;
         return answers;
-    case 14: { // last-card report
+    case LastCardCommand: {
         const auto report = lastCardReport();
         answers.insert(answers.end(), report.begin(), report.end());
         return answers;
@@ -1002,7 +1005,7 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
     default:
         break;
     }
-    if (frame[4] == 3) { // login challenge: a fresh key
+    if (frame[4] == LoginChallengeCommand) { // a fresh key
         std::array<uint8_t, 8> key;
         for (uint8_t &byte : key)
             byte = randomByte();
@@ -1012,25 +1015,25 @@ std::vector<ReaderSim::Frame> ReaderSim::shortCommandAnswer(const Frame &frame)
         grantedLevel_ = 0;
         Frame challenge(11);
         challenge[1] = 9; // inner length: the command and 8 bytes
-        challenge[2] = 3;
+        challenge[2] = ChallengeFrame;
         std::copy(key.begin(), key.end(), challenge.begin() + 3);
-        answers.push_back(makeFrame(4, challenge));
+        answers.push_back(makeFrame(DataFrameType, challenge));
     }
     return answers;
 }
 
 std::vector<ReaderSim::Frame> ReaderSim::dataFrameAnswer(const Frame &frame)
 {
-    if (frame.size() >= 7 && frame[6] == 5)
+    if (frame.size() >= 7 && frame[6] == LoginFrame)
         return loginVerdict(frame);
-    if (frame.size() >= 11 && frame[6] == 45)
+    if (frame.size() >= 11 && frame[6] == LoadDataBlock)
         return loadChipData(frame);
     return {};
 }
 
 std::vector<ReaderSim::Frame> ReaderSim::loginVerdict(const Frame &frame)
 {
-    const Frame refused = makeFrame(3, {5, 0, 0});
+    const Frame refused = makeFrame(ShortCommandType, {LoginFrame, 0, 0});
     if (frame.size() != 24 || !challenge_)
         return {refused};
     std::array<uint8_t, 16> block;
@@ -1051,7 +1054,7 @@ std::vector<ReaderSim::Frame> ReaderSim::loginVerdict(const Frame &frame)
     }
     grantedLevel_ = accessLevel_;
     loginKey_ = key;
-    return {makeFrame(3, {5, 5, accessLevel_})};
+    return {makeFrame(ShortCommandType, {LoginFrame, LoginGranted, accessLevel_})};
 }
 
 bool ReaderSim::flashAccess() const
@@ -1069,7 +1072,7 @@ std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
         return {};
     Frame payload(5 + size_t(count), 0);
     payload[0] = frame[4];
-    payload[1] = 15;
+    payload[1] = FlashReadCode;
     payload[2] = frame[6];
     payload[3] = frame[7];
     payload[4] = count;
@@ -1077,9 +1080,9 @@ std::vector<ReaderSim::Frame> ReaderSim::flashRead(const Frame &frame)
     for (size_t k = 0; k < count; ++k)
         if (address + k < FLASH_SIZE)
             data[k] = flash_[address + k];
-    if (grantedLevel_ == 2)
+    if (grantedLevel_ == EncipheredLevel)
         encryptHkx(codeTable(), loginKey_.data(), data, 8, count, 3 * count);
-    return {makeFrame(7, payload)};
+    return {makeFrame(ConfigurationAnswerType, payload)};
 }
 
 std::vector<ReaderSim::Frame> ReaderSim::flashWrite(const Frame &frame)
@@ -1092,12 +1095,12 @@ std::vector<ReaderSim::Frame> ReaderSim::flashWrite(const Frame &frame)
         return {};
     Frame data(frame.begin() + 9, frame.begin() + 9 + count);
     // At level 2 the blocks are deciphered with the table in force when the write began.
-    if (grantedLevel_ == 2)
+    if (grantedLevel_ == EncipheredLevel)
         decryptHkx(codeTable(), loginKey_.data(), data.data(), 8, count, 3 * count);
     if (!staged_)
         staged_ = flash_;
     std::copy(data.begin(), data.end(), staged_->begin() + long(address));
-    return {makeFrame(7, {frame[4], 14, frame[6], frame[7]})};
+    return {makeFrame(ConfigurationAnswerType, {frame[4], FlashWriteCode, frame[6], frame[7]})};
 }
 
 std::vector<ReaderSim::Frame> ReaderSim::flashComplete(const Frame &frame)
@@ -1108,7 +1111,7 @@ std::vector<ReaderSim::Frame> ReaderSim::flashComplete(const Frame &frame)
         flash_ = *staged_;
         staged_.reset();
     }
-    return {makeFrame(7, {frame[4], 14, frame[6], frame[7]})};
+    return {makeFrame(ConfigurationAnswerType, {frame[4], FlashWriteCode, frame[6], frame[7]})};
 }
 
 void ReaderSim::writeDue()

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/hardware.h"
+#include "link/protocol.h"
 #include "sim/SimChip.h"
 #include "sim/SimLineFaults.h"
 
@@ -37,7 +39,7 @@ public:
     // the simulator.
     using FrameLog = std::function<void(char direction, const Frame &frame)>;
 
-    static constexpr uint8_t PC_ADDRESS = 255;
+    static constexpr uint8_t PC_ADDRESS = protocol::PcAddress;
     // The reader's own bus address: it answers only frames sent to it.
     static constexpr uint8_t READER_ADDRESS = 1;
     // What the record keeps at most: the latest frames and the latest characters received.
@@ -176,11 +178,11 @@ public:
     uint8_t pendingChipCommand() const;
     // The form of the last-card report (short command 14).
     enum class LastCardReport : uint8_t {
-        Card = 0x88,             // type not given, the ID plain
-        Confirmation = 0x99,     // type and ID plain
-        Enciphered = 0x97,       // type and ID enciphered with a salt
-        DoublyEnciphered = 0x98, // enciphered with the login key, then with a salt
-        KeyExpired = 0x03        // the key-expired frame instead of a report
+        Card = protocol::CardReport,                         // type not given, the ID plain
+        Confirmation = protocol::ConfirmationReport,         // type and ID plain
+        Enciphered = protocol::EncipheredReport,             // type and ID enciphered with a salt
+        DoublyEnciphered = protocol::DoublyEncipheredReport, // enciphered with the login key, then with a salt
+        KeyExpired = 0x03                                    // the key-expired frame instead of a report
     };
     // The form for chips put on without one of their own (default: Confirmation, which names the type).
     void setLastCardReport(LastCardReport form);
@@ -256,7 +258,7 @@ private:
     void sendAnswers(const Frame &request, std::vector<Frame> answers, std::chrono::steady_clock::time_point arrived);
     CodeTable codeTable() const;
 
-    uint16_t deviceType_ = 57;
+    uint16_t deviceType_ = KARDIMO_PN512_DEVICE_TYPE;
     int version_[3] = {1, 3, 2016};
     bool hasVersion_ = true;
     Flash flash_ = factoryFlash();

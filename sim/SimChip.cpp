@@ -1,6 +1,10 @@
 #include "sim/SimChip.h"
 
+#include "link/protocol.h"
+
 #include <algorithm>
+
+using namespace protocol;
 
 namespace {
 
@@ -104,13 +108,13 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
     const bool found = application != chip.applications.end();
 
     switch (code) {
-    case 252: // format: everything goes
+    case ChipFormat: // everything goes
         if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
             return status(opened);
         chip.applications.clear();
         return status(OK);
-    case 51: // new card key: byte 5 its type, byte 6 the number of the key changed
-    case 52: // the same, as the one-click flow asks for it
+    case ChipChangeCardKey: // byte 5 the new key's type, byte 6 the number of the key changed
+    case ChipChangeCardKeySimple: // the same, as the one-click flow asks for it
         if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
             return status(opened);
         if (parameters[6] != 0)
@@ -120,14 +124,14 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
         chip.cardKey = toKey(data.kind(5));
         chip.cardKeyType = parameters[5];
         return status(OK);
-    case 218: // delete the application
+    case ChipDeleteApplication:
         if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
             return status(opened);
         if (!found)
             return status(APPLICATION_NOT_FOUND);
         chip.applications.erase(application);
         return status(OK);
-    case 176: { // the holder's name; readable without a key (the block names the name's file)
+    case ChipReadName: { // readable without a key (the block names the name's file)
         if (!found)
             return status(APPLICATION_NOT_FOUND);
         const auto name = application->second.files.find(file);
@@ -137,7 +141,7 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
         answer.name = cut(name->second, NAME_SIZE);
         return answer;
     }
-    case 202: { // create: application, files and key as parameter byte 14 says, then record and name
+    case ChipCreateRecord: { // application, files and key as parameter byte 14 says, then record and name
         const uint8_t what = parameters[14];
         if (!found) {
             if (!(what & 1))
@@ -165,10 +169,10 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
         app.files[uint8_t(file + 1)] = cut(data.kind(6), NAME_SIZE);
         return status(OK);
     }
-    case 187:
-    case 223:
-    case 225:
-    case 226: {
+    case ChipReadRecord:
+    case ChipDeleteFile:
+    case ChipChangeRecord:
+    case ChipChangeName: {
         if (!found)
             return status(APPLICATION_NOT_FOUND);
         auto &app = application->second;
@@ -176,18 +180,20 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
             return status(AUTHENTICATION_ERROR);
         const auto target = app.files.find(file);
         if (target == app.files.end())
-            return status(code == 187 ? READ_ERROR_1 : code == 223 ? CANNOT_DELETE_FILE : WRITE_ERROR_1);
-        if (code == 187) {
+            return status(code == ChipReadRecord   ? READ_ERROR_1
+                          : code == ChipDeleteFile ? CANNOT_DELETE_FILE
+                                                   : WRITE_ERROR_1);
+        if (code == ChipReadRecord) {
             SimChipAnswer answer;
             answer.record = cut(target->second, RECORD_SIZE);
             const auto name = app.files.find(uint8_t(file + 1));
             answer.name = name == app.files.end() ? std::vector<uint8_t>(NAME_SIZE, 0) : cut(name->second, NAME_SIZE);
             return answer;
         }
-        if (code == 223) {
+        if (code == ChipDeleteFile) {
             app.files.erase(target);
             app.files.erase(uint8_t(file + 1));
-        } else if (code == 225) {
+        } else if (code == ChipChangeRecord) {
             target->second = cut(data.kind(3), RECORD_SIZE);
         } else {
             target->second = cut(data.kind(6), NAME_SIZE);
@@ -207,17 +213,17 @@ SimChipAnswer runMifare(SimChip &chip, uint8_t code, const SimChipData &data)
     const auto openingKey = mifareKey(data.kind(1));
 
     switch (code) {
-    case 51: // new sector key from the trailer (key A first)
+    case ChipChangeCardKey: // the new sector key from the trailer (key A first)
         if (openingKey != sector.key)
             return status(AUTHENTICATION_ERROR);
         sector.key = mifareKey(data.kind(5));
         return status(OK);
-    case 176: { // the name's sector (the block names it); no key
+    case ChipReadName: { // the name's sector (the block names it); no key
         SimChipAnswer answer;
         answer.name = std::vector<uint8_t>(sector.data.begin(), sector.data.begin() + NAME_SIZE);
         return answer;
     }
-    case 202: {
+    case ChipCreateRecord: {
         SimChip::Sector &nameSector = chip.sectors[uint8_t(address + 4)];
         const auto current = mifareKey(data.kind(4));
         if (current != sector.key || current != nameSector.key)
@@ -233,7 +239,7 @@ SimChipAnswer runMifare(SimChip &chip, uint8_t code, const SimChipData &data)
         }
         return status(OK);
     }
-    case 187: {
+    case ChipReadRecord: {
         if (openingKey != sector.key)
             return status(AUTHENTICATION_ERROR);
         SimChipAnswer answer;
@@ -242,14 +248,14 @@ SimChipAnswer runMifare(SimChip &chip, uint8_t code, const SimChipData &data)
         answer.name = std::vector<uint8_t>(nameSector.data.begin(), nameSector.data.begin() + NAME_SIZE);
         return answer;
     }
-    case 218: // delete the record
-    case 225:
-    case 226: // the block names the name's sector
+    case ChipDeleteApplication: // deletes the record
+    case ChipChangeRecord:
+    case ChipChangeName: // the block names the name's sector
         if (openingKey != sector.key)
             return status(AUTHENTICATION_ERROR);
-        if (code == 218) {
+        if (code == ChipDeleteApplication) {
             sector.data.fill(0);
-        } else if (code == 225) {
+        } else if (code == ChipChangeRecord) {
             const auto record = cut(data.kind(3), RECORD_SIZE);
             std::copy(record.begin(), record.end(), sector.data.begin());
         } else {

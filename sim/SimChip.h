@@ -67,8 +67,8 @@ struct SimChipData
 struct SimChipAnswer
 {
     uint8_t status = 0;                       // 0 success, else a reader error code
-    std::vector<uint8_t> record;              // 187: the 48-byte access record
-    std::optional<std::vector<uint8_t>> name; // 187 and 176: the holder's name (32 bytes)
+    std::vector<uint8_t> record;              // a record read: the 48-byte access record
+    std::optional<std::vector<uint8_t>> name; // a record or name read: the holder's name (32 bytes)
 };
 
 // Carries out chip command code on the chip with the loaded data.

@@ -1,5 +1,7 @@
 #include "sim/SimLineFaults.h"
 
+#include "link/protocol.h"
+
 #include <algorithm>
 
 void SimLineFaults::setRandom(const std::optional<Random> &faults)
@@ -104,10 +106,10 @@ std::string SimLineFaults::randomNoise()
             text += HEX[between(0, 15)];
         break;
     case 2:
-        text = std::string("Message:").substr(0, size_t(between(1, 7)));
+        text = std::string(protocol::LinePrefix).substr(0, size_t(between(1, protocol::LinePrefixLength - 1)));
         break;
     default:
-        text = "Message:";
+        text = protocol::LinePrefix;
         for (int k = between(0, 20); k > 0; --k)
             text += HEX[between(0, 15)];
         break;

@@ -11,6 +11,7 @@
 
 #include "link/KardimoPN512Defs.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageDialogs.h"
 #include "platform/SafeFile.h"
@@ -35,13 +36,8 @@ TSeznamCipuForm *SeznamCipuForm = nullptr;
 namespace {
 
 // The chip command of the cycle: read the holder's name.
-constexpr int32_t ReadNameCommand = 176;
-// Short command: the signal after a name that could not be read.
-constexpr int32_t ReaderSignal = 132;
-constexpr int32_t NameFailedSignal = 5;
-constexpr uint8_t ChipAnswerCode = 44;
+constexpr int32_t ReadNameCommand = protocol::ChipReadName;
 
-constexpr uint32_t ChipAnswerFrame = 4;
 constexpr uint32_t TickWaitMs = timings::AnswerWaitMs;
 // Ticks after which command 176 is sent again while no chip comes, and the count a read chip sets.
 constexpr int32_t ResendTicks = 10;
@@ -370,13 +366,13 @@ void TSeznamCipuForm::listingTick()
     // The address this tick waits on; a cancel while it waits may clear PrikazAdresa.
     const int32_t address = PrikazAdresa;
     TPOLE frame{};
-    const bool answered = WAITFORMESSAGE(ChipAnswerFrame, uint32_t(address), TickWaitMs, frame);
+    const bool answered = WAITFORMESSAGE(protocol::DataFrameType, uint32_t(address), TickWaitMs, frame);
     if (LINELOST()) {
         LineLost();
         return;
     }
     // An answer that came while "Zastavit" waited for this wait to end is still the command's outcome.
-    if (answered && frame[6] == ChipAnswerCode && !isStaleChipAnswer(frame)) {
+    if (answered && frame[6] == protocol::ChipAnswer && !isStaleChipAnswer(frame)) {
         // The command has run: a further run of a command sent more than once still owes its answer.
         chipAnswerTaken(ReadNameCommand, commandSends);
         commandSends = 0;
@@ -412,7 +408,8 @@ bool TSeznamCipuForm::listAnsweredChip(int32_t address, const TPOLE &frame, bool
     if (!ZISKEJIDCIPU(type, id, loginErrors))
         return false;
     if (!nameRead)
-        VYSLIBYTE(address, ReaderSignal, NameFailedSignal);
+        // The signal after a name that could not be read.
+        VYSLIBYTE(address, protocol::SignalCommand, protocol::NameFailedSignal);
     PRIDEJDOKARET(type, id, name);
     if (ui->SchrankaCB->isChecked())
         QGuiApplication::clipboard()->setText(id);

@@ -4,6 +4,8 @@
 // ended without the answer although the chip may have been there. The main window and the card wizard use
 // the same texts.
 
+#include "link/protocol.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +23,10 @@ inline QString verifyChipButton()
     return QStringLiteral("Ověřit čip");
 }
 
-// Whether the chip command changes the chip (1, 176 and 187 only read it).
+// Whether the chip command changes the chip (identifying the chip and reading its name or record do not).
 inline bool changesTheChip(int32_t code)
 {
-    return code != 1 && code != 176 && code != 187;
+    return code != protocol::ChipIdentify && code != protocol::ChipReadName && code != protocol::ChipReadRecord;
 }
 
 // The sentence that the chip may have carried the command out, with the button that shows its state.

@@ -17,6 +17,7 @@
 #include "link/KardimoPN512Defs.h"
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 #include "platform/ComboBoxes.h"
 #include "platform/NumberText.h"
 #include "platform/RadioGroup.h"
@@ -34,14 +35,13 @@
 namespace {
 
 using namespace chipcodes;
+using namespace protocol;
 using platform::MsgDlgType;
 
 constexpr int NameWaits = 5;
 using timings::LoadAckMs;
 
 constexpr int TextMode = 0;
-
-constexpr uint8_t EncipheredLevel = 2;
 
 // Text from bytes, ended by the first zero byte.
 QString textUpToZero(const uint8_t *bytes, int32_t count)
@@ -349,9 +349,9 @@ bool TKardimoPN512Form::sendDataBlock(uint32_t address, uint32_t kind, int32_t o
     const int32_t extra = enciphered ? 8 : 0;
     TPOLE packet{};
     uint8_t *frame = packet.data() + 4;
-    frame[0] = 4;
+    frame[0] = DataFrameType;
     frame[1] = uint8_t(address);
-    frame[2] = 255;
+    frame[2] = PcAddress;
     frame[4] = 0;
     frame[5] = uint8_t(n + 4 + extra);
     frame[6] = LoadDataBlock;
@@ -749,7 +749,8 @@ void TKardimoPN512Form::Timer1Timer()
     Timer1->stop();
 
     // After "Stop", the answer the cancel read is the command's outcome.
-    if (stop.answered || (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer)) {
+    if (stop.answered ||
+        (WAITFORMESSAGE(DataFrameType, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer)) {
         if (frame[7] != PrikazKod) {
             // A late answer of an earlier command is passed over while a command waits for its own.
             if (!isStaleChipAnswer(frame) || PrikazKod == 0) {
@@ -874,7 +875,7 @@ bool TKardimoPN512Form::waitForNameFrame(QString &name)
     TPOLE nameFrame{};
     int waits = 0;
     while (waits < NameWaits) {
-        if (!WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, nameFrame)) {
+        if (!WAITFORMESSAGE(DataFrameType, uint32_t(PrikazAdresa), AnswerWaitMs, nameFrame)) {
             ++waits;
             continue;
         }
@@ -889,7 +890,7 @@ bool TKardimoPN512Form::waitForNameFrame(QString &name)
 void TKardimoPN512Form::showReadRecord(TPOLE &frame)
 {
     uint8_t *record = frame.data() + 10;
-    if (frame[9] == 2)
+    if (frame[9] == EncipheredLevel)
         DECRYPTHKX(KlicRelace.data(), record, 8, 48, 144);
 
     LOADHTMEMO(ui->PevnaCipMemo, ui->PevnaCipGroup, record, 24);

@@ -1,31 +1,10 @@
 #pragma once
-// The codes of the chip work shared by the main window's chip pages.
+// What the main window's chip pages share besides the protocol's numbers (link/protocol.h): the waits of
+// the chip work and the items of the chip type.
 
 #include "Timings.h"
 
-#include <cstdint>
-
 namespace chipcodes {
-
-// Chip-command codes (the parameter of short command 44).
-constexpr int32_t ChipIdentify = 1;
-constexpr int32_t ChipChangeCardKey = 51;
-constexpr int32_t ChipChangeCardKeySimple = 52;
-constexpr int32_t ChipReadName = 176;
-constexpr int32_t ChipReadRecord = 187;
-constexpr int32_t ChipCreateRecord = 202;
-constexpr int32_t ChipDeleteApplication = 218;
-constexpr int32_t ChipDeleteFile = 223;
-constexpr int32_t ChipChangeRecord = 225;
-constexpr int32_t ChipChangeName = 226;
-constexpr int32_t ChipFormat = 252;
-
-// Short commands and frame codes of the chip work.
-constexpr int32_t StartChipCommand = 44;
-constexpr int32_t CancelChipCommand = 46;
-constexpr uint8_t LoadDataBlock = 45;
-constexpr uint8_t ChipAnswer = 44;
-constexpr uint8_t NameFrame = 1;
 
 using timings::AnswerWaitMs;
 using timings::ChipWindowMs;

@@ -9,21 +9,18 @@
 #include "link/KardimoPN512Defs.h"
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 #include "platform/MessageDialogs.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 
+using namespace protocol;
+
 namespace {
 
-constexpr int32_t AskLastCard = 14;
 constexpr qint64 ReportWindowMs = 500;
 constexpr uint32_t ReportWaitMs = 100;
-
-constexpr uint8_t CardReport = 0x88;
-constexpr uint8_t EncipheredReport = 0x97;
-constexpr uint8_t DoublyEncipheredReport = 0x98;
-constexpr uint8_t ConfirmationReport = 0x99;
 
 QString hexBytes(const uint8_t *bytes, int32_t count)
 {
@@ -74,7 +71,7 @@ LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool s
     level = form.PRISTUP(address, form.ui->HesloEdit->text(), showErrors);
     if (level == 0)
         return LastCardOutcome::LoginFailed;
-    if (!VYSLIBYTE(address, AskLastCard, 0))
+    if (!VYSLIBYTE(address, LastCardCommand, 0))
         return LastCardOutcome::NotAcknowledged;
 
     QElapsedTimer start;
@@ -85,11 +82,11 @@ LastCardOutcome requestLastCard(TKardimoPN512Form &form, int32_t address, bool s
             return LastCardOutcome::NoAnswer;
         if (!WAITFORMESSAGE(0, uint32_t(address), ReportWaitMs, frame))
             continue;
-        if (frame[0] == 3 && frame[5] == 8 && frame[6] == 3)
+        if (frame[0] == ShortCommandType && frame[5] == KeyExpiredCommand && frame[6] == KeyExpiredValue)
             return LastCardOutcome::KeyExpired;
         const uint8_t code = frame[6];
-        if (frame[0] != 4 || (code != CardReport && code != EncipheredReport && code != DoublyEncipheredReport &&
-                              code != ConfirmationReport))
+        if (frame[0] != DataFrameType || (code != CardReport && code != EncipheredReport &&
+                                          code != DoublyEncipheredReport && code != ConfirmationReport))
             continue;
         readReport(frame, type, id);
         return LastCardOutcome::Report;

@@ -20,6 +20,7 @@
 #include "link/KardimoPN512Defs.h"
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 #include "platform/ComboBoxes.h"
 #include "platform/RadioGroup.h"
 
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace chipcodes;
+using namespace protocol;
 using platform::MsgDlgType;
 
 constexpr int32_t KeySize = 24;
@@ -217,7 +219,7 @@ void TKardimoPN512Form::Timer2Timer()
 
     // After "Stop", the answer the cancel read is the command's outcome.
     if (stop.answered ||
-        (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
+        (WAITFORMESSAGE(DataFrameType, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
          (frame[7] == PrikazKod || !isStaleChipAnswer(frame) || PrikazKod == 0))) {
         // (A late answer of an earlier command is passed over while a command waits for its own.)
         if (frame[7] != PrikazKod) {
@@ -311,7 +313,7 @@ void TKardimoPN512Form::simpleChipIdentified(TPOLE &frame)
         endSimpleChip(MsgDlgType::Error, QStringLiteral("Chybný typ čipu"));
         return;
     }
-    if (frame[9] == 2)
+    if (frame[9] == EncipheredLevel)
         DECRYPTHKX(KLIC.data(), frame.data() + 12, 8, 16, 48);
     PosledniIDCipu = hexText(frame.data() + 12, frame[11]);
 
@@ -517,7 +519,7 @@ QString TKardimoPN512Form::nextChipName(const QString &name)
 void TKardimoPN512Form::simpleChipVerified(TPOLE &frame)
 {
     uint8_t *record = frame.data() + 10;
-    if (frame[9] == 2)
+    if (frame[9] == EncipheredLevel)
         DECRYPTHKX(KlicRelace.data(), record, 8, 48, 144);
 
     std::array<uint8_t, 24> fixedPart{};

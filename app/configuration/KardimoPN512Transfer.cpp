@@ -8,6 +8,7 @@
 
 #include "link/crypt.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 #include "platform/MessageDialogs.h"
 
 #include <QLineEdit>
@@ -18,8 +19,9 @@ namespace {
 
 constexpr int32_t ImageSize = KardimoPN512Image::Size;
 constexpr int32_t BlockSize = KardimoPN512Image::BlockSize;
-constexpr int32_t FlashAnswerCode = 14;
-constexpr int32_t EncipheredLevel = 2;
+constexpr int32_t FlashAnswerCode = protocol::FlashWriteCode;
+using protocol::EncipheredLevel;
+using protocol::PcAddress;
 constexpr char ReadFailed[] = "Chyba při načítání dat z FLASH";
 
 } // namespace
@@ -119,7 +121,7 @@ void TKardimoPN512Form::WriteButtonClick()
         FLASH_WRITE(UART_DEVID, ImageSize, 0, 0, ImageSize, BlockSize, FlashAnswerCode, buffer.data());
     if (written != ImageSize || userStopped())
         return notWritten(written);
-    if (!FLASH_COMPLETE(255, UART_DEVID, IDZarizeni, FlashAnswerCode, 0)) {
+    if (!FLASH_COMPLETE(PcAddress, UART_DEVID, IDZarizeni, FlashAnswerCode, 0)) {
         if (userStopped())
             return endStopped(transferoutcome::completionMayHaveBeenTaken());
         return notWritten(ImageSize - 1);
@@ -152,7 +154,7 @@ TPOLE TKardimoPN512Form::WriteImage()
 
 bool TKardimoPN512Form::ReadFlashImage(TPOLE &image)
 {
-    if (!FLASH_READ(255, UART_DEVID, ImageSize, 0, BlockSize, image.data()))
+    if (!FLASH_READ(PcAddress, UART_DEVID, ImageSize, 0, BlockSize, image.data()))
         return false;
     if (UrovenPristupu == EncipheredLevel) {
         for (int32_t block = 0; block < ImageSize; block += BlockSize)

@@ -16,6 +16,7 @@
 
 #include "link/KardimoPN512Defs.h"
 #include "link/hardware.h"
+#include "link/protocol.h"
 #include "platform/MessageDialogs.h"
 #include "platform/StringGrid.h"
 
@@ -26,11 +27,11 @@ namespace {
 using platform::MsgDlgType;
 
 using chipcodes::AnswerWaitMs;
-using chipcodes::ChipAnswer;
 using chipcodes::ChipWindowMs;
-using chipcodes::StartChipCommand;
-constexpr int32_t ChangeCardKey = chipcodes::ChipChangeCardKey;
-constexpr int32_t CreateRecord = chipcodes::ChipCreateRecord;
+using protocol::ChipAnswer;
+using protocol::DataFrameType;
+constexpr int32_t ChangeCardKey = protocol::ChipChangeCardKey;
+constexpr int32_t CreateRecord = protocol::ChipCreateRecord;
 
 constexpr int DetectionIntervalMs = timings::ChipTypeDetectionMs;
 constexpr int CommandIntervalMs = timings::ChipPollMs;
@@ -393,7 +394,7 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
         }
     }
 
-    if (stoppedWithAnswer || (WAITFORMESSAGE(4, uint32_t(PrikazAdresa), AnswerWaitMs, frame) &&
+    if (stoppedWithAnswer || (WAITFORMESSAGE(DataFrameType, uint32_t(PrikazAdresa), AnswerWaitMs, frame) &&
                               frame[6] == ChipAnswer && !isStaleChipAnswer(frame))) {
         const int32_t code = PrikazKod;
         if (frame[7] != code) {

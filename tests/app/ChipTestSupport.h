@@ -13,6 +13,7 @@
 #include "link/crypt.h"
 #include "link/hardware.h"
 #include "link/hardware_checks.h"
+#include "link/protocol.h"
 #include "platform/RandomBytes.h"
 #include "sim/ReaderSim.h"
 #include "sim/SimPort.h"
@@ -126,7 +127,7 @@ inline size_t countShortCommand(const ReaderSim &sim, uint8_t command)
 // A chip answer frame as the reader sends it: [4, 255, 1, L, 0, n, 44, code, status, data...].
 inline Frame chipAnswer(uint8_t code, uint8_t status, const Bytes &data = {})
 {
-    Bytes payload = {0, uint8_t(3 + data.size()), chipcodes::ChipAnswer, code, status};
+    Bytes payload = {0, uint8_t(3 + data.size()), protocol::ChipAnswer, code, status};
     payload.insert(payload.end(), data.begin(), data.end());
     return ReaderSim::makeFrame(4, payload);
 }
@@ -139,7 +140,7 @@ inline Frame acknowledgement(const Frame &received)
 // Whether the frame is the short command 44 (start a chip command).
 inline bool isChipCommand(const Frame &frame)
 {
-    return frame.size() == 8 && frame[0] == 3 && frame[4] == chipcodes::StartChipCommand;
+    return frame.size() == 8 && frame[0] == 3 && frame[4] == protocol::StartChipCommand;
 }
 
 // The windows, a started simulator with the port open, and salt bytes that can be recognised. The program's

@@ -3,6 +3,7 @@
 // "Stop" on every chip flow.
 
 #include "ChipTestSupport.h"
+#include "link/protocol.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ Q_DECLARE_METATYPE(Moment)
 
 inline bool isCancel(const Frame &frame)
 {
-    return frame.size() == 8 && frame[0] == 3 && frame[4] == chipcodes::CancelChipCommand;
+    return frame.size() == 8 && frame[0] == 3 && frame[4] == protocol::CancelChipCommand;
 }
 
 // The reader never acknowledges a cancel (until *confirming, when given, is set); every other frame is

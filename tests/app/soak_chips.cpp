@@ -25,6 +25,7 @@
 #include "SoakUserEvents.h"
 
 #include "link/KardimoPN512Defs.h"
+#include "link/protocol.h"
 #include "platform/RadioGroup.h"
 
 #include <QElapsedTimer>
@@ -127,7 +128,7 @@ public:
         installHandlers();
         // The chip answers the reader sent, for a swap after a step of the chain.
         f_.sim->setFrameLog([this](char direction, const Frame &frame) {
-            if (direction == 't' && frame.size() > 7 && frame[0] == 4 && frame[6] == chipcodes::ChipAnswer)
+            if (direction == 't' && frame.size() > 7 && frame[0] == 4 && frame[6] == protocol::ChipAnswer)
                 ++chipAnswersSent_;
         });
     }

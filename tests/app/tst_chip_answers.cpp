@@ -2,6 +2,7 @@
 
 #include "ChipTestSupport.h"
 
+#include "link/protocol.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
 
@@ -114,7 +115,7 @@ private slots:
         // Seven other type-4 frames keep arriving before the name: they use up none of the five waits.
         answerChipCommandsWith({recordAnswer(sampleRecord())});
         clickRead();
-        QTRY_VERIFY(f->sim->pendingChipCommand() == 0 && countShortCommand(*f->sim, chipcodes::StartChipCommand) == 1);
+        QTRY_VERIFY(f->sim->pendingChipCommand() == 0 && countShortCommand(*f->sim, protocol::StartChipCommand) == 1);
         for (int i = 0; i < 7; ++i)
             f->sim->sendFrame(ReaderSim::makeFrame(4, {0, 3, 0x96, 1, 2}), 20 + 80 * i);
         f->sim->sendFrame(nameFrame(2, {0x41, 0x42}), 20 + 80 * 7);
@@ -193,14 +194,14 @@ private slots:
         QVERIFY(!ProgressForm->isVisible());
         QTRY_VERIFY(form()->isEnabled());
         QCOMPARE(form()->PrikazKod, 0);
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         // The poll ends with the wait; an answer that comes after that is passed over without a word, and
         // a read stopped says nothing.
         QVERIFY(idle());
         f->sim->sendFrame(chipAnswer(187, 0, Bytes(49, 0)));
         QTest::qWait(500);
         QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QVERIFY(idle());
     }
 
@@ -238,7 +239,7 @@ private slots:
         QVERIFY(idle());
         QVERIFY(f->boxes().isEmpty());
         // The reader is told that nobody waits any more.
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }
 

@@ -6,6 +6,7 @@
 #include "ChipOutcome.h"
 
 #include "link/crypt.h"
+#include "link/protocol.h"
 #include "platform/ComboBoxes.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
@@ -144,7 +145,7 @@ private slots:
         const auto commands = receivedShortCommands(*f->sim);
         QVERIFY(!commands.empty());
         QCOMPARE(commands.back(), std::make_pair(uint8_t(44), uint8_t(code)));
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(0));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(0));
         QVERIFY(!ProgressForm->isVisible());
         if (result.isEmpty()) {
             QVERIFY(f->boxes().isEmpty());
@@ -485,7 +486,7 @@ private slots:
         button("VytvoritZaznamBtn")->click();
         QCOMPARE(lastBoxText(), QStringLiteral("Zařízení nepotvrdilo zápis pro 3"));
         QCOMPARE(receivedLoads(*f->sim).size(), size_t(3));
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::StartChipCommand), size_t(0));
+        QCOMPARE(countShortCommand(*f->sim, protocol::StartChipCommand), size_t(0));
         QCOMPARE(form()->PrikazKod, 0);
         QVERIFY(form()->isEnabled());
     }
@@ -537,7 +538,7 @@ private slots:
         ui()->TypCipuCB->setCurrentIndex(1);
         startCreateWithWindow(600);
         QVERIFY(windowOver());
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(lastBoxText(), chipoutcome::noAnswerFromTheChip(QStringLiteral("Přečíst čip")));
@@ -593,7 +594,7 @@ private slots:
         useDesfire();
         f->sim->holdBackAnswer(3000, isCreateCommand, false);
         QVERIFY(runCommand("VytvoritZaznamBtn"));
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::StartChipCommand), size_t(2));
+        QCOMPARE(countShortCommand(*f->sim, protocol::StartChipCommand), size_t(2));
         QCOMPARE(f->sim->chip()->applications.size(), size_t(1));
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(lastBoxText(), QStringLiteral("Chyba při práci s kartou:Chyba vytvoření aplikace\r\n") +

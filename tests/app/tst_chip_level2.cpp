@@ -5,6 +5,7 @@
 #include "ChipTestSupport.h"
 
 #include "link/crypt.h"
+#include "link/protocol.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,7 +175,7 @@ private slots:
         QVERIFY(runCommand("PrecistCipBtn"));
         QCOMPARE(logins(*f->sim), size_t(9));
         QVERIFY(receivedLoads(*f->sim).empty());
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::StartChipCommand), size_t(0));
+        QCOMPARE(countShortCommand(*f->sim, protocol::StartChipCommand), size_t(0));
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(f->boxes()[0].text,
                  QStringLiteral("Blok dat 2 nelze zašifrovat tak, aby jej zařízení správně dešifrovalo"));

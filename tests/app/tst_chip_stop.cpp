@@ -12,6 +12,7 @@
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
+#include "link/protocol.h"
 #include "platform/RadioGroup.h"
 
 #include <QElapsedTimer>
@@ -288,7 +289,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return idle(); }, 5000));
         const auto commands = receivedShortCommands(*f->sim);
         QVERIFY(!commands.empty());
-        QCOMPARE(int(commands.front().first), chipcodes::CancelChipCommand);
+        QCOMPARE(int(commands.front().first), protocol::CancelChipCommand);
         QVERIFY(!cancelPending());
     }
 
@@ -301,11 +302,11 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("duringTheArm");
-        QTest::newRow("Záznam") << chipcodes::ChipCreateRecord << false;
-        QTest::newRow("Záznam, during the arm") << chipcodes::ChipCreateRecord << true;
-        QTest::newRow("Přečíst čip") << chipcodes::ChipReadRecord << false;
-        QTest::newRow("Přečíst čip, during the arm") << chipcodes::ChipReadRecord << true;
-        QTest::newRow("chip list's Přidávat") << chipcodes::ChipReadName << false;
+        QTest::newRow("Záznam") << protocol::ChipCreateRecord << false;
+        QTest::newRow("Záznam, during the arm") << protocol::ChipCreateRecord << true;
+        QTest::newRow("Přečíst čip") << protocol::ChipReadRecord << false;
+        QTest::newRow("Přečíst čip, during the arm") << protocol::ChipReadRecord << true;
+        QTest::newRow("chip list's Přidávat") << protocol::ChipReadName << false;
     }
     void closedWhileTheCancelIsNeverConfirmed()
     {
@@ -336,12 +337,12 @@ private slots:
         const auto restore = qScopeGuard([&] { ProcessMessagesHook = serveWindows; });
         StillTimes still;
         still.start();
-        if (code == chipcodes::ChipReadName) {
+        if (code == protocol::ChipReadName) {
             SeznamCipuForm->show();
             SeznamCipuForm->ui->PridavatBtn->click();
             QVERIFY(QTest::qWaitFor([&] { return f->sim->pendingChipCommand() == uint8_t(code); }, 5000));
         } else {
-            (code == chipcodes::ChipCreateRecord ? ui()->VytvoritZaznamBtn : ui()->PrecistCipBtn)->click();
+            (code == protocol::ChipCreateRecord ? ui()->VytvoritZaznamBtn : ui()->PrecistCipBtn)->click();
             if (!duringTheArm)
                 QVERIFY(waitingFor(code));
         }
@@ -352,7 +353,7 @@ private slots:
         const qint64 ms = clock.elapsed();
         QVERIFY(stopKeptItsPromise("close, the reader never confirming the cancel", ms, still.longest()));
         // Said in Stop's words, while the window was still there.
-        const int32_t own = code == chipcodes::ChipReadName ? 0 : code;
+        const int32_t own = code == protocol::ChipReadName ? 0 : code;
         QCOMPARE(boxTexts(), QStringList{chipoutcome::stopped(own, false, chipoutcome::readChipButton())});
         QVERIFY(boxes.shownWithTheWindow());
         QCOMPARE(closed.size(), 1);

@@ -5,6 +5,7 @@
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
+#include "link/protocol.h"
 #include "platform/StringGrid.h"
 #include "sim/SimConsole.h"
 
@@ -280,7 +281,7 @@ private slots:
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(grid()->RowCount(), 1);
         QCOMPARE(countListCommands(*f->sim), sent);
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(countShortCommand(*f->sim, 14), size_t(1));
         QCOMPARE(list()->PrikazKod, 0);
         QCOMPARE(list()->PrikazAdresa, 0);
@@ -336,7 +337,7 @@ private slots:
             QCOMPARE(readerSignals[0], ReaderSim::makeFrame(3, {132, 132, 5}, 1, 255));
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(countListCommands(*f->sim), sent);
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(list()->PrikazKod, 0);
     }
 
@@ -349,7 +350,7 @@ private slots:
         f->sim->loseRequests(5);
         list()->ui->ZastavitBtn->click();
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
-        QVERIFY(countShortCommand(*f->sim, chipcodes::CancelChipCommand) > 0);
+        QVERIFY(countShortCommand(*f->sim, protocol::CancelChipCommand) > 0);
         list()->close();
         f->sim->putChip(withHolderName(SimChip::mifare({0xA1, 0xA2, 0xA3, 0xA4}), "Petr"));
         QTest::qWait(300);
@@ -369,7 +370,7 @@ private slots:
         size_t sent = 0;
         for (size_t before = SIZE_MAX; sent != before; QTest::qWait(50)) {
             before = sent;
-            sent = countShortCommand(*f->sim, chipcodes::CancelChipCommand);
+            sent = countShortCommand(*f->sim, protocol::CancelChipCommand);
         }
         QVERIFY(sent > 1);
         QCOMPARE(list()->PrikazAdresa, 0);
@@ -379,19 +380,19 @@ private slots:
         QVERIFY(cancelPending());
         list()->close();
         QVERIFY(!list()->isVisible());
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), sent);
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), sent);
         QCOMPARE(f->boxes().size(), 1);
 
         // Listing again: the cancel goes before the login, and is taken.
         f->sim->dropAnswers(0);
         f->sim->clearReceived();
         startListing(MifareItem, false);
-        QCOMPARE(int(receivedShortCommands(*f->sim).front().first), chipcodes::CancelChipCommand);
+        QCOMPARE(int(receivedShortCommands(*f->sim).front().first), protocol::CancelChipCommand);
         QVERIFY(!cancelPending());
         // Closed during listing: the cancel goes out.
         f->sim->clearReceived();
         list()->ui->KonecBtn->click();
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(list()->PrikazAdresa, 0);
         QCOMPARE(list()->PrikazKod, 0);
         QVERIFY(!list()->Timer1->isActive());
@@ -399,7 +400,7 @@ private slots:
         // Closed when nothing is pending: nothing is sent.
         list()->show();
         list()->close();
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(f->boxes().size(), 1);
     }
 
@@ -452,7 +453,7 @@ private slots:
         QVERIFY(!list()->Timer1->isActive());
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         QCOMPARE(countListCommands(*f->sim), size_t(phase == 2 ? 1 : 0));
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(phase == 2 ? 1 : 0));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(phase == 2 ? 1 : 0));
         QCOMPARE(receivedLoads(*f->sim).size(), size_t(phase == 0 ? 0 : 1));
         QCOMPARE(list()->PrikazAdresa, 0);
         QVERIFY(f->boxes().isEmpty());

@@ -15,6 +15,7 @@
 #include "ReaderOperation.h"
 #include "ReaderOperationChecks.h"
 #include "link/hardware_checks.h"
+#include "link/protocol.h"
 #include "SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -704,11 +705,11 @@ private slots:
         if (laterStep) {
             // The chip is identified in a tick that no longer belongs to the window's kept operation, and
             // taken away before the next step could run on it.
-            QCOMPARE(form()->PrikazKod, int(chipcodes::ChipIdentify));
+            QCOMPARE(form()->PrikazKod, int(protocol::ChipIdentify));
             ReaderOperation::finish(form());
             QVERIFY(otherKeeps());
             f->sim->removeChipOn([](const Frame &frame) {
-                return isChipCommand(frame) && frame[6] == chipcodes::ChipChangeCardKeySimple;
+                return isChipCommand(frame) && frame[6] == protocol::ChipChangeCardKeySimple;
             });
             f->sim->putChip(SimChip::desfire(DesfireId));
             QVERIFY(QTest::qWaitFor([this] { return chipCommands(*f->sim).size() >= 2; }, 5000));
@@ -774,15 +775,15 @@ private slots:
         QTest::addColumn<int>("level");
         for (int level : {1, 2}) {
             const QByteArray at = ", level " + QByteArray::number(level);
-            QTest::newRow("Záznam" + at) << Flow::ChipPage << int(chipcodes::ChipCreateRecord) << false << level;
+            QTest::newRow("Záznam" + at) << Flow::ChipPage << int(protocol::ChipCreateRecord) << false << level;
             QTest::newRow("Vytvořit čip, card key" + at)
-                << Flow::SimpleChip << int(chipcodes::ChipChangeCardKeySimple) << false << level;
+                << Flow::SimpleChip << int(protocol::ChipChangeCardKeySimple) << false << level;
             QTest::newRow("Vytvořit čip, DESFire record" + at)
-                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << false << level;
+                << Flow::SimpleChip << int(protocol::ChipCreateRecord) << false << level;
             QTest::newRow("Vytvořit čip, MIFARE record" + at)
-                << Flow::SimpleChip << int(chipcodes::ChipCreateRecord) << true << level;
-            QTest::newRow("wizard, record" + at) << Flow::Wizard << int(chipcodes::ChipCreateRecord) << false << level;
-            QTest::newRow("wizard, card key" + at) << Flow::Wizard << int(chipcodes::ChipChangeCardKey) << false << level;
+                << Flow::SimpleChip << int(protocol::ChipCreateRecord) << true << level;
+            QTest::newRow("wizard, record" + at) << Flow::Wizard << int(protocol::ChipCreateRecord) << false << level;
+            QTest::newRow("wizard, card key" + at) << Flow::Wizard << int(protocol::ChipChangeCardKey) << false << level;
         }
     }
     void hangUpRightAfterTheArm()
@@ -818,7 +819,7 @@ private slots:
             break;
         case Flow::Wizard:
             openWizardAtTheEnd();
-            (code == chipcodes::ChipChangeCardKey ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn)->click();
+            (code == protocol::ChipChangeCardKey ? wui()->ZmenitKlicKartyBtn : wui()->VytvoritZaznamBtn)->click();
             break;
         case Flow::ChipList:
             break;

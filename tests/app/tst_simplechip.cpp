@@ -10,6 +10,7 @@
 
 #include "link/KardimoPN512Defs.h"
 #include "link/crypt.h"
+#include "link/protocol.h"
 #include "platform/ComboBoxes.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
@@ -543,9 +544,9 @@ private slots:
         ProgressForm->hide(); // "Stop"
         QTRY_VERIFY(form()->isEnabled());
         QCOMPARE(form()->PrikazKod, 0);
-        QTRY_COMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QTRY_COMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QTest::qWait(500);
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QVERIFY(f->boxes().isEmpty());
     }
 
@@ -615,7 +616,7 @@ private slots:
         ProgressForm->ui->Gauge1->SetMaxValue(800);
         QVERIFY(QTest::qWaitFor([this] { return form()->PrikazKod == 0 && form()->isEnabled(); }, 5000));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(boxTexts(), QStringList{chipoutcome::noAnswerFromTheChip(QStringLiteral("Ověřit čip"))});
         f->sim->putChip(SimChip::desfire(DesfireId));
         QVERIFY(f->sim->waitUntilQuiet(std::chrono::seconds(1)));

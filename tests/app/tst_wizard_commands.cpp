@@ -7,6 +7,7 @@
 #include "WizardTestSupport.h"
 
 #include "link/crypt.h"
+#include "link/protocol.h"
 #include "platform/RadioGroup.h"
 #include "platform/StringGrid.h"
 
@@ -549,7 +550,7 @@ private slots:
         QVERIFY(f->boxes()[0].text.startsWith(message));
         QVERIFY(f->boxes()[0].text.contains(MayHaveBeenCarriedOut));
         QCOMPARE(f->boxes()[0].buttons, platform::MsgDlgButtons(platform::mbAbort));
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(wizard()->PrikazKod, 0);
         QVERIFY(wizard()->isEnabled());
         QVERIFY(!ProgressForm->isVisible());
@@ -587,7 +588,7 @@ private slots:
             f->sim->putChip(SimChip::desfire(DesfireId));
         QTRY_VERIFY_WITH_TIMEOUT(wizard()->isEnabled(), 1500);
         QCOMPARE(wizard()->PrikazKod, 0);
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         if (!chipAtOnce) {
             QTest::qWait(300);
@@ -627,7 +628,7 @@ private slots:
         QCOMPARE(f->boxes()[0].text, NoAnswer);
         QCOMPARE(f->boxes()[0].type, MsgDlgType::Error);
         QVERIFY(wui()->KlicZmenenLabel->isHidden());
-        QCOMPARE(countShortCommand(*f->sim, chipcodes::CancelChipCommand), size_t(1));
+        QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
         f->sim->putChip(SimChip::desfire(DesfireId));
         QTest::qWait(500);
@@ -694,7 +695,7 @@ private slots:
         QVERIFY(walkToTheEnd());
         f->sim->holdBackAnswer(400, isChipCommand);
         QVERIFY(runCommand(wizard()->findChild<QPushButton *>(button)));
-        QVERIFY(countShortCommand(*f->sim, chipcodes::StartChipCommand) > 1);
+        QVERIFY(countShortCommand(*f->sim, protocol::StartChipCommand) > 1);
         QCOMPARE(f->boxes().size(), 1);
         QCOMPARE(f->boxes()[0].caption, QStringLiteral("Chyba při práci s kartou"));
         QVERIFY2(f->boxes()[0].text.startsWith(error), qPrintable(lastBoxText()));

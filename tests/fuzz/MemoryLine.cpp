@@ -60,4 +60,8 @@ int32_t readTimed(char *buffer, int32_t count, int32_t timeoutMs)
 void pauseBetweenWaitPasses()
 {}
 
+// A line in memory has no terminal settings that another program could change.
+void keepReaderLine()
+{}
+
 } // namespace hardware_line

@@ -2,6 +2,9 @@
 
 #include "SimLine.h"
 
+#include <functional>
+#include <map>
+
 namespace {
 
 using Frame = ReaderSim::Frame;
@@ -118,6 +121,41 @@ private slots:
         int32_t a = 7, b = 7, c = 7;
         QCOMPARE(GETVERSION(UART_DEVID, a, b, c), -4);
         QCOMPARE(QList<int>({a, b, c}), QList<int>({7, 7, 7})); // written only on success
+    }
+
+    // The configuration answers as the reader sends them, written out byte for byte: the simulator answers
+    // with the link's own numbers, so only an answer given here shows a wrong one.
+    void answersAsTheReaderSendsThem_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("answer"); // the payload of the type-7 answer
+        QTest::addColumn<int>("result");
+        QTest::newRow("INITCONFIG, done") << "INITCONFIG" << QByteArray::fromHex("0007") << 0;
+        QTest::newRow("STOPCONFIG, done") << "STOPCONFIG" << QByteArray::fromHex("0007") << 0;
+        QTest::newRow("DEFAULTCONFIG, done") << "DEFAULTCONFIG" << QByteArray::fromHex("0007") << 0;
+        QTest::newRow("INITCONFIG, another code") << "INITCONFIG" << QByteArray::fromHex("0008") << -2;
+        QTest::newRow("GETDEVTYPE") << "GETDEVTYPE" << QByteArray::fromHex("000A3900") << 57;
+        QTest::newRow("GETDEVTYPE, another code") << "GETDEVTYPE" << QByteArray::fromHex("000B3900") << -2;
+        QTest::newRow("GETVERSION, none") << "GETVERSION" << QByteArray::fromHex("0000") << -4;
+    }
+    void answersAsTheReaderSendsThem()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, result);
+        SimLine line;
+        const Frame payload(answer.begin(), answer.end());
+        line->setResponder([payload](const Frame &) -> std::optional<std::vector<Frame>> {
+            return std::vector<Frame>{ReaderSim::makeFrame(7, payload)};
+        });
+        int32_t a = 0, b = 0, c = 0;
+        const std::map<QString, std::function<int32_t()>> commands = {
+            {"INITCONFIG", [] { return INITCONFIG(UART_DEVID); }},
+            {"STOPCONFIG", [] { return STOPCONFIG(UART_DEVID); }},
+            {"DEFAULTCONFIG", [] { return DEFAULTCONFIG(UART_DEVID); }},
+            {"GETDEVTYPE", [] { return GETDEVTYPE(UART_DEVID); }},
+            {"GETVERSION", [&] { return GETVERSION(UART_DEVID, a, b, c); }}};
+        QCOMPARE(commands.at(command)(), result);
     }
 
     void deviceNames()
