@@ -128,23 +128,28 @@ void TKardimoPN512Form::PristupBtnClick()
         return;
 
     ProgressForm->setWindowTitle(QStringLiteral("Inicializuji"));
-    // "Stop" ends the recovery at once, whatever the reader sends, and nothing goes to the reader after it:
-    // above all not the reset, which clears the reader's code table.
-    const TStopScope stopScope;
-    if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
-        return;
-    ProgressForm->setWindowTitle(QStringLiteral("Odstraňuji"));
-    // Stopped as the identification ended: nothing was reset.
-    if (userStopped() || !ProgressForm->isVisible())
-        return endOperation(KardimoPN512Form);
-    const int32_t reset = DEFAULTCONFIG(UART_DEVID);
-    if (userStopped()) {
-        // Stopped while the reset was on its way: the reader may have carried it out. Configuration mode
-        // is not left (nothing more is sent), as after a stopped transfer.
-        endOperation(KardimoPN512Form);
-        if (reset != LINK_DONE)
-            platform::MessageDlg(transferoutcome::recoveryMayHaveReset(), platform::MsgDlgType::Warning, platform::mbOK);
-        return;
+    int32_t reset = LINK_NO_ANSWER;
+    {
+        // "Stop" ends the recovery at once, whatever the reader sends, and nothing goes to the reader after
+        // it: above all not the reset, which clears the reader's code table. (What follows the reset is no
+        // longer stopped: the progress window is hidden there before the error box.)
+        const TStopScope stopScope;
+        if (!DEVICEINIT(KardimoPN512Form, UART_DEVID, KARDIMO_PN512_DEVICE_TYPE))
+            return;
+        ProgressForm->setWindowTitle(QStringLiteral("Odstraňuji"));
+        // Stopped as the identification ended: nothing was reset.
+        if (userStopped() || !ProgressForm->isVisible())
+            return endOperation(KardimoPN512Form);
+        reset = DEFAULTCONFIG(UART_DEVID);
+        if (userStopped()) {
+            // Stopped while the reset was on its way: the reader may have carried it out. Configuration
+            // mode is not left (nothing more is sent), as after a stopped transfer.
+            endOperation(KardimoPN512Form);
+            if (reset != LINK_DONE)
+                platform::MessageDlg(transferoutcome::recoveryMayHaveReset(), platform::MsgDlgType::Warning,
+                                     platform::mbOK);
+            return;
+        }
     }
     if (reset != LINK_DONE) {
         endOperation(KardimoPN512Form);
