@@ -21,6 +21,7 @@ constexpr int32_t ChipChangeName = 226;
 constexpr int32_t ChipFormat = 252;
 
 // Short commands and frame codes of the chip work.
+constexpr uint32_t ChipAnswerFrame = 4; // the frame type of chip answers and name frames
 constexpr int32_t StartChipCommand = 44;
 constexpr int32_t CancelChipCommand = 46;
 constexpr uint8_t LoadDataBlock = 45;
