@@ -328,7 +328,7 @@ void TSeznamCipuForm::PridavatBtnClick()
         else if (armed)
             cancelPendingCommand();
         else if (armed.sends > 0)
-            afterTheCancel(address, armed.confirmed, armed.answered, frame, false);
+            afterTheCancel(address, armed.tries, frame, false);
         return;
     }
     // Not acknowledged, the reader may have taken it all the same: the arm has cancelled it, for nobody
@@ -339,7 +339,7 @@ void TSeznamCipuForm::PridavatBtnClick()
     // keeps an operation), nothing would poll it: it is cancelled at once.
     const PendingChipCommand::Kept kept = ChipCommand.keep(&frame);
     if (!kept) {
-        afterTheCancel(address, kept.ended.confirmed, kept.ended.answered, frame, false);
+        afterTheCancel(address, kept.ended, frame, false);
         return;
     }
     PrikazKod = ReadNameCommand;
@@ -440,18 +440,18 @@ void TSeznamCipuForm::cancelPendingCommand(bool closing)
         return;
     const int32_t address = PrikazAdresa;
     TPOLE frame{};
-    const TChipCancel cancel = ChipCommand.cancel(&frame);
-    afterTheCancel(address, cancel.confirmed, cancel.answered, frame, closing);
+    afterTheCancel(address, ChipCommand.cancel(&frame), frame, closing);
 }
 
-void TSeznamCipuForm::afterTheCancel(int32_t address, bool confirmed, bool answered, const TPOLE &frame, bool closing)
+void TSeznamCipuForm::afterTheCancel(int32_t address, const PendingChipCommand::Ended &cancel, const TPOLE &frame,
+                                     bool closing)
 {
     // A chip put on just before the stop has been read: it joins the list as it would have a moment
     // earlier. A cancel the reader never took is tried again before the next request (the link notes it).
-    if (answered)
+    if (cancel.answered)
         listAnsweredChip(address, frame, !closing);
-    else if (!confirmed && !LINELOST())
-        platform::MessageDlg(chipoutcome::cancelNotConfirmed(), platform::MsgDlgType::Warning, platform::mbOK);
+    else if (!cancel.confirmed && !LINELOST())
+        platform::MessageDlg(ChipCommand.stopped(cancel), platform::MsgDlgType::Warning, platform::mbOK);
 }
 
 void TSeznamCipuForm::LineLost()

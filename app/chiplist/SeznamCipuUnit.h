@@ -108,7 +108,7 @@ private:
     void cancelPendingCommand(bool closing = false);
     // What the list does after a cancel of its command at address: a chip whose answer the cancel read is
     // listed, a cancel the reader never took is said.
-    void afterTheCancel(int32_t address, bool confirmed, bool answered, const TPOLE &frame, bool closing);
+    void afterTheCancel(int32_t address, const PendingChipCommand::Ended &cancel, const TPOLE &frame, bool closing);
     // The chip whose name answer came is listed (its ID asked from the reader); false when the reader did
     // not tell the chip.
     bool listAnsweredChip(int32_t address, const TPOLE &frame, bool loginErrors = true);

@@ -17,7 +17,7 @@ PendingChipCommand::Armed PendingChipCommand::arm(int32_t readerAddress, int32_t
 {
     const TShortCommandResult start = armChipCommand(readerAddress, command);
     checkButton_ = checkButton;
-    lastArm_ = {command, start.acknowledged, start.sends};
+    lastArm_ = {start.acknowledged, start.sends, {command, start.sends}};
     if (start.acknowledged) {
         address = readerAddress;
         code = command;
@@ -29,8 +29,9 @@ PendingChipCommand::Armed PendingChipCommand::arm(int32_t readerAddress, int32_t
     // One of the tries may have reached the reader although no acknowledgement came back.
     if (start.sends > 0) {
         const TChipCancel cancelled = cancelChipCommand(readerAddress, command, start.sends, answer);
-        lastArm_.confirmed = cancelled.confirmed;
-        lastArm_.answered = cancelled.answered;
+        lastArm_.tries.cancelled = true;
+        lastArm_.tries.confirmed = cancelled.confirmed;
+        lastArm_.tries.answered = cancelled.answered;
     }
     return lastArm_;
 }
@@ -134,13 +135,19 @@ PendingChipCommand::Ended PendingChipCommand::stopWaiting(TPOLE *answer)
     return ended;
 }
 
-TChipCancel PendingChipCommand::cancel(TPOLE *answer)
+PendingChipCommand::Ended PendingChipCommand::cancel(TPOLE *answer)
 {
-    if (address == 0)
-        return {true, false};
-    const TChipCancel cancelled = cancelChipCommand(address, code, sends_, answer);
+    Ended ended;
+    ended.code = code;
+    ended.sends = sends_;
+    if (address != 0) {
+        const TChipCancel cancelled = cancelChipCommand(address, code, sends_, answer);
+        ended.cancelled = true;
+        ended.confirmed = cancelled.confirmed;
+        ended.answered = cancelled.answered;
+    }
     forget();
-    return cancelled;
+    return ended;
 }
 
 void PendingChipCommand::forget()
@@ -153,7 +160,8 @@ void PendingChipCommand::forget()
 
 QString PendingChipCommand::notArmed(const QString &text) const
 {
-    return chipoutcome::notAcknowledged(text, lastArm_.code, lastArm_.sends, lastArm_.confirmed, checkButton_);
+    return chipoutcome::notAcknowledged(text, lastArm_.tries.code, lastArm_.sends, lastArm_.tries.confirmed,
+                                        checkButton_);
 }
 
 QString PendingChipCommand::stopped(const Ended &ended) const

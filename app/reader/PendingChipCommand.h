@@ -45,14 +45,21 @@ public:
 
     // ---- Arming -------------------------------------------------------------------------------------
 
+    // How the program stopped waiting for the command.
+    struct Ended
+    {
+        int32_t code = 0;
+        int32_t sends = 0;      // how often it went since its answer was last taken
+        bool cancelled = false; // it was still armed, and a cancel went
+        bool confirmed = true;  // the reader took that cancel
+        bool answered = false;  // the cancel read the command's answer
+    };
     // How a start went.
     struct Armed
     {
-        int32_t code = 0;
         bool acknowledged = false;
-        int32_t sends = 0;      // how often the short command went
-        bool confirmed = true;  // not acknowledged: the reader took the cancel of the tries
-        bool answered = false;  // not acknowledged: that cancel read the command's answer
+        int32_t sends = 0; // how often the short command went
+        Ended tries;       // not acknowledged: the cancel of the tries
         explicit operator bool() const { return acknowledged; }
     };
     // Short command 44 arms code at the reader's address. Acknowledged, the command is pending from now
@@ -63,15 +70,6 @@ public:
     // The pending command armed once more (the chip list's cycle): its tries count with the earlier ones.
     TShortCommandResult armAgain();
 
-    // How the program stopped waiting for the command.
-    struct Ended
-    {
-        int32_t code = 0;
-        int32_t sends = 0;      // how often it went since its answer was last taken
-        bool cancelled = false; // it was still armed, and a cancel went
-        bool confirmed = true;  // the reader took that cancel
-        bool answered = false;  // the cancel read the command's answer
-    };
     struct Kept
     {
         bool kept = false;
@@ -125,7 +123,7 @@ public:
     // The cancel at the command's address whether or not it is still armed there (the chip list's cycle
     // stops), within the cancel's budget; nothing is outstanding afterwards and the owner's operation is
     // over. Sends nothing (a confirmed cancel) when nothing is outstanding.
-    TChipCancel cancel(TPOLE *answer = nullptr);
+    Ended cancel(TPOLE *answer = nullptr);
     // The program stops waiting without a word to the reader (the line is lost, or the program's last
     // operation holds the reader, which cancels what any window armed).
     void forget();
