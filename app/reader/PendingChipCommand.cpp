@@ -57,23 +57,19 @@ PendingChipCommand::Heard PendingChipCommand::tick(TPOLE &frame, bool stopReques
     Heard heard;
     heard.code = code;
     if (stopRequested) {
-        heard.sends = sends_;
-        bool confirmed = true;
-        if (code != 0 && sends_ > 0) {
-            // The chip may have been put on just before: its answer, read by the cancel, is the outcome.
-            const TChipCancel cancelled = cancelChipCommand(address, code, sends_, &frame);
+        // The chip may have been put on just before: its answer, read by the cancel, is the outcome.
+        const Ended ended = cancelled(code != 0 && sends_ > 0, &frame);
+        heard.sends = ended.sends;
+        if (ended.answered) {
             // (The cancel has settled what a command sent more than once still owes.)
             sends_ = 0;
-            if (cancelled.answered) {
-                heard.kind = Heard::Answer;
-                heard.afterStop = true;
-                return heard;
-            }
-            confirmed = cancelled.confirmed;
+            heard.kind = Heard::Answer;
+            heard.afterStop = true;
+            return heard;
         }
         forget();
         heard.kind = Heard::Stopped;
-        heard.told = chipoutcome::stopped(heard.code, confirmed, checkButton_);
+        heard.told = stopped(ended);
         return heard;
     }
     heard.kind = listen(frame);
@@ -120,32 +116,30 @@ int32_t PendingChipCommand::answerTaken()
 
 // ---- Stop and the cancel --------------------------------------------------------------------------------
 
-PendingChipCommand::Ended PendingChipCommand::stopWaiting(TPOLE *answer)
+PendingChipCommand::Ended PendingChipCommand::cancelled(bool cancel, TPOLE *answer)
 {
     Ended ended;
     ended.code = code;
     ended.sends = sends_;
-    if (code != 0 && sends_ > 0) {
-        const TChipCancel cancelled = cancelChipCommand(address, code, sends_, answer);
+    if (cancel) {
+        const TChipCancel result = cancelChipCommand(address, code, sends_, answer);
         ended.cancelled = true;
-        ended.confirmed = cancelled.confirmed;
-        ended.answered = cancelled.answered;
+        ended.confirmed = result.confirmed;
+        ended.answered = result.answered;
     }
+    return ended;
+}
+
+PendingChipCommand::Ended PendingChipCommand::stopWaiting(TPOLE *answer)
+{
+    const Ended ended = cancelled(code != 0 && sends_ > 0, answer);
     forget();
     return ended;
 }
 
 PendingChipCommand::Ended PendingChipCommand::cancel(TPOLE *answer)
 {
-    Ended ended;
-    ended.code = code;
-    ended.sends = sends_;
-    if (address != 0) {
-        const TChipCancel cancelled = cancelChipCommand(address, code, sends_, answer);
-        ended.cancelled = true;
-        ended.confirmed = cancelled.confirmed;
-        ended.answered = cancelled.answered;
-    }
+    const Ended ended = cancelled(address != 0, answer);
     forget();
     return ended;
 }

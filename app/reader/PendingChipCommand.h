@@ -148,6 +148,10 @@ public:
     bool closeInsideItsWait(int32_t readerAddress, std::function<void()> closeAgain);
 
 private:
+    // The command as it ends: when cancel, cancelled on the reader within the cancel's budget (an answer
+    // that the cancel reads copied into answer).
+    Ended cancelled(bool cancel, TPOLE *answer);
+
     const QWidget *owner_;
     // How often the command went since its answer was last taken: the runs whose answers may still come.
     int32_t sends_ = 0;
