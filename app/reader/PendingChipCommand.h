@@ -45,12 +45,12 @@ public:
 
     // ---- Arming -------------------------------------------------------------------------------------
 
-    // How the program stopped waiting for the command.
+    // How the program stopped waiting for a command (or gave up the tries of a start).
     struct Ended
     {
         int32_t code = 0;
         int32_t sends = 0;      // how often it went since its answer was last taken
-        bool cancelled = false; // it was still armed, and a cancel went
+        bool cancelled = false; // a cancel went
         bool confirmed = true;  // the reader took that cancel
         bool answered = false;  // the cancel read the command's answer
     };

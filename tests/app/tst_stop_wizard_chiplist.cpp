@@ -278,8 +278,8 @@ private slots:
     }
 
     // "Zastavit" while the cycle sends 176 again and waits for the reader, which takes none of those tries:
-    // one cancel, for the runs of every send, ends the cycle, so a reader that never confirms it keeps
-    // the stop within the promise (the user told once).
+    // one cancel, for the runs of every send, ends the cycle, so a reader that never confirms it costs one
+    // cancel's budget, not one for each send (the user told once).
     void chipListStoppedWhileTheCommandGoesAgain_data()
     {
         QTest::addColumn<bool>("confirms");
