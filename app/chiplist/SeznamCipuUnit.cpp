@@ -4,6 +4,7 @@
 #include "ui_SeznamCipuUnit.h"
 
 #include "ChipOutcome.h"
+#include "KardimoPN512ChipCodes.h"
 #include "KardimoPN512Unit.h"
 #include "ReaderOperation.h"
 #include "Timings.h"
@@ -38,7 +39,6 @@ namespace {
 // The chip command of the cycle: read the holder's name.
 constexpr int32_t ReadNameCommand = protocol::ChipReadName;
 
-constexpr uint32_t TickWaitMs = timings::AnswerWaitMs;
 // Ticks after which command 176 is sent again while no chip comes, and the count a read chip sets.
 constexpr int32_t ResendTicks = 10;
 constexpr int32_t TicksAfterChip = 5;
@@ -315,28 +315,29 @@ void TSeznamCipuForm::PridavatBtnClick()
     if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())) ||
         stopped())
         return;
-    const TShortCommandResult armed = armChipCommand(address, ReadNameCommand);
+    TPOLE frame{};
+    const PendingChipCommand::Armed armed =
+        ChipCommand.arm(address, ReadNameCommand, chipoutcome::readChipButton(), &frame);
     if (stopped()) {
-        // The reader may hold the command even when its acknowledgement was lost.
-        if (!LINELOST() && armed.sends > 0) {
-            PrikazAdresa = address;
-            commandSends = armed.sends;
+        // The reader may hold the command even when its acknowledgement was lost (the arm has cancelled
+        // the tries it did not acknowledge).
+        if (LINELOST())
+            ChipCommand.forget();
+        else if (armed)
             cancelPendingCommand();
-        }
+        else if (armed.sends > 0)
+            afterTheCancel(address, armed.tries, frame, false);
         return;
     }
-    if (!armed.acknowledged) {
-        // The reader may have taken it all the same: nobody would wait for its answer.
-        if (armed.sends > 0 && !LINELOST())
-            cancelChipCommand(address, ReadNameCommand, armed.sends);
+    // Not acknowledged, the reader may have taken it all the same: the arm has cancelled it, for nobody
+    // would wait for its answer.
+    if (!armed)
         return;
-    }
-    PrikazAdresa = address;
-    commandSends = armed.sends;
     // The cycle goes on after the handler: its ticks are steps of it. Were it not kept (another window
     // keeps an operation), nothing would poll it: it is cancelled at once.
-    if (!ReaderOperation::keep(this)) {
-        cancelPendingCommand();
+    const PendingChipCommand::Kept kept = ChipCommand.keep(&frame);
+    if (!kept) {
+        afterTheCancel(address, kept.ended, frame, false);
         return;
     }
     PrikazKod = ReadNameCommand;
@@ -366,34 +367,28 @@ void TSeznamCipuForm::listingTick()
     // The address this tick waits on; a cancel while it waits may clear PrikazAdresa.
     const int32_t address = PrikazAdresa;
     TPOLE frame{};
-    const bool answered = WAITFORMESSAGE(protocol::DataFrameType, uint32_t(address), TickWaitMs, frame);
+    const PendingChipCommand::Heard::Kind heard = ChipCommand.listen(frame);
     if (LINELOST()) {
         LineLost();
         return;
     }
-    // An answer that came while "Zastavit" waited for this wait to end is still the command's outcome.
-    if (answered && frame[6] == protocol::ChipAnswer && !isStaleChipAnswer(frame)) {
+    // An answer that came while "Zastavit" waited for this wait to end is still the command's outcome (the
+    // code it names is not compared).
+    if (heard != PendingChipCommand::Heard::Nothing) {
         // The command has run: a further run of a command sent more than once still owes its answer.
-        chipAnswerTaken(ReadNameCommand, commandSends);
-        commandSends = 0;
+        ChipCommand.answerTaken();
         if (listAnsweredChip(address, frame))
             PocetCyklu = TicksAfterChip;
     }
     if (PrikazKod != ReadNameCommand)
         return;
     if (PocetCyklu >= ResendTicks) {
-        const TShortCommandResult again = armChipCommand(PrikazAdresa, ReadNameCommand);
-        if (PrikazKod != ReadNameCommand) {
-            // Stopped while the command went out: it must not stay armed.
-            if (again.sends > 0)
-                cancelChipCommand(address, ReadNameCommand, again.sends);
+        const TShortCommandResult again = ChipCommand.armAgain();
+        // Stopped while the command went out: the cancel after the tick takes it, with the earlier runs.
+        if (PrikazKod != ReadNameCommand)
             return;
-        }
-        commandSends += again.sends;
-        if (again.acknowledged) {
-            PrikazKod = ReadNameCommand;
+        if (again.acknowledged)
             PocetCyklu = 0;
-        }
     }
     ++PocetCyklu;
     Timer1->start();
@@ -444,23 +439,25 @@ void TSeznamCipuForm::cancelPendingCommand(bool closing)
         return;
     const int32_t address = PrikazAdresa;
     TPOLE frame{};
-    const TChipCancel cancel = cancelChipCommand(address, ReadNameCommand, commandSends, &frame);
-    PrikazAdresa = 0;
-    commandSends = 0;
+    afterTheCancel(address, ChipCommand.cancel(&frame), frame, closing);
+}
+
+void TSeznamCipuForm::afterTheCancel(int32_t address, const PendingChipCommand::Ended &cancel, const TPOLE &frame,
+                                     bool closing)
+{
     // A chip put on just before the stop has been read: it joins the list as it would have a moment
     // earlier. A cancel the reader never took is tried again before the next request (the link notes it).
     if (cancel.answered)
         listAnsweredChip(address, frame, !closing);
     else if (!cancel.confirmed && !LINELOST())
-        platform::MessageDlg(chipoutcome::cancelNotConfirmed(), platform::MsgDlgType::Warning, platform::mbOK);
+        platform::MessageDlg(ChipCommand.stopped(cancel), platform::MsgDlgType::Warning, platform::mbOK);
 }
 
 void TSeznamCipuForm::LineLost()
 {
     Timer1->stop();
     PrikazKod = 0;
-    PrikazAdresa = 0;
-    ReaderOperation::finish(this);
+    ChipCommand.forget();
     ShowConnection();
 }
 
@@ -493,28 +490,18 @@ void TSeznamCipuForm::FormClose()
     PrikazKod = 0;
     if (operation)
         cancelPendingCommand(true);
-    PrikazAdresa = 0;
-    commandSends = 0;
-    ReaderOperation::finish(this);
+    ChipCommand.forget();
 }
 
 void TSeznamCipuForm::done(int result)
 {
     // Closed while the main window talks to the reader (its port list probes a port): that goes on.
-    if (ReaderOperation::inStepOf(this)) {
-        // Closed inside the wait of the start or of a tick: that one ends at its next step without a
-        // box; then what the reader may hold is cancelled and the list closes.
+    // Closed inside the wait of the start or of a tick: that one ends at its next step without a box;
+    // then what the reader may hold is cancelled and the list closes.
+    if (ChipCommand.closeInsideItsWait(UART_DEVID, [this, result] { done(result); })) {
         ++StopCount;
         Timer1->stop();
         PrikazKod = 0;
-        ReaderOperation::requestClose([this, result] {
-            if (PrikazAdresa == 0 && FTASSIGNED() && !LINELOST()) {
-                const ReaderOperation operation = ReaderOperation::beginFor(this);
-                if (operation)
-                    cancelChipCommand(UART_DEVID, ReadNameCommand, 0);
-            }
-            done(result);
-        });
         return;
     }
     FormClose();

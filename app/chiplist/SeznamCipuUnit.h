@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "PendingChipCommand.h"
+
 #include "link/hardware.h"
 
 class QAction;
@@ -49,9 +51,11 @@ public:
     QAction *ZHardwaroveID;
     QAction *ZDesitkoveCislo1;
 
-    // The listing cycle: the bus address of the pending chip command (0: none outstanding), 176 while
-    // the cycle runs (0 when stopped), and the ticks since chip command 176 was last sent.
-    int32_t PrikazAdresa = 0;
+    // The listing cycle: its chip command and the conversation with the reader about it, the bus address
+    // of the command (0: none outstanding), 176 while the cycle runs (0 when stopped), and the ticks since
+    // chip command 176 was last sent.
+    PendingChipCommand ChipCommand{this};
+    int32_t &PrikazAdresa = ChipCommand.address;
     int32_t PrikazKod = 0;
     int32_t PocetCyklu = 0;
 
@@ -102,6 +106,9 @@ private:
     // is listed (closing, without a message of the ID's login: the user has left the list); a cancel the
     // reader never took is said.
     void cancelPendingCommand(bool closing = false);
+    // What the list does after a cancel of its command at address: a chip whose answer the cancel read is
+    // listed, a cancel the reader never took is said.
+    void afterTheCancel(int32_t address, const PendingChipCommand::Ended &cancel, const TPOLE &frame, bool closing);
     // The chip whose name answer came is listed (its ID asked from the reader); false when the reader did
     // not tell the chip.
     bool listAnsweredChip(int32_t address, const TPOLE &frame, bool loginErrors = true);
@@ -116,9 +123,6 @@ private:
     enum Column { TypeColumn = 0, IdColumn = 1, NameColumn = 2, HwidColumn = 3 };
 
     QActionGroup *DisplayModes;
-    // How often command 176 went to the reader since its last answer was taken: the runs whose answers
-    // may still come.
-    int32_t commandSends = 0;
 };
 
 extern TSeznamCipuForm *SeznamCipuForm;

@@ -407,7 +407,7 @@ bool TKardimoPN512Form::sendDataBlock(uint32_t address, uint32_t kind, int32_t o
 void TKardimoPN512Form::WFCDONE(platform::MsgDlgType type, const QString &text)
 {
     // Ended without its answer (an error, another command's answer): the reader must not keep it armed.
-    stopWaitingForChip();
+    ChipCommand.stopWaiting();
     Timer1->stop();
     Timer2->stop();
     setEnabled(true);
@@ -431,60 +431,11 @@ void TKardimoPN512Form::startChipCommand(int32_t kinds, int32_t code, const QStr
         adjust();
     if (!loadChipBlocks(UART_DEVID, loads))
         return;
-    if (!armChip(UART_DEVID, code)) {
-        platform::MessageDlg(notArmed(notAcknowledged, code, chipoutcome::readChipButton()), MsgDlgType::Error,
-                             platform::mbAbort);
+    if (!ChipCommand.arm(UART_DEVID, code, chipoutcome::readChipButton())) {
+        platform::MessageDlg(ChipCommand.notArmed(notAcknowledged), MsgDlgType::Error, platform::mbAbort);
         return;
     }
-    beginChipWait(code, Timer1);
-}
-
-bool TKardimoPN512Form::armChip(uint32_t address, int32_t code)
-{
-    const TShortCommandResult armed = armChipCommand(int32_t(address), code);
-    ChipCommandSends = 0;
-    LastArm = {armed.sends, true};
-    if (armed.acknowledged) {
-        ChipCommandSends = armed.sends;
-        return true;
-    }
-    // One of the tries may have reached the reader although no acknowledgement came back.
-    if (armed.sends > 0)
-        LastArm.cancelled = cancelChipCommand(int32_t(address), code, armed.sends).confirmed;
-    return false;
-}
-
-int32_t TKardimoPN512Form::chipAnswerTakenFor(int32_t code)
-{
-    const int32_t sends = ChipCommandSends;
-    chipAnswerTaken(code, sends);
-    ChipCommandSends = 0;
-    return sends;
-}
-
-bool TKardimoPN512Form::cancelArmedChipCommand()
-{
-    if (PrikazKod == 0 || ChipCommandSends == 0)
-        return true;
-    if (!cancelChipCommand(PrikazAdresa, PrikazKod, ChipCommandSends).confirmed)
-        return false;
-    ChipCommandSends = 0;
-    return true;
-}
-
-bool TKardimoPN512Form::stopWaitingForChip()
-{
-    const bool cancelled = cancelArmedChipCommand();
-    ChipCommandSends = 0;
-    PrikazAdresa = 0;
-    PrikazKod = 0;
-    ReaderOperation::finish(this);
-    return cancelled;
-}
-
-QString TKardimoPN512Form::notArmed(const QString &text, int32_t code, const QString &checkButton) const
-{
-    return chipoutcome::notAcknowledged(text, code, LastArm.sends, LastArm.cancelled, checkButton);
+    beginChipWait(Timer1);
 }
 
 bool TKardimoPN512Form::oneLoginKeyFor(uint32_t address, const std::vector<ChipLoad> &loads)
@@ -518,18 +469,13 @@ std::vector<TKardimoPN512Form::ChipLoad> TKardimoPN512Form::createRecordLoads(co
             {6, 0, JmenoNositele.data(), 32}};
 }
 
-void TKardimoPN512Form::beginChipWait(int32_t code, QTimer *poll)
+void TKardimoPN512Form::beginChipWait(QTimer *poll)
 {
-    PrikazAdresa = UART_DEVID;
-    PrikazKod = code;
-    PrikazStart = QDateTime::currentDateTime();
-    PrikazHodiny.start();
     // The command goes on after the handler: its poll's ticks are steps of it. Were it not kept (another
     // window keeps an operation), nothing would poll it: it is cancelled at once, and told as after Stop.
-    if (!ReaderOperation::keep(this)) {
-        const bool cancelled = stopWaitingForChip();
-        const QString text = chipoutcome::stopped(
-            code, cancelled, poll == Timer2 ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton());
+    const PendingChipCommand::Kept kept = ChipCommand.keep();
+    if (!kept) {
+        const QString text = ChipCommand.stopped(kept.ended);
         if (!text.isEmpty())
             platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
         return;
@@ -738,34 +684,20 @@ void TKardimoPN512Form::Timer1Timer()
     Timer2->stop();
     if (!tick)
         return;
+    Timer1->stop();
     TPOLE frame{};
-    const ChipStop stop = handleChipStop(frame);
-    if (stop.stopped && !stop.answered) {
-        const QString text = chipoutcome::stopped(stop.code, stop.confirmed, chipoutcome::readChipButton());
-        if (!text.isEmpty())
-            platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
+    // After "Stop", the answer the cancel read is the command's outcome.
+    PendingChipCommand::Heard heard = ChipCommand.tick(frame, !ProgressForm->isVisible(), chipWindowMs());
+    if (heard.kind == PendingChipCommand::Heard::AnotherAnswer) {
+        WFCDONE(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
         return;
     }
-    Timer1->stop();
-
-    // After "Stop", the answer the cancel read is the command's outcome.
-    if (stop.answered ||
-        (WAITFORMESSAGE(DataFrameType, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer)) {
-        if (frame[7] != PrikazKod) {
-            // A late answer of an earlier command is passed over while a command waits for its own.
-            if (!isStaleChipAnswer(frame) || PrikazKod == 0) {
-                WFCDONE(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
-                return;
-            }
-            chipWaitGoesOn(Timer1, chipoutcome::readChipButton());
-            return;
-        }
-        const int32_t sends = stop.answered ? stop.sends : chipAnswerTakenFor(PrikazKod);
+    if (heard.kind == PendingChipCommand::Heard::Answer) {
         if (frame[8] != 0) {
             WFCDONE(MsgDlgType::Error,
-                    chipoutcome::afterRepeatedStart(QStringLiteral("Chyba při práci s kartou:") +
-                                                        QString::fromStdString(GETPN512ERROR(frame[8])),
-                                                    PrikazKod, sends, chipoutcome::readChipButton()));
+                    ChipCommand.afterRepeatedStart(QStringLiteral("Chyba při práci s kartou:") +
+                                                       QString::fromStdString(GETPN512ERROR(frame[8])),
+                                                   heard));
             return;
         }
         switch (PrikazKod) {
@@ -802,72 +734,46 @@ void TKardimoPN512Form::Timer1Timer()
             WFCDONE(MsgDlgType::Information, QStringLiteral("Jméno změněno"));
             return;
         default:
+            heard = ChipCommand.goesOn(chipWindowMs());
             break;
         }
     }
-
-    chipWaitGoesOn(Timer1, chipoutcome::readChipButton());
+    chipWaitGoesOn(heard, Timer1);
+    // Stopped, or the time window over: what the chip may have done, and whether the cancel was taken.
+    if (!heard.told.isEmpty())
+        platform::MessageDlg(heard.told, MsgDlgType::Warning, platform::mbOK);
 }
 
-void TKardimoPN512Form::chipWaitGoesOn(QTimer *poll, const QString &checkButton)
+void TKardimoPN512Form::chipWaitGoesOn(const PendingChipCommand::Heard &heard, QTimer *poll)
 {
-    const int32_t code = PrikazKod;
-    bool cancelled = true;
-    if (chipAnswerPending(poll, &cancelled))
-        return;
-    const QString text = chipoutcome::windowOver(code, cancelled, checkButton);
-    if (!text.isEmpty())
-        platform::MessageDlg(text, MsgDlgType::Warning, platform::mbOK);
+    switch (heard.kind) {
+    case PendingChipCommand::Heard::Nothing:
+        ProgressForm->ui->Gauge1->SetProgress(int32_t(heard.elapsedMs));
+        poll->start();
+        break;
+    case PendingChipCommand::Heard::Stopped:
+        Timer1->stop();
+        Timer2->stop();
+        setEnabled(true);
+        break;
+    case PendingChipCommand::Heard::WindowOver:
+        poll->stop();
+        setEnabled(true);
+        ProgressForm->hide();
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t TKardimoPN512Form::chipWindowMs()
+{
+    return ProgressForm->ui->Gauge1->MaxValue();
 }
 
 QString TKardimoPN512Form::unsolicitedAnswer(uint8_t code)
 {
     return QStringLiteral("Nevyžádaná odpověď 0x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-TKardimoPN512Form::ChipStop TKardimoPN512Form::handleChipStop(TPOLE &frame)
-{
-    ChipStop stop;
-    if (ProgressForm->isVisible())
-        return stop;
-    stop.stopped = true;
-    stop.code = PrikazKod;
-    stop.sends = ChipCommandSends;
-    if (PrikazKod != 0 && ChipCommandSends > 0) {
-        // The chip may have been put on just before: its answer, read by the cancel, is the outcome.
-        const TChipCancel cancel = cancelChipCommand(PrikazAdresa, PrikazKod, ChipCommandSends, &frame);
-        stop.answered = cancel.answered;
-        stop.confirmed = cancel.confirmed || cancel.answered;
-    }
-    ChipCommandSends = 0;
-    if (!stop.answered) {
-        PrikazAdresa = 0;
-        PrikazKod = 0;
-        Timer1->stop();
-        Timer2->stop();
-        setEnabled(true);
-        ReaderOperation::finish(this);
-    }
-    return stop;
-}
-
-bool TKardimoPN512Form::chipAnswerPending(QTimer *poll, bool *cancelled)
-{
-    const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
-    // A line that has hung up brings no answer: the wait ends at once.
-    if (ms > ProgressForm->ui->Gauge1->MaxValue() || LINELOST()) {
-        // Nobody waits any more: a chip put on later must be left alone.
-        const bool confirmed = stopWaitingForChip();
-        if (cancelled)
-            *cancelled = confirmed;
-        poll->stop();
-        setEnabled(true);
-        ProgressForm->hide();
-        return false;
-    }
-    ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
-    poll->start();
-    return true;
 }
 
 bool TKardimoPN512Form::waitForNameFrame(QString &name)

@@ -192,14 +192,13 @@ bool TKardimoPN512Form::loggedInWithComparisonKey()
 
 void TKardimoPN512Form::startSimpleChipCommand(int32_t code)
 {
-    if (!armChip(UART_DEVID, code)) {
-        platform::MessageDlg(notArmed(QStringLiteral("Nepotvrzen příkaz pro čtení čipu"), code,
-                                      chipoutcome::verifyChipButton()),
+    if (!ChipCommand.arm(UART_DEVID, code, chipoutcome::verifyChipButton())) {
+        platform::MessageDlg(ChipCommand.notArmed(QStringLiteral("Nepotvrzen příkaz pro čtení čipu")),
                              MsgDlgType::Error, platform::mbAbort);
         return;
     }
     CardKeyAlreadyChanged = false;
-    beginChipWait(code, Timer2);
+    beginChipWait(Timer2);
 }
 
 // ---- The poll ------------------------------------------------------------------------------------------
@@ -209,32 +208,23 @@ void TKardimoPN512Form::Timer2Timer()
     const ReaderOperation tick = ReaderOperation::tickOf(this);
     if (!tick)
         return;
+    Timer2->stop();
     TPOLE frame{};
-    const ChipStop stop = handleChipStop(frame);
-    if (stop.stopped && !stop.answered) {
-        simpleChipEndedWithoutAnswer(chipoutcome::stopped(stop.code, stop.confirmed, chipoutcome::verifyChipButton()));
+    // After "Stop", the answer the cancel read is the command's outcome.
+    PendingChipCommand::Heard heard = ChipCommand.tick(frame, chainStopped(), chipWindowMs());
+    if (heard.kind == PendingChipCommand::Heard::AnotherAnswer) {
+        endSimpleChip(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
         return;
     }
-    Timer2->stop();
-
-    // After "Stop", the answer the cancel read is the command's outcome.
-    if (stop.answered ||
-        (WAITFORMESSAGE(DataFrameType, uint32_t(PrikazAdresa), AnswerWaitMs, frame) && frame[6] == ChipAnswer &&
-         (frame[7] == PrikazKod || !isStaleChipAnswer(frame) || PrikazKod == 0))) {
-        // (A late answer of an earlier command is passed over while a command waits for its own.)
-        if (frame[7] != PrikazKod) {
-            endSimpleChip(MsgDlgType::Error, unsolicitedAnswer(frame[7]));
-            return;
-        }
-        const int32_t sends = stop.answered ? stop.sends : chipAnswerTakenFor(PrikazKod);
+    if (heard.kind == PendingChipCommand::Heard::Answer) {
         if (frame[8] != 0) {
             endSimpleChip(MsgDlgType::Error,
-                          chipoutcome::afterRepeatedStart(QStringLiteral("Chyba při práci s kartou: ") +
-                                                              QString::fromStdString(GETPN512ERROR(frame[8])),
-                                                          PrikazKod, sends, chipoutcome::verifyChipButton()));
+                          ChipCommand.afterRepeatedStart(QStringLiteral("Chyba při práci s kartou: ") +
+                                                             QString::fromStdString(GETPN512ERROR(frame[8])),
+                                                         heard));
             return;
         }
-        if (stop.answered && (PrikazKod == ChipIdentify || PrikazKod == ChipChangeCardKeySimple)) {
+        if (heard.afterStop && (PrikazKod == ChipIdentify || PrikazKod == ChipChangeCardKeySimple)) {
             // Stopped within the chain: the step's outcome is told, nothing further goes to the chip.
             const bool keyChanged = PrikazKod == ChipChangeCardKeySimple || CardKeyAlreadyChanged;
             CardKeyAlreadyChanged = false;
@@ -256,16 +246,15 @@ void TKardimoPN512Form::Timer2Timer()
             simpleChipVerified(frame);
             return;
         default:
+            heard = ChipCommand.goesOn(chipWindowMs());
             break;
         }
     }
-    const int32_t code = PrikazKod;
-    bool cancelled = true;
-    if (chipAnswerPending(Timer2, &cancelled))
-        return;
-    // The time window is over: the chip may have carried out the command without its answer reaching the
-    // program.
-    simpleChipEndedWithoutAnswer(chipoutcome::windowOver(code, cancelled, chipoutcome::verifyChipButton()));
+    chipWaitGoesOn(heard, Timer2);
+    // Stopped, or the time window over: the chip may have carried out the command without its answer
+    // reaching the program.
+    if (heard.kind != PendingChipCommand::Heard::Nothing)
+        simpleChipEndedWithoutAnswer(heard.told);
 }
 
 void TKardimoPN512Form::simpleChipEndedWithoutAnswer(const QString &outcome)
@@ -351,14 +340,14 @@ void TKardimoPN512Form::simpleChipIdentified(TPOLE &frame)
         WFCDONE(MsgDlgType::Custom, QString());
         return;
     }
-    if (!armChip(address, next)) {
+    if (!ChipCommand.arm(int32_t(address), next, chipoutcome::verifyChipButton())) {
         endSimpleChip(MsgDlgType::Error,
-                      notArmed(next == ChipCreateRecord ? QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu")
-                                                        : QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty"),
-                               next, chipoutcome::verifyChipButton()));
+                      ChipCommand.notArmed(next == ChipCreateRecord
+                                               ? QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu")
+                                               : QStringLiteral("Nepotvrzen příkaz pro změnu klíče karty")));
         return;
     }
-    continueChain(address, next);
+    continueChain();
 }
 
 TKardimoPN512Form::ChainLoad TKardimoPN512Form::loadChainBlocks(uint32_t address, const std::vector<ChipLoad> &loads)
@@ -433,31 +422,27 @@ void TKardimoPN512Form::simpleChipCardKeyChanged()
             chainStoppedBetweenSteps();
             return;
         }
-        if (armChip(address, ChipCreateRecord))
+        if (ChipCommand.arm(int32_t(address), ChipCreateRecord, chipoutcome::verifyChipButton()))
             break;
         WFCDONE(MsgDlgType::Custom, QString());
-        if (!askToRepeat(notArmed(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?"),
-                                  ChipCreateRecord, chipoutcome::verifyChipButton())))
+        if (!askToRepeat(
+                ChipCommand.notArmed(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?"))))
             return;
         resumeChain();
     }
 
-    continueChain(address, ChipCreateRecord);
+    continueChain();
 }
 
-void TKardimoPN512Form::continueChain(uint32_t address, int32_t code)
+void TKardimoPN512Form::continueChain()
 {
-    // Pending again, also after a repeat has ended the previous wait.
-    PrikazAdresa = int32_t(address);
-    PrikazKod = code;
-    PrikazStart = QDateTime::currentDateTime();
-    PrikazHodiny.start();
-    // Were the next step not kept (another window keeps an operation), nothing would poll it: it is
-    // cancelled at once, and told as after Stop.
-    if (!ReaderOperation::keep(this)) {
-        const bool cancelled = stopWaitingForChip();
+    // Pending again since it was armed, also after a repeat has ended the previous wait. Were the next
+    // step not kept (another window keeps an operation), nothing would poll it: it is cancelled at once,
+    // and told as after Stop.
+    const PendingChipCommand::Kept kept = ChipCommand.keep();
+    if (!kept) {
         WFCDONE(MsgDlgType::Custom, QString());
-        simpleChipEndedWithoutAnswer(chipoutcome::stopped(code, cancelled, chipoutcome::verifyChipButton()));
+        simpleChipEndedWithoutAnswer(ChipCommand.stopped(kept.ended));
         return;
     }
     ProgressForm->ui->Gauge1->SetProgress(0);
@@ -466,7 +451,7 @@ void TKardimoPN512Form::continueChain(uint32_t address, int32_t code)
     if (!chainStopped())
         ProgressForm->show();
     setEnabled(false);
-    chipAnswerPending(Timer2);
+    chipWaitGoesOn(ChipCommand.goesOn(chipWindowMs()), Timer2);
 }
 
 void TKardimoPN512Form::simpleChipCreated()

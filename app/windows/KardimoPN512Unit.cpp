@@ -219,13 +219,13 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
             // handler to unwind): the operation ends at its next step, without a box. Then whatever the
             // reader may hold is cancelled, and the window closes.
             event->ignore();
-            ReaderOperation::requestClose([this] { close(); });
+            PendingChipCommand::closeOnceUnwound([this] { close(); });
             return;
         }
         code = PrikazKod != 0 ? PrikazKod : armedChipCommandCode();
         checkButton = Timer2->isActive() ? chipoutcome::verifyChipButton() : chipoutcome::readChipButton();
         if (PrikazKod != 0)
-            cancelled = stopWaitingForChip();
+            cancelled = ChipCommand.stopWaiting().confirmed;
         if (cancelled)
             cancelled = cancelBeforeClosing();
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "KardimoPN512Record.h"
+#include "PendingChipCommand.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -75,9 +75,12 @@ public:
     std::array<uint8_t, 24> KlicAplikace{};
     std::array<uint8_t, 24> NovyKlicAplikace{};
     std::array<uint8_t, 32> JmenoNositele{};
-    int32_t PrikazAdresa = 0;
-    int32_t PrikazKod = 0;
-    QDateTime PrikazStart;
+    // The pending chip command of the chip page and of the simple chip, and its conversation with the
+    // reader; its address, code and start by their names.
+    PendingChipCommand ChipCommand{this};
+    int32_t &PrikazAdresa = ChipCommand.address;
+    int32_t &PrikazKod = ChipCommand.code;
+    QDateTime &PrikazStart = ChipCommand.started;
     QStringList NazvyPortu;
     int32_t PosledniTypCipu = 0;
     QString PosledniIDCipu;
@@ -290,52 +293,14 @@ public:
     bool loadChipBlocks(uint32_t address, const std::vector<ChipLoad> &loads);
     // The seven blocks that create a record; kind 1 is the key that opens the chip.
     std::vector<ChipLoad> createRecordLoads(const uint8_t *openingKey) const;
-    // The command just sent is pending: the window keeps its operation, the progress window asks for the
+    // The command just armed is pending: the window keeps its operation, the progress window asks for the
     // chip and the timer polls. When the operation cannot be kept, the command is cancelled at once.
-    void beginChipWait(int32_t code, QTimer *poll);
-    // What "Stop" (the progress window hidden) left of the pending command.
-    struct ChipStop
-    {
-        bool stopped = false;   // the user pressed "Stop"
-        bool answered = false;  // the command's answer came during the cancel (it is still pending)
-        bool confirmed = true;  // the reader took the cancel
-        int32_t code = 0;       // the command stopped
-        int32_t sends = 0;      // how often it was sent
-    };
-    // One tick's handling of "Stop": the command is cancelled on the reader within the cancel's time
-    // budget, reading what arrives meanwhile. When its answer came (into frame), the command stays
-    // pending for the tick to handle that answer as if it had come in time; otherwise it is no longer
-    // pending, the poll is off and the window enabled.
-    ChipStop handleChipStop(TPOLE &frame);
-    // No answer in this tick: the gauge follows the time, the poll goes on. False once the time window
-    // is over: the command is cancelled on the reader (cancelled: whether the reader took the cancel)
-    // and given up without a message.
-    bool chipAnswerPending(QTimer *poll, bool *cancelled = nullptr);
-    // chipAnswerPending, and once the window is over the message that the chip may have carried out a
-    // command that changes it (or that the cancel was not confirmed).
-    void chipWaitGoesOn(QTimer *poll, const QString &checkButton);
-    // Short command 44 for code; when the reader did not acknowledge it, it is cancelled and false.
-    bool armChip(uint32_t address, int32_t code);
-    // How the last armChip went: how often the command was sent, and whether the reader took the cancel
-    // sent after tries it never acknowledged.
-    struct ArmOutcome
-    {
-        int32_t sends = 0;
-        bool cancelled = true;
-    };
-    ArmOutcome LastArm;
-    // The error text of a command armChip could not arm, with what the chip may have done meanwhile.
-    QString notArmed(const QString &text, int32_t code, const QString &checkButton) const;
-    // The pending command's answer has been taken: nothing is armed any more. Its number of sends.
-    int32_t chipAnswerTakenFor(int32_t code);
-    // Cancels the pending chip command on the reader while it is armed, within the cancel's time budget;
-    // false when the reader did not take the cancel.
-    bool cancelArmedChipCommand();
-    // The program stops waiting for the pending chip command: cancelled on the reader while it is armed,
-    // and no longer pending. False when the reader did not take the cancel.
-    bool stopWaitingForChip();
-    // How often the pending chip command was sent (0 once its answer was taken or it was cancelled).
-    int32_t ChipCommandSends = 0;
+    void beginChipWait(QTimer *poll);
+    // A tick of poll (Timer1 or Timer2) heard no answer to act on: the gauge follows the time and the poll
+    // goes on; or the wait ended ("Stop", the time window over): the window is usable again.
+    void chipWaitGoesOn(const PendingChipCommand::Heard &heard, QTimer *poll);
+    // The time window of the pending command: the gauge's maximum.
+    static int32_t chipWindowMs();
     // The error text of an answer to another command than the one pending.
     static QString unsolicitedAnswer(uint8_t code);
     // Up to five waits for the holder's name frame behind a record read; other frames do not count.
@@ -345,8 +310,6 @@ public:
     // The MIFARE sector trailer built in a key slot from the 12 bytes entered: key A, the access bits
     // FF 07 80 FF, key B.
     static void makeMifareTrailer(std::array<uint8_t, 24> &slot);
-    // Elapsed time since the pending command was sent, on a monotonic clock.
-    QElapsedTimer PrikazHodiny;
     void connectChipHandlers();
 
     // ---- Simple chip (KardimoPN512SimpleChip.cpp) ----
@@ -372,8 +335,8 @@ public:
     // Lists the chip just written, when the reader's last chip is still the one identified before the
     // writes; otherwise lists nothing and gives the text that says why.
     QString listWrittenChip(const QString &name);
-    // The next command of the chain has been sent: it is pending and polled.
-    void continueChain(uint32_t address, int32_t code);
+    // The next command of the chain has been armed: it is pending and polled.
+    void continueChain();
     // An empty comparison key is shown on its page and refused.
     bool comparisonKeyGiven();
     // The comparison key given, the port open and the login granted (its level kept).

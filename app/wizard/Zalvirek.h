@@ -1,11 +1,11 @@
 #pragma once
 
 #include "KardimoPN512Unit.h"
+#include "PendingChipCommand.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -49,9 +49,12 @@ public:
     int32_t RozsahDo = 0;
     int32_t PovoleneDny = 0;
     TParametryCipu ParametryCipu{};
-    int32_t PrikazAdresa = 0;
-    int32_t PrikazKod = 0;
-    QDateTime PrikazStart;
+    // The pending chip command and its conversation with the reader; its address, code and start by their
+    // names.
+    PendingChipCommand ChipCommand{this};
+    int32_t &PrikazAdresa = ChipCommand.address;
+    int32_t &PrikazKod = ChipCommand.code;
+    QDateTime &PrikazStart = ChipCommand.started;
     bool DosazenKonec = false;
     // A change of the card key ended without the chip's answer (time window, "Stop", an error after the
     // command went more than once): the chip may hold the new card key or the old one. Cleared by the next
@@ -124,21 +127,21 @@ private:
                       const std::vector<TKardimoPN512Form::ChipLoad> &loads);
     // Ends the pending command: nothing pending, the timer off, the wizard enabled, the progress hidden.
     void endCommand();
-    // Cancels the pending command on the reader (it is still pending here); false when the reader never
-    // took the cancel.
-    bool cancelCommand();
+    // The program stops waiting for the pending command (ChipCommand.stopWaiting, the cancel included);
+    // whether the chip got a new card key is then not known until a chip answer tells.
+    PendingChipCommand::Ended stopWaiting();
+    // A command ended without its answer: for a change of the card key, the key the chip holds is not known.
+    void endedWithoutAnswer(int32_t code);
     // The detection of "Nevím" within a tick; false when the tick ends there.
     bool detectChipType();
     // The answer poll within a tick.
     void pollCommand();
+    // The answer of the pending command (its status, what the wizard shows).
+    void commandAnswered(const PendingChipCommand::Heard &answer, const TPOLE &frame);
     // The tick's work: detection or poll.
     void tick();
 
     bool settingPage = false;
-    // Time since the pending command was sent, on a monotonic clock.
-    QElapsedTimer PrikazHodiny;
-    // How often the pending command's short command was sent.
-    int32_t commandSends = 0;
 };
 
 extern TPruvodceVytvorenimKartyForm *PruvodceVytvorenimKartyForm;

@@ -126,27 +126,22 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
 {
     if (!KardimoPN512Form->loadChipBlocks(uint32_t(AdresaZarizeni), loads))
         return;
-    const TShortCommandResult start = armChipCommand(AdresaZarizeni, code);
-    if (!start.acknowledged) {
+    const PendingChipCommand::Armed armed = ChipCommand.arm(AdresaZarizeni, code, checkButton());
+    if (!armed) {
         // The reader may have taken the command all the same, and carried it out on a chip already there.
-        const bool cancelled = start.sends == 0 || cancelChipCommand(AdresaZarizeni, code, start.sends).confirmed;
-        if (code == ChangeCardKey && start.sends > 0)
-            cardKeyUnknown = true;
-        errorBox(chipoutcome::notAcknowledged(notAcknowledged, code, start.sends, cancelled, checkButton()));
+        if (armed.sends > 0)
+            endedWithoutAnswer(code);
+        errorBox(ChipCommand.notArmed(notAcknowledged));
         return;
     }
 
-    PrikazAdresa = AdresaZarizeni;
-    PrikazKod = code;
-    PrikazStart = QDateTime::currentDateTime();
-    PrikazHodiny.start();
-    commandSends = start.sends;
     // The command goes on after the handler: the timer's ticks are steps of it. Were it not kept (another
     // window keeps an operation), nothing would poll it: it is cancelled at once, and told as after Stop.
-    if (!ReaderOperation::keep(this)) {
-        const bool cancelled = cancelCommand();
+    const PendingChipCommand::Kept kept = ChipCommand.keep();
+    if (!kept) {
+        endedWithoutAnswer(code);
         endCommand();
-        const QString text = chipoutcome::stopped(code, cancelled, checkButton());
+        const QString text = ChipCommand.stopped(kept.ended);
         if (!text.isEmpty())
             errorBox(text);
         return;
@@ -164,23 +159,25 @@ void TPruvodceVytvorenimKartyForm::startCommand(int32_t code, const QString &not
 
 void TPruvodceVytvorenimKartyForm::endCommand()
 {
-    PrikazAdresa = 0;
-    PrikazKod = 0;
-    commandSends = 0;
+    ChipCommand.forget();
     Timer1->stop();
     setEnabled(true);
     ProgressForm->hide();
     ProgressForm->setWindowModality(Qt::NonModal);
-    ReaderOperation::finish(this);
 }
 
-bool TPruvodceVytvorenimKartyForm::cancelCommand()
+PendingChipCommand::Ended TPruvodceVytvorenimKartyForm::stopWaiting()
 {
-    const bool cancelled = cancelChipCommand(PrikazAdresa, PrikazKod, commandSends).confirmed;
+    const PendingChipCommand::Ended ended = ChipCommand.stopWaiting();
+    endedWithoutAnswer(ended.code);
+    return ended;
+}
+
+void TPruvodceVytvorenimKartyForm::endedWithoutAnswer(int32_t code)
+{
     // Whether the chip got the new card key is not known until a chip answer tells.
-    if (PrikazKod == ChangeCardKey)
+    if (code == ChangeCardKey)
         cardKeyUnknown = true;
-    return cancelled;
 }
 
 void TPruvodceVytvorenimKartyForm::VytvoritZaznamBtnClick()
@@ -291,7 +288,7 @@ void TPruvodceVytvorenimKartyForm::tick()
     if (!isVisible()) {
         // Closed while a command was pending: nobody waits for it any more.
         if (PrikazKod != 0) {
-            cancelCommand();
+            stopWaiting();
             endCommand();
         }
         return;
@@ -376,112 +373,88 @@ void TPruvodceVytvorenimKartyForm::pollCommand()
     // "Stop" hid the progress window: the command is cancelled on the reader and the wizard is free. An
     // answer that the cancel read is the command's outcome, as if it had come in time.
     TPOLE frame{};
-    bool stoppedWithAnswer = false;
-    if (!ProgressForm->isVisible()) {
-        const int32_t code = PrikazKod;
-        const TChipCancel cancel = cancelChipCommand(PrikazAdresa, code, commandSends, &frame);
-        stoppedWithAnswer = cancel.answered;
-        if (!stoppedWithAnswer) {
-            // Whether the chip got the new card key is not known until a chip answer tells.
-            if (code == ChangeCardKey)
-                cardKeyUnknown = true;
-            endCommand();
+    PendingChipCommand::Heard heard =
+        ChipCommand.tick(frame, !ProgressForm->isVisible(), ProgressForm->ui->Gauge1->MaxValue());
+    if (heard.kind == PendingChipCommand::Heard::AnotherAnswer) {
+        // Nobody asked for this answer; the command asked for may still wait on the reader.
+        const PendingChipCommand::Ended ended = stopWaiting();
+        endCommand();
+        errorBox(ChipCommand.withoutAnswer(QStringLiteral("Nevyžádaná odpověď ") + QString::number(frame[7]), ended));
+        return;
+    }
+    if (heard.kind == PendingChipCommand::Heard::Answer) {
+        commandAnswered(heard, frame);
+        if (PrikazKod == 0) {
             Timer1->start();
-            const QString text = chipoutcome::stopped(code, cancel.confirmed, checkButton());
-            if (!text.isEmpty())
-                errorBox(text);
             return;
         }
+        heard = ChipCommand.goesOn(ProgressForm->ui->Gauge1->MaxValue());
     }
 
-    if (stoppedWithAnswer || (WAITFORMESSAGE(DataFrameType, uint32_t(PrikazAdresa), AnswerWaitMs, frame) &&
-                              frame[6] == ChipAnswer && !isStaleChipAnswer(frame))) {
-        const int32_t code = PrikazKod;
-        if (frame[7] != code) {
-            // Nobody asked for this answer; the command asked for may still wait on the reader.
-            const bool cancelled = code == 0 || cancelCommand();
-            endCommand();
-            const QString text = QStringLiteral("Nevyžádaná odpověď ") + QString::number(frame[7]);
-            errorBox(chipoutcome::withoutAnswer(text, code, cancelled, checkButton()));
-            return;
+    switch (heard.kind) {
+    case PendingChipCommand::Heard::Nothing:
+        // No answer yet: the gauge follows the time.
+        ProgressForm->ui->Gauge1->SetProgress(int32_t(heard.elapsedMs));
+        Timer1->start();
+        return;
+    case PendingChipCommand::Heard::Stopped:
+    case PendingChipCommand::Heard::WindowOver:
+        // Stopped, or past the window (the command cancelled on the reader): a chip put on meanwhile may
+        // hold what it did, which the program cannot know.
+        endedWithoutAnswer(heard.code);
+        endCommand();
+        Timer1->start();
+        if (!heard.told.isEmpty())
+            errorBox(heard.told);
+        return;
+    default:
+        return;
+    }
+}
+
+void TPruvodceVytvorenimKartyForm::commandAnswered(const PendingChipCommand::Heard &answer, const TPOLE &frame)
+{
+    const int32_t code = answer.code;
+    if (frame[8] != 0) {
+        endCommand();
+        QString text = QString::fromStdString(GETPN512ERROR(frame[8]));
+        if (answer.sends > 1) {
+            // An earlier run of the same command may have done it: this answer may be a later run's.
+            endedWithoutAnswer(code);
+            text = ChipCommand.afterRepeatedStart(text, answer);
+        } else if (cardKeyUnknown) {
+            text = withLine(text, CardKeyUnknownText);
         }
-        const int32_t sends = commandSends;
-        // (The cancel has settled what a command sent more than once still owes.)
-        if (!stoppedWithAnswer)
-            chipAnswerTaken(code, sends);
-        if (frame[8] != 0) {
-            endCommand();
-            QString text = QString::fromStdString(GETPN512ERROR(frame[8]));
-            if (sends > 1) {
-                // An earlier run of the same command may have done it: this answer may be a later run's.
-                if (code == ChangeCardKey)
-                    cardKeyUnknown = true;
-                text = chipoutcome::afterRepeatedStart(text, code, sends, checkButton());
-            } else if (cardKeyUnknown) {
-                text = withLine(text, CardKeyUnknownText);
-            }
-            platform::MessageDlg(QStringLiteral("Chyba při práci s kartou"), text, MsgDlgType::Error,
-                                 platform::mbAbort);
-            return;
-        }
-        // A DESFire card opened with the card key the command loaded: that is the key it holds now.
-        if (code == ChangeCardKey || !isMifare())
-            cardKeyUnknown = false;
-        if (code == CreateRecord) {
-            endCommand();
-            ui->ZaznamVytvorenLabel->show();
-            // A MIFARE chip never gets its card key changed: it joins the list with its record.
-            if (isMifare())
-                addToChipList();
-            return;
-        }
-        if (code == ChangeCardKey) {
-            endCommand();
-            ui->KlicZmenenLabel->show();
+        platform::MessageDlg(QStringLiteral("Chyba při práci s kartou"), text, MsgDlgType::Error, platform::mbAbort);
+        return;
+    }
+    // A DESFire card opened with the card key the command loaded: that is the key it holds now.
+    if (code == ChangeCardKey || !isMifare())
+        cardKeyUnknown = false;
+    if (code == CreateRecord) {
+        endCommand();
+        ui->ZaznamVytvorenLabel->show();
+        // A MIFARE chip never gets its card key changed: it joins the list with its record.
+        if (isMifare())
             addToChipList();
-            return;
-        }
-    }
-    if (PrikazKod == 0) {
-        Timer1->start();
         return;
     }
-
-    // No answer yet: the gauge follows the time. Past the window the command is cancelled on the reader;
-    // a chip put on meanwhile may hold what it did, which the program cannot know.
-    const qint64 ms = PrikazHodiny.isValid() ? PrikazHodiny.elapsed() : 0;
-    // A line that has hung up brings no answer: the wait ends at once.
-    if (ms <= ProgressForm->ui->Gauge1->MaxValue() && !LINELOST()) {
-        ProgressForm->ui->Gauge1->SetProgress(int32_t(ms));
-        Timer1->start();
-        return;
+    if (code == ChangeCardKey) {
+        endCommand();
+        ui->KlicZmenenLabel->show();
+        addToChipList();
     }
-    const int32_t code = PrikazKod;
-    const bool cancelled = cancelCommand();
-    endCommand();
-    Timer1->start();
-    errorBox(chipoutcome::windowOver(code, cancelled, checkButton()));
 }
 
 // ---- Closing ------------------------------------------------------------------------------------------
 
 void TPruvodceVytvorenimKartyForm::done(int result)
 {
-    if (ReaderOperation::inStepOf(this)) {
-        // From inside an operation's wait: it ends at its next step without a box; then whatever the
-        // reader may hold is cancelled and the wizard closes.
-        Timer1->stop();
-        ReaderOperation::requestClose([this, result] {
-            if (PrikazKod == 0 && FTASSIGNED() && !LINELOST()) {
-                const ReaderOperation operation = ReaderOperation::beginFor(this);
-                if (operation)
-                    cancelChipCommand(AdresaZarizeni, 0, 0);
-            }
-            done(result);
-        });
-        return;
-    }
     Timer1->stop();
+    // From inside an operation's wait: it ends at its next step without a box; then whatever the reader
+    // may hold is cancelled and the wizard closes.
+    if (ChipCommand.closeInsideItsWait(AdresaZarizeni, [this, result] { done(result); }))
+        return;
     if (PrikazKod != 0) {
         // Nobody waits for the command once the wizard is gone: the reader must not keep it armed.
         // The cancel's time budget keeps closing short whatever the reader does. The cancel is a step of
@@ -490,11 +463,11 @@ void TPruvodceVytvorenimKartyForm::done(int result)
         // any window armed), nothing is sent.
         const ReaderOperation step = ReaderOperation::stepOf(this);
         if (!step && ReaderOperation::keptBy(this) && !ReaderOperation::inStep()) {
-            ReaderOperation::requestClose([this, result] { done(result); });
+            PendingChipCommand::closeOnceUnwound([this, result] { done(result); });
             return;
         }
         if (step)
-            cancelCommand();
+            stopWaiting();
         endCommand();
     }
     QDialog::done(result);

@@ -276,6 +276,64 @@ private slots:
         QCOMPARE(f->boxes().size(), 2);
         QCOMPARE(f->boxes().last().text, chipoutcome::cancelNotConfirmed());
     }
+
+    // "Zastavit" while the cycle sends 176 again and waits for the reader, which takes none of those tries:
+    // one cancel, for the runs of every send, ends the cycle, so a reader that never confirms it costs one
+    // cancel's budget, not one for each send (the user told once).
+    void chipListStoppedWhileTheCommandGoesAgain_data()
+    {
+        QTest::addColumn<bool>("confirms");
+        QTest::newRow("cancel confirmed") << true;
+        QTest::newRow("cancel never confirmed") << false;
+    }
+    void chipListStoppedWhileTheCommandGoesAgain()
+    {
+        QFETCH(bool, confirms);
+        startListing();
+        list()->Timer1->stop();
+        for (int t = 0; t < 10; ++t) {
+            list()->Timer1Timer();
+            list()->Timer1->stop();
+        }
+        QCOMPARE(list()->PocetCyklu, 10);
+        f->sim->clearReceived();
+        std::atomic<bool> sentAgain = false;
+        f->sim->setResponder([&sentAgain, confirms](const Frame &frame) -> std::optional<std::vector<Frame>> {
+            if (isChipCommand(frame))
+                sentAgain = true;
+            if (isChipCommand(frame) || (isCancel(frame) && !confirms))
+                return std::vector<Frame>{};
+            return std::nullopt;
+        });
+        QElapsedTimer clock;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!sentAgain)
+                return;
+            watch.stop();
+            clock.start();
+            list()->ui->ZastavitBtn->click();
+        });
+        watch.start();
+        list()->Timer1Timer();
+        QVERIFY(clock.isValid());
+        const qint64 stopMs = clock.elapsed();
+        qInfo("chip list: %lld ms from \"Zastavit\" during a send of 176 again to a usable window", stopMs);
+        QVERIFY2(stopMs < StopWithinMs, qPrintable(QString::number(stopMs)));
+        QCOMPARE(list()->PrikazKod, 0);
+        QCOMPARE(list()->PrikazAdresa, 0);
+        QVERIFY(!list()->Timer1->isActive());
+        if (confirms) {
+            QVERIFY(quiet());
+            QCOMPARE(countShortCommand(*f->sim, protocol::CancelChipCommand), size_t(1));
+            QCOMPARE(boxTexts(), QStringList());
+            QVERIFY(!cancelPending());
+        } else {
+            QCOMPARE(boxTexts(), QStringList{chipoutcome::cancelNotConfirmed()});
+            QVERIFY(cancelPending());
+        }
+    }
 };
 
 QTEST_MAIN(TestStopWizardChipList)
