@@ -1,13 +1,13 @@
 // The chip list: its grid and display modes, the listing cycle against the reader, and the export.
-#include "SeznamCipuUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 
 #include "ui_SeznamCipuUnit.h"
 
-#include "ChipOutcome.h"
-#include "KardimoPN512ChipCodes.h"
-#include "KardimoPN512Unit.h"
-#include "ReaderOperation.h"
-#include "Timings.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/reader/Timings.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/KardimoPN512Defs.h"

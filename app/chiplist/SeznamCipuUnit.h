@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "PendingChipCommand.h"
+#include "app/reader/PendingChipCommand.h"
 
 #include "link/hardware.h"
 

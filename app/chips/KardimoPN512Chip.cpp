@@ -1,18 +1,18 @@
 // The chip page's data, the blocks loaded into the reader before a chip command, the command buttons and
 // the poll for the reader's answer.
-#include "ChipKeys.h"
-#include "ChipOutcome.h"
-#include "ChipRecord.h"
-#include "KardimoPN512Unit.h"
+#include "app/chips/ChipKeys.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chips/ChipRecord.h"
+#include "app/windows/KardimoPN512Unit.h"
 
-#include "KardimoPN512ChipCodes.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
 
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
-#include "ProgressUnit.h"
-#include "ReaderOperation.h"
-#include "VyberDnuUnit.h"
+#include "app/windows/ProgressUnit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/windows/VyberDnuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
 #include "link/crypt.h"

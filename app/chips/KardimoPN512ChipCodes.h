@@ -2,7 +2,7 @@
 // What the main window's chip pages share besides the protocol's numbers (link/protocol.h): the waits of
 // the chip work and the items of the chip type.
 
-#include "Timings.h"
+#include "app/reader/Timings.h"
 
 namespace chipcodes {
 

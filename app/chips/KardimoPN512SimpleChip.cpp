@@ -4,17 +4,17 @@
 // "Vytvořit čip" lets the reader identify the chip (command 1), then runs without further clicks what the
 // chip's technology needs: for DESFire the change of the blank card key to the comparison key (52) and
 // the record (202), for MIFARE the record at once (202). Timer2 polls the answers.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
-#include "ChipOutcome.h"
-#include "KardimoPN512ChipCodes.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
 
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
-#include "ProgressUnit.h"
-#include "ReaderOperation.h"
-#include "SeznamCipuUnit.h"
+#include "app/windows/ProgressUnit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 
 #include "controls/LclColor.h"
 #include "link/KardimoPN512Defs.h"

@@ -1,5 +1,5 @@
 // "Zkontrolovat": every configuration control read in a fixed order into the configuration record.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 

@@ -1,6 +1,6 @@
 // The configuration record between the reader's FLASH image and the controls of the pages
 // "Konfigurace", "Otevírání" and "Porovnávání".
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 

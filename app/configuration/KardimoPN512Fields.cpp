@@ -1,7 +1,7 @@
 // Reading numbers, byte lists and keys from the controls, showing stored values in them, and the
 // Text/Hex key memos.
-#include "FieldReaders.h"
-#include "KardimoPN512Unit.h"
+#include "app/configuration/FieldReaders.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 

@@ -1,4 +1,4 @@
-#include "KardimoPN512Record.h"
+#include "app/configuration/KardimoPN512Record.h"
 
 #include <algorithm>
 #include <cstring>

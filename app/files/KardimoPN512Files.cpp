@@ -1,9 +1,9 @@
 // The window's files: configuration files of the tab pages, the code table and the permission names; the
 // permission grids' popup menu, the weekday picker and the help button.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
-#include "HelpUnit.h"
-#include "VyberDnuUnit.h"
+#include "app/windows/HelpUnit.h"
+#include "app/windows/VyberDnuUnit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"

@@ -1,9 +1,9 @@
 // Identifying the reader, the login and the way back into a reader whose password is lost.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
-#include "ProgressUnit.h"
-#include "ReaderOperation.h"
-#include "TransferOutcome.h"
+#include "app/windows/ProgressUnit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/configuration/TransferOutcome.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 

@@ -1,8 +1,8 @@
 // The serial port page: what both builds share (the reader's type and version, reopening, the probe);
 // KardimoPN512Ports_posix.cpp and KardimoPN512Ports_win32.cpp find and open the ports.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
-#include "ReaderOperation.h"
+#include "app/reader/ReaderOperation.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"

@@ -1,6 +1,6 @@
 // The serial port page, Linux build: the USB serial adapters found in the device and sysfs trees, and
 // opening the chosen one.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 

@@ -1,6 +1,6 @@
 // The serial port page, Windows build: the serial ports listed in the registry, and opening the chosen
 // one.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 

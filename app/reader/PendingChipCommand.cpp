@@ -1,9 +1,9 @@
-#include "PendingChipCommand.h"
+#include "app/reader/PendingChipCommand.h"
 
-#include "ChipOutcome.h"
-#include "KardimoPN512ChipCodes.h"
-#include "ReaderOperation.h"
-#include "Timings.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/reader/Timings.h"
 
 PendingChipCommand::PendingChipCommand(const QWidget *owner)
     : owner_(owner)

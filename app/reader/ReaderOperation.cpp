@@ -1,5 +1,5 @@
-#include "ReaderOperation.h"
-#include "ReaderOperationRules.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/reader/ReaderOperationRules.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"

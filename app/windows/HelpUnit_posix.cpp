@@ -1,4 +1,4 @@
-#include "HelpUnit.h"
+#include "app/windows/HelpUnit.h"
 
 #include "platform/MessageDialogs.h"
 

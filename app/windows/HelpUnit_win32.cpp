@@ -1,5 +1,5 @@
 // Opening help pages, Windows build: the shell's "open" action.
-#include "HelpUnit.h"
+#include "app/windows/HelpUnit.h"
 
 #include "platform/MessageDialogs.h"
 

@@ -1,8 +1,8 @@
 // The configurator: creates its five windows, shows the main one and runs until it closes.
-#include "DisplayCheck.h"
-#include "KardimoPN512Unit.h"
-#include "ProgramEnd.h"
-#include "QtTranslation.h"
+#include "app/windows/DisplayCheck.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/ProgramEnd.h"
+#include "app/windows/QtTranslation.h"
 
 #include <QApplication>
 

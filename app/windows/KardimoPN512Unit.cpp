@@ -1,16 +1,16 @@
 // The main window's frame: its components, creation and closing.
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 
-#include "ChipOutcome.h"
-#include "ProgressUnit.h"
-#include "ReaderOperation.h"
-#include "Timings.h"
-#include "SeznamCipuUnit.h"
-#include "VyberDnuUnit.h"
-#include "WindowPlacement.h"
-#include "Zalvirek.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/windows/ProgressUnit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/reader/Timings.h"
+#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/VyberDnuUnit.h"
+#include "app/windows/WindowPlacement.h"
+#include "app/wizard/Zalvirek.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KardimoPN512Record.h"
-#include "PendingChipCommand.h"
+#include "app/configuration/KardimoPN512Record.h"
+#include "app/reader/PendingChipCommand.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"

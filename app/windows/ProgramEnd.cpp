@@ -1,6 +1,6 @@
-#include "ProgramEnd.h"
+#include "app/windows/ProgramEnd.h"
 
-#include "ReaderOperation.h"
+#include "app/reader/ReaderOperation.h"
 
 #include "link/hardware.h"
 #include "platform/MessageDialogs.h"

@@ -1,4 +1,4 @@
-#include "ProgressUnit.h"
+#include "app/windows/ProgressUnit.h"
 
 #include "ui_ProgressUnit.h"
 

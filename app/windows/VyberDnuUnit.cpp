@@ -1,4 +1,4 @@
-#include "VyberDnuUnit.h"
+#include "app/windows/VyberDnuUnit.h"
 
 #include "ui_VyberDnuUnit.h"
 

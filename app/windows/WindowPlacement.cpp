@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "app/windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,16 +1,16 @@
 // The card wizard's window: its pages, the way forward with each page's checks and the way back, its
 // small handlers, and the hand-over of the chip page's values from and to the main window.
-#include "Zalvirek.h"
-#include "ReaderOperation.h"
-#include "Timings.h"
+#include "app/wizard/Zalvirek.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/reader/Timings.h"
 
 #include "ui_KardimoPN512Unit.h"
 #include "ui_Zalvirek.h"
 
-#include "ChipKeys.h"
-#include "FieldReaders.h"
-#include "HelpUnit.h"
-#include "VyberDnuUnit.h"
+#include "app/chips/ChipKeys.h"
+#include "app/configuration/FieldReaders.h"
+#include "app/windows/HelpUnit.h"
+#include "app/windows/VyberDnuUnit.h"
 
 #include "link/hardware.h"
 #include "platform/ComboBoxes.h"

@@ -1,18 +1,18 @@
 // The card wizard's chip work: the chip type of "Nevím" read from the reader's report of the last chip,
 // "Změnit klíč karty" and "Vytvořit záznam" with the blocks they load, and the poll for their answers.
-#include "Zalvirek.h"
+#include "app/wizard/Zalvirek.h"
 
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 #include "ui_Zalvirek.h"
 
-#include "ChipKeys.h"
-#include "ChipOutcome.h"
-#include "ChipRecord.h"
-#include "KardimoPN512ChipCodes.h"
-#include "ProgressUnit.h"
-#include "ReaderOperation.h"
-#include "SeznamCipuUnit.h"
+#include "app/chips/ChipKeys.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chips/ChipRecord.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
+#include "app/windows/ProgressUnit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
 #include "link/hardware.h"

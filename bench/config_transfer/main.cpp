@@ -9,8 +9,8 @@
 // Last line: read <s> s <r>x wire; write <s> s <r>x wire
 
 #include "BenchSupport.h"
-#include "KardimoPN512Record.h"
-#include "KardimoPN512Unit.h"
+#include "app/configuration/KardimoPN512Record.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"

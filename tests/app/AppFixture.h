@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReaderOperation.h"
+#include "app/reader/ReaderOperation.h"
 #include "platform/MessageDialogs.h"
 
 #include <QList>

@@ -3,9 +3,9 @@
 // reader received.
 
 #include "AppFixture.h"
-#include "KardimoPN512ChipCodes.h"
-#include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/ProgressUnit.h"
 #include "StopPromise.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"

@@ -1,6 +1,6 @@
 #include "FakeAdapterTree.h"
 
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // The four kinds of the program's files and the buttons that save and open them, for the file checks.
 
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
-#include "SeznamCipuUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 

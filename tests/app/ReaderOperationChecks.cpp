@@ -1,6 +1,6 @@
 #include "ReaderOperationChecks.h"
 
-#include "ReaderOperationRules.h"
+#include "app/reader/ReaderOperationRules.h"
 
 namespace {
 

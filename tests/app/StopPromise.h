@@ -1,7 +1,7 @@
 #pragma once
 // The program's promise for "Stop" and for closing a window, as the checks hold it.
 
-#include "Timings.h"
+#include "app/reader/Timings.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "ValidConfig.h"
 
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "platform/RadioGroup.h"

@@ -4,7 +4,7 @@
 
 #include "ChipTestSupport.h"
 #include "platform/RadioGroup.h"
-#include "Zalvirek.h"
+#include "app/wizard/Zalvirek.h"
 #include "ui_Zalvirek.h"
 
 #include <QLineEdit>

@@ -17,11 +17,11 @@
 
 #include "ChipTestSupport.h"
 
-#include "ChipOutcome.h"
-#include "ReaderOperation.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/reader/ReaderOperation.h"
 #include "ReaderOperationChecks.h"
 #include "link/hardware_checks.h"
-#include "SeznamCipuUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
 
 #include "link/KardimoPN512Defs.h"

@@ -5,8 +5,8 @@
 // wait, so the rows run as tests of their own, side by side.
 
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/ProgressUnit.h"
 #include "ValidConfig.h"
 #include "ui_KardimoPN512Unit.h"
 

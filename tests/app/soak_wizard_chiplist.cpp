@@ -11,11 +11,11 @@
 // counts it names; the draws are seeded, so a row repeats its events (the line's timing may differ). Each
 // fault costs the link a real wait, so the rows run as tests of their own, side by side.
 
-#include "ChipOutcome.h"
-#include "ReaderOperation.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/reader/ReaderOperation.h"
 #include "ReaderOperationChecks.h"
-#include "KardimoPN512ChipCodes.h"
-#include "SeznamCipuUnit.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
 #include "WizardTestSupport.h"
 #include "ui_SeznamCipuUnit.h"

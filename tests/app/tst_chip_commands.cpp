@@ -3,7 +3,7 @@
 
 #include "ChipTestSupport.h"
 
-#include "ChipOutcome.h"
+#include "app/chips/ChipOutcome.h"
 
 #include "link/crypt.h"
 #include "link/protocol.h"

@@ -7,9 +7,9 @@
 #include "ChipTestSupport.h"
 #include "StopMoments.h"
 
-#include "ChipOutcome.h"
-#include "ReaderOperation.h"
-#include "SeznamCipuUnit.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "link/protocol.h"

@@ -1,7 +1,7 @@
 // The chip list: the ID formats, adding and deleting rows, the display modes and the export file.
 
 #include "AppFixture.h"
-#include "SeznamCipuUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "platform/FileDialogs.h"

@@ -2,7 +2,7 @@
 // re-send rule, "Zastavit" and closing in the middle of a tick, and the main window's "Seznam čipů".
 
 #include "ChipTestSupport.h"
-#include "SeznamCipuUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "link/protocol.h"

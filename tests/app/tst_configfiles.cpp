@@ -2,7 +2,7 @@
 #include "AppFixture.h"
 #include "tests/platform/TestFiles.h"
 #include "ValidConfig.h"
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"

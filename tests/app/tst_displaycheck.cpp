@@ -1,4 +1,4 @@
-#include "DisplayCheck.h"
+#include "app/windows/DisplayCheck.h"
 
 #include <QtTest>
 

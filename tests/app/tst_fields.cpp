@@ -1,5 +1,5 @@
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "controls/LclColor.h"

@@ -3,8 +3,8 @@
 #include "AppFixture.h"
 #include "FileButtons.h"
 #include "tests/platform/TestFiles.h"
-#include "KardimoPN512Unit.h"
-#include "SeznamCipuUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 

@@ -2,7 +2,7 @@
 // description hold, "Přečíst", "Uložit", then "Otevřít" in a new set of windows and "Zapsat" give the
 // reader the image that "Zapsat" right after the reading gives it.
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 

@@ -3,8 +3,8 @@
 // are saved, lines the program does not write are kept, and an opening says why it cannot open and waits
 // on no pipe. Devices and other users are shown on the layer that every save shares (tst_safefile).
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
-#include "SeznamCipuUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "FileButtons.h"
 #include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
-#include "HelpUnit.h"
-#include "KardimoPN512Unit.h"
-#include "Zalvirek.h"
+#include "app/windows/HelpUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/wizard/Zalvirek.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_Zalvirek.h"
 

@@ -1,7 +1,7 @@
 // The last chip's report: the button "Poslední ID čipu" and the chip list's ZISKEJIDCIPU.
 
 #include "ChipTestSupport.h"
-#include "SeznamCipuUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 
 #include "link/crypt.h"
 

@@ -9,14 +9,14 @@
 
 #include "WizardTestSupport.h"
 
-#include "ChipOutcome.h"
-#include "KardimoPN512ChipCodes.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
 #include "StopMoments.h"
-#include "ReaderOperation.h"
+#include "app/reader/ReaderOperation.h"
 #include "ReaderOperationChecks.h"
 #include "link/hardware_checks.h"
 #include "link/protocol.h"
-#include "SeznamCipuUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include <QAction>

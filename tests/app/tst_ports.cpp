@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 #include "FakeAdapterTree.h"
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"

@@ -3,12 +3,12 @@
 // once the button has the focus. CTest runs it on the offscreen platform with a screen of 1024 x 600 and
 // with one of 1366 x 768.
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
-#include "SeznamCipuUnit.h"
-#include "VyberDnuUnit.h"
-#include "WindowPlacement.h"
-#include "Zalvirek.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/ProgressUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/VyberDnuUnit.h"
+#include "app/windows/WindowPlacement.h"
+#include "app/wizard/Zalvirek.h"
 
 #include <QAbstractButton>
 #include <QApplication>

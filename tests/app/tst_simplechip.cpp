@@ -4,9 +4,9 @@
 
 #include "ChipTestSupport.h"
 
-#include "ChipOutcome.h"
+#include "app/chips/ChipOutcome.h"
 
-#include "SeznamCipuUnit.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 
 #include "link/KardimoPN512Defs.h"
 #include "link/crypt.h"

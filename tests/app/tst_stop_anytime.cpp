@@ -6,7 +6,7 @@
 // what the chip now holds is what the window says (a success, or that the chip may have carried the
 // command out, or that its card key was changed).
 
-#include "ChipOutcome.h"
+#include "app/chips/ChipOutcome.h"
 #include "WizardTestSupport.h"
 
 #include <QLabel>

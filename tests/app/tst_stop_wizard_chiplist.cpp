@@ -3,8 +3,8 @@
 // stopped waiting it is passed over, and a command that changes the chip says that it may have. And a
 // reader that never confirms a cancel: the window is free again at once and the user is told once.
 
-#include "ChipOutcome.h"
-#include "SeznamCipuUnit.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "StopMoments.h"
 #include "WizardTestSupport.h"
 #include "ui_SeznamCipuUnit.h"

@@ -1,7 +1,7 @@
 // The code-table and permission-name files and the permission grids' popup menu.
 #include "AppFixture.h"
 #include "tests/platform/TestFiles.h"
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"

@@ -1,6 +1,6 @@
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/ProgressUnit.h"
 #include "ValidConfig.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"

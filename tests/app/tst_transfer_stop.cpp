@@ -7,10 +7,10 @@
 // it was, and a stopped login is no refusal and accepts nothing.
 
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
-#include "ProgressUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/ProgressUnit.h"
 #include "StopPromise.h"
-#include "TransferOutcome.h"
+#include "app/configuration/TransferOutcome.h"
 #include "ValidConfig.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"

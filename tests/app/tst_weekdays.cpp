@@ -1,9 +1,9 @@
 // The weekday picker, the main window's "Povolené dny" button, the help button and the handlers without
 // effect.
 #include "AppFixture.h"
-#include "HelpUnit.h"
-#include "KardimoPN512Unit.h"
-#include "VyberDnuUnit.h"
+#include "app/windows/HelpUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/VyberDnuUnit.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_VyberDnuUnit.h"
 

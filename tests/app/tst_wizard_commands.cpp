@@ -2,8 +2,8 @@
 // the last chip's report, "Změnit klíč karty" and "Vytvořit záznam" with the blocks they load and what
 // they leave on the chip, their answers, "Stop" and the time window.
 
-#include "ChipOutcome.h"
-#include "SeznamCipuUnit.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "WizardTestSupport.h"
 
 #include "link/crypt.h"

@@ -2,8 +2,8 @@
 // messages, the values the pages store, the small handlers, and the hand-over from and to the main window.
 
 #include "ChipTestSupport.h"
-#include "VyberDnuUnit.h"
-#include "Zalvirek.h"
+#include "app/windows/VyberDnuUnit.h"
+#include "app/wizard/Zalvirek.h"
 #include "ui_Zalvirek.h"
 
 #include "platform/RadioGroup.h"

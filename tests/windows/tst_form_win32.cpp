@@ -3,9 +3,9 @@
 // program's folder.
 
 #include "AppFixture.h"
-#include "HelpUnit.h"
-#include "KardimoPN512Unit.h"
-#include "QtTranslation.h"
+#include "app/windows/HelpUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "app/windows/QtTranslation.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "platform/RadioGroup.h"

@@ -3,7 +3,7 @@
 // and KARDIMO_SIM_VERSION its version).
 
 #include "AppFixture.h"
-#include "KardimoPN512Unit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "RegistryPorts.h"
 #include "ui_KardimoPN512Unit.h"
 
