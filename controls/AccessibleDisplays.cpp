@@ -39,8 +39,8 @@ public:
             const int64_t span = int64_t(gauge()->MaxValue()) - gauge()->MinValue();
             if (span == 0)
                 return QString();
-            return QString::number((int64_t(gauge()->Progress()) - gauge()->MinValue()) * 100 / span)
-                   + QLatin1Char('%');
+            return QString::number((int64_t(gauge()->Progress()) - gauge()->MinValue()) * 100 / span) +
+                   QLatin1Char('%');
         }
         return QAccessibleWidget::text(type);
     }
@@ -152,8 +152,7 @@ struct SwitchActions
 namespace {
 
 // A switch: a check box, checked in the state True, toggled by its action as by Space.
-template <typename Switch>
-class AccessibleSwitch : public QAccessibleWidget
+template <typename Switch> class AccessibleSwitch : public QAccessibleWidget
 {
 public:
     explicit AccessibleSwitch(Switch *control)

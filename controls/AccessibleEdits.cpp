@@ -33,7 +33,10 @@ QString hexPairs(const QByteArray &data, qsizetype firstByte, qsizetype count)
 
 // The smallest change of a value that its edit writes: a unit of the last decimal, or, for an integer,
 // one. A negative count of decimals writes an exponent form, which has no such step.
-QVariant valueStep(const TRangeInput *) { return 1; }
+QVariant valueStep(const TRangeInput *)
+{
+    return 1;
+}
 QVariant valueStep(const TFloatRangeInput *input)
 {
     return input->Decimals() >= 0 ? std::pow(10.0, -double(input->Decimals())) : 0.0;
@@ -42,14 +45,12 @@ QVariant valueStep(const TFloatRangeInput *input)
 // A labelled range input as Qt's spin boxes are to assistive tools: a spin box named by its caption,
 // whose value is its edit's text and, through the value interface, its edit's Value within MinRange ..
 // MaxRange. The caption and the edit stay its children (a label and editable text).
-template <typename Input>
-class AccessibleRangeInput : public QAccessibleWidget, public QAccessibleValueInterface
+template <typename Input> class AccessibleRangeInput : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
     explicit AccessibleRangeInput(Input *input)
         : QAccessibleWidget(input, QAccessible::SpinBox)
-    {
-    }
+    {}
 
     Input *input() const { return static_cast<Input *>(widget()); }
 
@@ -166,8 +167,7 @@ QString PiecewiseText::after(int offset, QAccessible::TextBoundaryType boundary,
 
 AccessiblePiecewiseText::AccessiblePiecewiseText(QWidget *widget)
     : QAccessibleWidget(widget, QAccessible::EditableText)
-{
-}
+{}
 
 void *AccessiblePiecewiseText::interface_cast(QAccessible::InterfaceType type)
 {
@@ -193,8 +193,8 @@ QString AccessiblePiecewiseText::textAfterOffset(int offset, QAccessible::TextBo
     return pieces().after(offset, boundaryType, startOffset, endOffset);
 }
 
-QString AccessiblePiecewiseText::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                              int *startOffset, int *endOffset) const
+QString AccessiblePiecewiseText::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                              int *endOffset) const
 {
     return pieces().at(offset, boundaryType, startOffset, endOffset);
 }
@@ -214,8 +214,7 @@ QString AccessiblePiecewiseText::attributes(int offset, int *startOffset, int *e
 
 AccessibleHexEdit::AccessibleHexEdit(QWidget *widget)
     : AccessiblePiecewiseText(widget)
-{
-}
+{}
 
 PiecewiseText AccessibleHexEdit::pieces() const
 {
@@ -285,9 +284,12 @@ int AccessibleHexEdit::selectionCount() const
     return editor()->SelLength() != 0 ? 1 : 0;
 }
 
-void AccessibleHexEdit::addSelection(int, int) {}
-void AccessibleHexEdit::removeSelection(int) {}
-void AccessibleHexEdit::setSelection(int, int, int) {}
+void AccessibleHexEdit::addSelection(int, int)
+{}
+void AccessibleHexEdit::removeSelection(int)
+{}
+void AccessibleHexEdit::setSelection(int, int, int)
+{}
 
 int AccessibleHexEdit::cursorPosition() const
 {
@@ -323,9 +325,10 @@ void hexEditDataChanged(THexEdit *edit, const QByteArray &before)
     const QByteArray after = edit->Text();
     // The bytes both have in common at the start, then at the end.
     const qsizetype shorter = std::min(before.size(), after.size());
-    const qsizetype head = std::mismatch(before.cbegin(), before.cbegin() + shorter, after.cbegin()).first - before.cbegin();
-    const qsizetype tail = std::mismatch(before.crbegin(), before.crbegin() + (shorter - head), after.crbegin()).first -
-                           before.crbegin();
+    const qsizetype head =
+        std::mismatch(before.cbegin(), before.cbegin() + shorter, after.cbegin()).first - before.cbegin();
+    const qsizetype tail =
+        std::mismatch(before.crbegin(), before.crbegin() + (shorter - head), after.crbegin()).first - before.crbegin();
     const qsizetype removed = before.size() - head - tail;
     const qsizetype inserted = after.size() - head - tail;
     if (removed == 0 && inserted == 0)
@@ -351,8 +354,7 @@ void hexEditDataChanged(THexEdit *edit, const QByteArray &before)
 
 AccessibleHexLineView::AccessibleHexLineView(QWidget *widget)
     : AccessiblePiecewiseText(widget)
-{
-}
+{}
 
 PiecewiseText AccessibleHexLineView::pieces() const
 {

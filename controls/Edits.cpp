@@ -448,8 +448,7 @@ QSize LabelledRangeInput::minimumSizeHint() const
     return hint.boundedTo(QSize(MaxHintExtent, MaxHintExtent));
 }
 
-void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded,
-                                    std::function<QVariant()> value)
+void LabelledRangeInput::attachEdit(QLineEdit *edit, std::function<void()> formLoaded, std::function<QVariant()> value)
 {
     FEdit = edit;
     FEditFormLoaded = std::move(formLoaded);
@@ -628,7 +627,8 @@ void LabelledRangeInput::placeChildren()
         break;
     case lpRight:
         FEdit->setGeometry(0, sideTop, edit.width(), edit.height());
-        FLabel->setGeometry(extentSum(edit.width(), FLabelSpacing), centredOnEdit(label.height()), label.width(), label.height());
+        FLabel->setGeometry(extentSum(edit.width(), FLabelSpacing), centredOnEdit(label.height()), label.width(),
+                            label.height());
         break;
     }
     FPlacing = false;
@@ -705,12 +705,14 @@ TRangeInput::TRangeInput(QWidget *parent)
     : LabelledRangeInput(parent)
     , FEdit(new TRangeEdit(this))
 {
-    attachEdit(FEdit, [this] { FEdit->FormLoaded(); }, [this] { return QVariant(FEdit->Value()); });
+    attachEdit(
+        FEdit, [this] { FEdit->FormLoaded(); }, [this] { return QVariant(FEdit->Value()); });
 }
 
 TFloatRangeInput::TFloatRangeInput(QWidget *parent)
     : LabelledRangeInput(parent)
     , FEdit(new TFloatRangeEdit(this))
 {
-    attachEdit(FEdit, [this] { FEdit->FormLoaded(); }, [this] { return QVariant(FEdit->Value()); });
+    attachEdit(
+        FEdit, [this] { FEdit->FormLoaded(); }, [this] { return QVariant(FEdit->Value()); });
 }

@@ -8,13 +8,13 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
-#include <QPolygonF>
 
 TCustomGauge::TCustomGauge(QWidget *parent)
     : QWidget(parent)
@@ -156,8 +156,8 @@ void TGauge::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(x, y, textWidth, textHeight), box);
         // The text in the palette's colour, the window's when the text colour would not stand out on
         // the box (a dark palette's light text on the white box of a black frame).
-        painter.setPen(displaylooks::contrasting(box, palette().color(QPalette::WindowText),
-                                                 palette().color(QPalette::Window)));
+        painter.setPen(
+            displaylooks::contrasting(box, palette().color(QPalette::WindowText), palette().color(QPalette::Window)));
         painter.drawText(QRect(x, y, textWidth, textHeight), Qt::AlignLeft | Qt::AlignTop, text);
     }
 }
@@ -271,8 +271,8 @@ namespace {
 
 // Fills the rectangle (left, top)-(right, bottom), right and bottom exclusive, row by row with the
 // pen, from start at the top towards stop at the bottom. Only the rows within visible are drawn.
-void verticalGradient(QPainter &painter, const QRect &visible, int left, int top, int right, int bottom,
-                      uint32_t start, uint32_t stop)
+void verticalGradient(QPainter &painter, const QRect &visible, int left, int top, int right, int bottom, uint32_t start,
+                      uint32_t stop)
 {
     if (right <= left || bottom <= top)
         return;
@@ -351,7 +351,8 @@ void TGauge3D::paintEvent(QPaintEvent *event)
     if (bar > 0) {
         if (bar > 5) {
             verticalGradient(painter, visible, 1, 1, bar - 4, middle, fore, ShiftLuminance(fore, 50));
-            verticalGradient(painter, visible, 1, middle, bar - 4, h - 1, ShiftLuminance(fore, 50), ShiftLuminance(fore, -50));
+            verticalGradient(painter, visible, 1, middle, bar - 4, h - 1, ShiftLuminance(fore, 50),
+                             ShiftLuminance(fore, -50));
         }
         // The rounded end: five columns, each five units of luminance darker than the one before.
         for (int i = 1; i <= 5; ++i) {
@@ -459,7 +460,9 @@ Reach outlineReach(const QRect &box, const QRect &visible)
     const double cx = box.left() + rx;
     const double cy = box.top() + ry;
     const QRectF area = QRectF(visible).adjusted(-2.0, -2.0, 3.0, 3.0);
-    auto distance = [&](double x, double y) { return ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry); };
+    auto distance = [&](double x, double y) {
+        return ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry);
+    };
     Reach reach;
     reach.nearest = distance(std::clamp(cx, area.left(), area.right()), std::clamp(cy, area.top(), area.bottom()));
     reach.farthest = std::max({distance(area.left(), area.top()), distance(area.right(), area.top()),
@@ -479,8 +482,7 @@ bool outlineMayShow(const QRect &box, const QRect &visible)
 
 // The first of low..high (high + 1 if none) for which a predicate holds that, once it holds, holds for
 // every later one.
-template <typename Predicate>
-int firstHolding(int low, int high, Predicate holds)
+template <typename Predicate> int firstHolding(int low, int high, Predicate holds)
 {
     while (low <= high) {
         const int middle = low + (high - low) / 2;
@@ -553,7 +555,6 @@ void drawArcWithin(QPainter &painter, const QRect &box, int start16, int span16,
         painter.drawPolyline(line);
     }
 }
-
 
 // The painter fills an ellipse or a pie scan line by scan line over its whole height, also where it lies
 // far outside what is painted. A shape in a box larger than LargeArc is filled over the rows and columns
@@ -690,8 +691,8 @@ void TLED::drawLamp(QPainter &painter, const QRect &visible, int x0, int y0, int
     // as many as the area is wide and high, the last ones of each family, which are drawn over the others.
     const int rings = wd / 10;
     auto growBox = [&](int i) {
-        return outlineBox(x0 + (3 * wd) / 7 - i, y0 + (3 * ht) / 7 - int((int64_t(ht) * i) / wd),
-                          x0 + (4 * wd) / 7 + i, y0 + int((int64_t(ht) * i) / wd) + (4 * ht) / 7);
+        return outlineBox(x0 + (3 * wd) / 7 - i, y0 + (3 * ht) / 7 - int((int64_t(ht) * i) / wd), x0 + (4 * wd) / 7 + i,
+                          y0 + int((int64_t(ht) * i) / wd) + (4 * ht) / 7);
     };
     auto shrinkBox = [&](int i) {
         return outlineBox(x0 + (3 * wd) / 7 - wd / 5 + i, y0 + int((int64_t(i - wd / 5) * ht) / wd) + (3 * ht) / 7,

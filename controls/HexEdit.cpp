@@ -251,19 +251,58 @@ THexEdit::~THexEdit()
 
 // ---- Properties ---------------------------------------------------------------------------------------------
 
-void THexEdit::resetColor() { setColor(lcl::toQColor(lcl::clWhite)); }
-void THexEdit::resetText() { setText(QByteArray()); }
-void THexEdit::resetColumns() { setColumns(8); }
-void THexEdit::resetInColumns() { setInColumns(1); }
-void THexEdit::resetOfsetColor() { setOfsetColor(lcl::toQColor(defaultOfsetColor)); }
-void THexEdit::resetNumColor() { setNumColor(lcl::toQColor(defaultNumColor)); }
-void THexEdit::resetTextColor() { setTextColor(lcl::toQColor(defaultTextColor)); }
-void THexEdit::resetCursorIColor() { setCursorIColor(lcl::toQColor(defaultCursorIColor)); }
-void THexEdit::resetCursorOColor() { setCursorOColor(lcl::toQColor(defaultCursorOColor)); }
-void THexEdit::resetSelectBkCol() { setSelectBkCol(lcl::toQColor(defaultSelectBkCol)); }
-void THexEdit::resetSelectTextCol() { setSelectTextCol(lcl::toQColor(defaultSelectTextCol)); }
-void THexEdit::resetNullChar() { setNullChar(QLatin1Char('.')); }
-void THexEdit::resetAutoClear() { setAutoClear(true); }
+void THexEdit::resetColor()
+{
+    setColor(lcl::toQColor(lcl::clWhite));
+}
+void THexEdit::resetText()
+{
+    setText(QByteArray());
+}
+void THexEdit::resetColumns()
+{
+    setColumns(8);
+}
+void THexEdit::resetInColumns()
+{
+    setInColumns(1);
+}
+void THexEdit::resetOfsetColor()
+{
+    setOfsetColor(lcl::toQColor(defaultOfsetColor));
+}
+void THexEdit::resetNumColor()
+{
+    setNumColor(lcl::toQColor(defaultNumColor));
+}
+void THexEdit::resetTextColor()
+{
+    setTextColor(lcl::toQColor(defaultTextColor));
+}
+void THexEdit::resetCursorIColor()
+{
+    setCursorIColor(lcl::toQColor(defaultCursorIColor));
+}
+void THexEdit::resetCursorOColor()
+{
+    setCursorOColor(lcl::toQColor(defaultCursorOColor));
+}
+void THexEdit::resetSelectBkCol()
+{
+    setSelectBkCol(lcl::toQColor(defaultSelectBkCol));
+}
+void THexEdit::resetSelectTextCol()
+{
+    setSelectTextCol(lcl::toQColor(defaultSelectTextCol));
+}
+void THexEdit::resetNullChar()
+{
+    setNullChar(QLatin1Char('.'));
+}
+void THexEdit::resetAutoClear()
+{
+    setAutoClear(true);
+}
 
 void THexEdit::setColor(const QColor &value)
 {
@@ -764,7 +803,8 @@ THexEdit::TVisibleRange THexEdit::VisibleRange() const
 
     // The shown rows that reach into the canvas (row i has its text top at (i - vPos) * rowH - q).
     range.FirstRow = vPos + std::max<int64_t>(floorDiv(int64_t(view.top()) + q, rowH) - 1, 0);
-    range.LastRow = std::min<int64_t>(vPos + range.ShownRows - 1, vPos + floorDiv(int64_t(view.bottom()) + q, rowH) + 1);
+    range.LastRow =
+        std::min<int64_t>(vPos + range.ShownRows - 1, vPos + floorDiv(int64_t(view.bottom()) + q, rowH) + 1);
     return range;
 }
 
@@ -951,8 +991,8 @@ void THexEdit::paintEvent(QPaintEvent *event)
     if (hasFocus()) {
         // The focus frame: a line of the highlight colour along the edges of the area the bars leave.
         const QRect area = rect().adjusted(0, 0, -VBarWidth(), -HBarHeight());
-        painter.setPen(QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine, Qt::SquareCap,
-                            Qt::MiterJoin));
+        painter.setPen(
+            QPen(palette().color(QPalette::Highlight), FocusFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
         const int inset = FocusFrameWidth / 2;
         painter.drawRect(area.adjusted(inset, inset, -inset - FocusFrameWidth % 2, -inset - FocusFrameWidth % 2));

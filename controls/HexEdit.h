@@ -208,7 +208,6 @@ protected:
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
 private:
-
     // Quantities of the layout.
     // At most MaxColumns * MaxInColumns. The cursor's position is 64-bit while a step computes it; once
     // placed it lies within 1 .. L + 1.

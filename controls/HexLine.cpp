@@ -4,16 +4,16 @@
 #include "controls/HexShared.h"
 #include "controls/LclColor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QAction>
-#include <QContextMenuEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -730,8 +730,7 @@ void THexLine::UpdateEdits()
         QString hex;
         QString shown;
         views(prefix, inserted, hex, shown);
-        for (const auto &[edit, text, unit] :
-             {std::tuple(FHexEdit, &hex, 3), std::tuple(FTextEdit, &shown, 1)}) {
+        for (const auto &[edit, text, unit] : {std::tuple(FHexEdit, &hex, 3), std::tuple(FTextEdit, &shown, 1)}) {
             edit->setMaxLength(std::max(int(unit * std::max(oldLength, newLength)), DefaultMaxLength));
             const int at = int(unit * prefix);
             if (text->size() > 4096) {

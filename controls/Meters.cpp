@@ -176,17 +176,19 @@ QSize TAnalogMeter::minimumSizeHint() const
     // The face's height for a radius of 2 TH by either formula of the geometry, and the meter's.
     const int64_t distance = std::max<int64_t>(FNumDistance, 0);
     const long double halfAngle = (long double)FAngle / 2.0L * std::numbers::pi_v<long double> / 180.0L;
-    const int64_t face = std::max((4 * (5 + distance + 3 * th + FBigTickHeight) + 4) / 5,
-                                  5 + distance + th + FBigTickHeight
-                                      + int64_t(std::ceil(2.0L * th * (1.0L - std::cos(halfAngle)))));
+    const int64_t face =
+        std::max((4 * (5 + distance + 3 * th + FBigTickHeight) + 4) / 5,
+                 5 + distance + th + FBigTickHeight + int64_t(std::ceil(2.0L * th * (1.0L - std::cos(halfAngle)))));
     const int64_t height = face + bevels + 1;
     // Wide enough for the numbers at both ends of the scale, centred on their anchors.
     const Geometry geometry = geometryFor(FBevelWidth + 1, FBevelWidth + 1 + face, th);
     const QLocale locale;
     const int64_t number = std::max(metrics.horizontalAdvance(meters::scaleNumber(FMin, FDigits, locale)),
                                     metrics.horizontalAdvance(meters::scaleNumber(FMax, FDigits, locale)));
-    const long double half = std::min<long double>((long double)FAngle / 2.0L, 90.0L) * std::numbers::pi_v<long double> / 180.0L;
-    const int64_t reach = int64_t(std::ceil(std::fabs((long double)(int64_t(geometry.radius) + FNumDistance) * std::sin(half))));
+    const long double half =
+        std::min<long double>((long double)FAngle / 2.0L, 90.0L) * std::numbers::pi_v<long double> / 180.0L;
+    const int64_t reach =
+        int64_t(std::ceil(std::fabs((long double)(int64_t(geometry.radius) + FNumDistance) * std::sin(half))));
     const int64_t width = std::max(height * 241 / 105, 2 * reach + number + bevels + 4);
     auto extent = [](int64_t value) { return int(std::clamp<int64_t>(value, 0, MaxExtent)); };
     // Never more than the largest minimum of the controls, so that a form of them stays within the
@@ -292,8 +294,8 @@ TAnalogMeter::Geometry TAnalogMeter::geometryFor(int64_t top, int64_t bottom, in
     const int64_t yEnd = int64_t(geometry.pivotY) - narrow(std::cos(half) * (long double)geometry.radius);
     if (bottom - 5 < yEnd && FAngle != 0) {
         geometry.radius = radius((long double)(bottom - top - 5 - distance - th - bigTick) / (1.0L - std::cos(half)));
-        geometry.pivotY = narrow((long double)(top + int64_t(geometry.radius) + distance + bigTick
-                                               + narrow((long double)th * std::sin(half))));
+        geometry.pivotY = narrow((long double)(top + int64_t(geometry.radius) + distance + bigTick +
+                                               narrow((long double)th * std::sin(half))));
     }
     return geometry;
 }
@@ -428,7 +430,8 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
             pen = shown(percent > int64_t(FPercent1) + FPercent2 ? FColor3 : FColor2);
         const bool big = i % FBigTicksDiv == 0;
         const double fraction = (double(i) - double(steps) * 0.5) / double(steps);
-        const long double theta = (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
+        const long double theta =
+            (long double)fraction * std::numbers::pi_v<long double> * (long double)FAngle / 180.0L;
         const int64_t length = big ? FBigTickHeight : FTickHeight;
         // The sine and cosine once for the tick's points (most of the work of a paint with many ticks).
         const Direction direction{std::sin(theta), std::cos(theta)};
@@ -439,8 +442,8 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
                 continue;
             // An anchor within the last box (a box holds its anchor's column) overlaps it whatever the
             // number's width: no text needs to be worked out for it.
-            if (lastPlaced.isValid() && anchor.x() >= lastPlaced.left() && anchor.x() <= lastPlaced.right()
-                && std::llabs(int64_t(anchor.y()) - (int64_t(lastPlaced.bottom()) + 1)) < textHeight)
+            if (lastPlaced.isValid() && anchor.x() >= lastPlaced.left() && anchor.x() <= lastPlaced.right() &&
+                std::llabs(int64_t(anchor.y()) - (int64_t(lastPlaced.bottom()) + 1)) < textHeight)
                 continue;
             const QString text = meters::scaleNumber(tickValue(i, steps), FDigits, locale);
             const int textWidth = metrics.horizontalAdvance(text);
@@ -454,8 +457,8 @@ void TAnalogMeter::DrawScale(QPainter &painter, bool drawNumbers, const QRect &c
         }
     }
 
-    textOut(painter, metrics, width() / 2 - metrics.horizontalAdvance(FCaption) / 2, FInnerBottom - metrics.height() - 11,
-            FCaption, background, textColour);
+    textOut(painter, metrics, width() / 2 - metrics.horizontalAdvance(FCaption) / 2,
+            FInnerBottom - metrics.height() - 11, FCaption, background, textColour);
 
     lineTo(painter, QPoint(width() / 2, FPivotY), scalePoint(int64_t(FRadius) + FBigTickHeight, needleRadians()),
            shown(FNeedleColor), FNeedleWidth, clip);

@@ -86,8 +86,7 @@ bool isLarge(const QRectF &rect)
 
 TArea::TArea(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void TArea::touch() const
 {
@@ -409,8 +408,8 @@ void TImageSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect r = rect();
     const bool highlighted = FMouseInside || hasFocus();
-    const QPixmap &picture = FSwitchState ? (highlighted ? FOnMouseImage : FOnImage)
-                                          : (highlighted ? FOffMouseImage : FOffImage);
+    const QPixmap &picture =
+        FSwitchState ? (highlighted ? FOnMouseImage : FOnImage) : (highlighted ? FOffMouseImage : FOffImage);
     if (!picture.isNull()) {
         if (isEnabled()) {
             painter.drawPixmap(r, picture);
@@ -524,8 +523,8 @@ void TAniSwitch::setOrientation(TUDOrientation value)
 {
     if (value != udHorizontal && value != udVertical)
         return;
-    const bool shapeFollows = (FOrientation == udHorizontal && width() > height())
-                              || (FOrientation == udVertical && width() < height());
+    const bool shapeFollows =
+        (FOrientation == udHorizontal && width() > height()) || (FOrientation == udVertical && width() < height());
     if (value != FOrientation && shapeFollows) {
         FOrientationSwapping = true;
         resize(height(), width());
@@ -1023,9 +1022,9 @@ PushPullFigure TPushPullSwitch::figure() const
         return channel((bottom * (n - p) / n) / 2 + (top * (n + p) / n) / 2);
     };
     figure.upperColor = QColor(upper(FTopColor.red()), upper(FTopColor.green()), upper(FTopColor.blue()));
-    figure.lowerColor = QColor(lower(FTopColor.red(), FBottomColor.red()),
-                               lower(FTopColor.green(), FBottomColor.green()),
-                               lower(FTopColor.blue(), FBottomColor.blue()));
+    figure.lowerColor =
+        QColor(lower(FTopColor.red(), FBottomColor.red()), lower(FTopColor.green(), FBottomColor.green()),
+               lower(FTopColor.blue(), FBottomColor.blue()));
 
     // Tilt of the two halves. A half with no room (radius 0) does not tilt.
     const int64_t rb = h / 2 - btw - bw;
@@ -1058,18 +1057,18 @@ PushPullFigure TPushPullSwitch::figure() const
             std::tie(x1, x2) = std::make_pair(w - x2, w - x1);
         const int64_t y1 = bw / 2;
         const int64_t y2 = h - bw / 2;
-        figure.boardRect = vertical ? CornerBox{int(x1), int(y1), int(x2), int(y2)}
-                                    : CornerBox{int(y1), int(x1), int(y2), int(x2)};
+        figure.boardRect =
+            vertical ? CornerBox{int(x1), int(y1), int(x2), int(y2)} : CornerBox{int(y1), int(x1), int(y2), int(x2)};
     }
 
-    figure.side = QPolygon({point(w - bw, bw), point(w - bw, h - bw), point(xb, cy + hb), point(base, cy),
-                            point(xt, cy - ht)});
+    figure.side =
+        QPolygon({point(w - bw, bw), point(w - bw, h - bw), point(xb, cy + hb), point(base, cy), point(xt, cy - ht)});
     figure.lowerFace = QPolygon({point(plh, cy), point(base, cy), point(xb, cy + hb), point(plh - eb, cy + hb)});
     figure.upperFace = QPolygon({point(plh, cy), point(base, cy), point(xt, cy - ht), point(plh - et, cy - ht)});
-    figure.topSide = QPolygon({point(bw + plh + puh, bw), point(w - bw, bw), point(xt, cy - ht),
-                               point(plh - et, cy - ht)});
-    figure.bottomSide = QPolygon({point(bw + plh + puh, h - bw), point(w - bw, h - bw), point(xb, cy + hb),
-                                  point(plh - eb, cy + hb)});
+    figure.topSide =
+        QPolygon({point(bw + plh + puh, bw), point(w - bw, bw), point(xt, cy - ht), point(plh - et, cy - ht)});
+    figure.bottomSide =
+        QPolygon({point(bw + plh + puh, h - bw), point(w - bw, h - bw), point(xb, cy + hb), point(plh - eb, cy + hb)});
     return figure;
 }
 
@@ -1089,8 +1088,10 @@ void TPushPullSwitch::paintEvent(QPaintEvent *)
 
     painter.setPen(Qt::NoPen);
     const std::pair<const QPolygon *, QColor> polygons[] = {
-        {&shapes.side, FSideColor},       {&shapes.lowerFace, shapes.lowerColor},
-        {&shapes.upperFace, shapes.upperColor}, {&shapes.topSide, FTopSideColor},
+        {&shapes.side, FSideColor},
+        {&shapes.lowerFace, shapes.lowerColor},
+        {&shapes.upperFace, shapes.upperColor},
+        {&shapes.topSide, FTopSideColor},
         {&shapes.bottomSide, FBottomSideColor},
     };
     for (const auto &[polygon, colour] : polygons) {

@@ -304,14 +304,14 @@ private:
 // The shapes of a lever switch for its current size, sizes and position, in drawing order.
 struct LeverFigure
 {
-    bool ring = false;    // the plate is ringed in the Screw colour (ScrewSize > 0)
+    bool ring = false; // the plate is ringed in the Screw colour (ScrewSize > 0)
     int ringWidth = 0;
-    CornerBox plate;      // ellipse
-    CornerBox slot;       // ellipse
-    CornerBox stem;       // rounded rectangle
+    CornerBox plate; // ellipse
+    CornerBox slot;  // ellipse
+    CornerBox stem;  // rounded rectangle
     int stemRadiusX = 0;
     int stemRadiusY = 0;
-    CornerBox knob;       // ellipse
+    CornerBox knob; // ellipse
 };
 
 // A toggle lever in a round front plate. State False points down (vertical) or right (horizontal).
@@ -390,14 +390,14 @@ private:
 // The shapes of a push-pull switch for its current size, sizes and position, in drawing order.
 struct PushPullFigure
 {
-    bool board = false;   // the board's frame is drawn (BoardWidth != 0)
+    bool board = false; // the board's frame is drawn (BoardWidth != 0)
     int boardPenWidth = 0;
     CornerBox boardRect;
-    QPolygon side;        // SideColor
-    QPolygon lowerFace;   // lowerColor
-    QPolygon upperFace;   // upperColor
-    QPolygon topSide;     // TopSideColor
-    QPolygon bottomSide;  // BottomSideColor
+    QPolygon side;       // SideColor
+    QPolygon lowerFace;  // lowerColor
+    QPolygon upperFace;  // upperColor
+    QPolygon topSide;    // TopSideColor
+    QPolygon bottomSide; // BottomSideColor
     QColor upperColor;
     QColor lowerColor;
 };

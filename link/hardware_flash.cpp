@@ -50,7 +50,8 @@ bool stopRequested()
 // silence, an answer in pieces).
 bool waitForFlashAnswer(uint32_t code, uint32_t timeoutMs, TPOLE &answer)
 {
-    return waitFor(timeoutMs, [code](const TPOLE &frame) { return isAnswerWithCode(frame, code); }, &answer);
+    return waitFor(
+        timeoutMs, [code](const TPOLE &frame) { return isAnswerWithCode(frame, code); }, &answer);
 }
 
 // A read answer is the block's only when it carries the whole block: the block's address, and a length that
@@ -135,8 +136,7 @@ int32_t FLASH_WRITE(int32_t busAddress, int32_t size, int32_t start, int32_t pro
     for (int32_t k = 0; k <= lastBlock; ++k) {
         const int32_t count = std::min(blockSize, size - k * blockSize);
         TPOLE packet{};
-        flashRequest(packet, busAddress, protocol::PcAddress, 0, FlashWriteCode, start + k * blockSize,
-                     uint8_t(count));
+        flashRequest(packet, busAddress, protocol::PcAddress, 0, FlashWriteCode, start + k * blockSize, uint8_t(count));
         std::memcpy(packet.data() + 13, bytes + k * blockSize, size_t(count));
         PREPARESTDPAKET(packet.data(), 0, count + 10);
         TPOLE answer{};

@@ -391,8 +391,7 @@ bool hardware_internal::waitFor(uint32_t timeoutMs, const FrameTest &accept, TPO
     int64_t limit = timeoutMs;
     TPOLE frame{};
     // A line that has hung up brings nothing more: the wait ends at once.
-    while (!LINELOST() && !stoppedLink && !lookForStop() && elapsedMs(start) < limit &&
-           elapsedMs(begun) < longest) {
+    while (!LINELOST() && !stoppedLink && !lookForStop() && elapsedMs(start) < limit && elapsedMs(begun) < longest) {
         frame.fill(0); // bytes a short frame does not carry never come from an earlier one
         const int32_t result = readMessageWithin(frame, MESSAGE_TIMEOUT_MS, true);
         if (result == 5 && accept(frame)) {

@@ -280,7 +280,8 @@ TChipCancel cancelWithin(int32_t address, int32_t code, int32_t sends, TPOLE *an
             if (contentOf(frame) == ack)
                 acknowledged = true;
             else if (frame[0] == protocol::BusyType) // the reader asks for more time, which the budget may give
-                ackWaitEnd = std::min(deadline, std::max(ackWaitEnd, Clock::now() + std::chrono::milliseconds(frame[5])));
+                ackWaitEnd =
+                    std::min(deadline, std::max(ackWaitEnd, Clock::now() + std::chrono::milliseconds(frame[5])));
             else
                 take(frame);
             return acknowledged || done();

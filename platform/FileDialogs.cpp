@@ -43,8 +43,7 @@ std::optional<QString> runRealDialog(const FileDialog &request, QWidget *parent)
 FileDialog::FileDialog(Kind kind, QObject *owner)
     : QObject(owner)
     , FKind(kind)
-{
-}
+{}
 
 bool FileDialog::Execute(QWidget *parent)
 {
@@ -60,7 +59,8 @@ QString FileDialog::qtFilter(const QString &filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+        entries << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')');
     return entries.join(QStringLiteral(";;"));
 }
 

@@ -52,8 +52,7 @@ QString unquoted(const QString &value)
 
 TIniFile::TIniFile(const QString &fileName, qint64 maxBytes)
     : TIniFile(fileName, maxBytes, false)
-{
-}
+{}
 
 TIniFile::TIniFile(const QString &fileName, qint64 maxBytes, bool mustExist)
     : fileName(fileName)
@@ -114,7 +113,8 @@ void TIniFile::parse(const QByteArray &raw)
             firstLineEnd = bytes.end;
         // Each line by itself; U+FEFF where a line begins is a character of the line, as it was when the
         // whole text was read at once (the file's own mark is gone already).
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString line = trimmed(decoder.decode(bytes.bytes));
         charactersReplaced = charactersReplaced || decoder.hasError();
         Line kept{QString(), line, false, true, bytes.bytes, bytes.end};

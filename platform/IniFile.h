@@ -95,7 +95,7 @@ private:
         QString name;
         Line header; // the "[name]" line; none for the lines before the first section
         std::vector<Line> lines;
-        std::vector<Line> gap; // the empty lines after the section's last line that is not empty
+        std::vector<Line> gap;       // the empty lines after the section's last line that is not empty
         QHash<QString, size_t> keys; // the first line of each key, by its name folded to upper case
         bool fromFile = false;
         void addLine(Line line);
@@ -112,7 +112,7 @@ private:
     bool byteOrderMark = false;
     bool ownerOnly = false;
     bool charactersReplaced = false;
-    QByteArray newLineEnd; // what a line the program adds ends with
+    QByteArray newLineEnd;                                 // what a line the program adds ends with
     Section preamble{QString(), Line(), {}, {}, {}, true}; // the lines before the first section
     std::vector<Section> sections;
     QHash<QString, size_t> sectionIndex; // the first section of each name, folded to upper case

@@ -19,11 +19,16 @@ MessageBoxHandler &currentHandler()
 QMessageBox::Icon iconFor(MsgDlgType type)
 {
     switch (type) {
-    case MsgDlgType::Warning: return QMessageBox::Warning;
-    case MsgDlgType::Error: return QMessageBox::Critical;
-    case MsgDlgType::Information: return QMessageBox::Information;
-    case MsgDlgType::Confirmation: return QMessageBox::Question;
-    case MsgDlgType::Custom: break;
+    case MsgDlgType::Warning:
+        return QMessageBox::Warning;
+    case MsgDlgType::Error:
+        return QMessageBox::Critical;
+    case MsgDlgType::Information:
+        return QMessageBox::Information;
+    case MsgDlgType::Confirmation:
+        return QMessageBox::Question;
+    case MsgDlgType::Custom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -84,11 +89,16 @@ ModalResult showRealBox(const MessageBoxRequest &request)
 QString defaultCaption(MsgDlgType type)
 {
     switch (type) {
-    case MsgDlgType::Warning: return QStringLiteral("Varování");
-    case MsgDlgType::Error: return QStringLiteral("Chyba");
-    case MsgDlgType::Information: return QStringLiteral("Informace");
-    case MsgDlgType::Confirmation: return QStringLiteral("Potvrzení");
-    case MsgDlgType::Custom: break;
+    case MsgDlgType::Warning:
+        return QStringLiteral("Varování");
+    case MsgDlgType::Error:
+        return QStringLiteral("Chyba");
+    case MsgDlgType::Information:
+        return QStringLiteral("Informace");
+    case MsgDlgType::Confirmation:
+        return QStringLiteral("Potvrzení");
+    case MsgDlgType::Custom:
+        break;
     }
     return QApplication::applicationName();
 }

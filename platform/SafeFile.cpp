@@ -41,14 +41,13 @@ EFileError::EFileError(const QString &fileName, const QString &reason)
     : std::runtime_error(QStringLiteral("%1: %2").arg(fileName, reason).toStdString())
     , FFileName(fileName)
     , FReason(reason)
-{
-}
+{}
 
 namespace {
 
 QString sizeText(qint64 bytes)
 {
-    return QStringLiteral("%1 %2").arg(bytes).arg(bytes == 1 ? QStringLiteral("bajt")
+    return QStringLiteral("%1 %2").arg(bytes).arg(bytes == 1                 ? QStringLiteral("bajt")
                                                   : bytes >= 2 && bytes <= 4 ? QStringLiteral("bajty")
                                                                              : QStringLiteral("bajtů"));
 }
@@ -56,12 +55,13 @@ QString sizeText(qint64 bytes)
 } // namespace
 
 EFileTooLarge::EFileTooLarge(const QString &fileName, qint64 size, qint64 limit)
-    : EFileError(fileName, size >= 0 ? QStringLiteral("Soubor je příliš velký (%1, nejvýše %2)").arg(sizeText(size), sizeText(limit))
-                                     : QStringLiteral("Soubor je příliš velký (více než %1)").arg(sizeText(limit)))
+    : EFileError(fileName,
+                 size >= 0
+                     ? QStringLiteral("Soubor je příliš velký (%1, nejvýše %2)").arg(sizeText(size), sizeText(limit))
+                     : QStringLiteral("Soubor je příliš velký (více než %1)").arg(sizeText(limit)))
     , FSize(size)
     , FLimit(limit)
-{
-}
+{}
 
 namespace {
 
@@ -154,7 +154,8 @@ QString randomSuffix()
 // alone, so that it cannot be deleted.
 void removeLeftoverTemporaries(const QString &folderName)
 {
-    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
+    const QRegularExpression leftover(QStringLiteral("^") +
+                                      QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
                                       QStringLiteral("[A-Za-z0-9]{6}$"));
     const QDir folder(folderName);
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
@@ -188,7 +189,8 @@ bool noWriteBits(const struct stat &info)
 // regular, the user's own and unlocked, are ever removed: they are this program's abandoned temporaries.
 void removeLeftoverTemporaries(const QString &folderName)
 {
-    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
+    const QRegularExpression leftover(QStringLiteral("^") +
+                                      QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
                                       QStringLiteral("[A-Za-z0-9]{6}$"));
     const QDir folder(folderName);
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
@@ -294,8 +296,8 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &data, bool ow
         temporary = QDir::toNativeSeparators(folder + QLatin1Char('/') + QString::fromLatin1(SaveTemporaryPrefix) +
                                              randomSuffix())
                         .toStdWString();
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
         if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || tries >= 100))
             fail(fileName, SystemErrorText(int(GetLastError())));
     }
@@ -638,51 +640,86 @@ QStringList TextLines(const QString &text)
 QString SystemErrorText(int error)
 {
     switch (DWORD(error)) {
-    case ERROR_FILE_NOT_FOUND: return QStringLiteral("Soubor neexistuje");
-    case ERROR_PATH_NOT_FOUND: return QStringLiteral("Složka neexistuje");
-    case ERROR_ACCESS_DENIED: return QStringLiteral("Přístup byl odepřen");
-    case ERROR_SHARING_VIOLATION: return QStringLiteral("Soubor používá jiný program");
-    case ERROR_LOCK_VIOLATION: return QStringLiteral("Část souboru zamkl jiný program");
+    case ERROR_FILE_NOT_FOUND:
+        return QStringLiteral("Soubor neexistuje");
+    case ERROR_PATH_NOT_FOUND:
+        return QStringLiteral("Složka neexistuje");
+    case ERROR_ACCESS_DENIED:
+        return QStringLiteral("Přístup byl odepřen");
+    case ERROR_SHARING_VIOLATION:
+        return QStringLiteral("Soubor používá jiný program");
+    case ERROR_LOCK_VIOLATION:
+        return QStringLiteral("Část souboru zamkl jiný program");
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL: return QStringLiteral("Na disku není volné místo");
-    case ERROR_WRITE_PROTECT: return QStringLiteral("Disk je chráněn proti zápisu");
-    case ERROR_NOT_READY: return QStringLiteral("Zařízení není připraveno");
-    case ERROR_INVALID_NAME: return QStringLiteral("Název souboru není platný");
-    case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("Název souboru je příliš dlouhý");
+    case ERROR_DISK_FULL:
+        return QStringLiteral("Na disku není volné místo");
+    case ERROR_WRITE_PROTECT:
+        return QStringLiteral("Disk je chráněn proti zápisu");
+    case ERROR_NOT_READY:
+        return QStringLiteral("Zařízení není připraveno");
+    case ERROR_INVALID_NAME:
+        return QStringLiteral("Název souboru není platný");
+    case ERROR_FILENAME_EXCED_RANGE:
+        return QStringLiteral("Název souboru je příliš dlouhý");
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return QStringLiteral("Soubor již existuje");
-    case ERROR_DIRECTORY: return QStringLiteral("Název složky není platný");
-    case ERROR_CANT_RESOLVE_FILENAME: return QStringLiteral("Příliš mnoho úrovní symbolických odkazů");
-    case ERROR_TOO_MANY_OPEN_FILES: return QStringLiteral("Příliš mnoho otevřených souborů");
-    default: return qt_error_string(error);
+    case ERROR_ALREADY_EXISTS:
+        return QStringLiteral("Soubor již existuje");
+    case ERROR_DIRECTORY:
+        return QStringLiteral("Název složky není platný");
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return QStringLiteral("Příliš mnoho úrovní symbolických odkazů");
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return QStringLiteral("Příliš mnoho otevřených souborů");
+    default:
+        return qt_error_string(error);
     }
 }
 #else
 QString SystemErrorText(int error)
 {
     switch (error) {
-    case ENOENT: return QStringLiteral("Soubor nebo složka neexistuje");
-    case EACCES: return QStringLiteral("Přístup byl odepřen");
-    case EPERM: return QStringLiteral("Operace není povolena");
-    case ENOSPC: return QStringLiteral("Na zařízení není volné místo");
-    case EDQUOT: return QStringLiteral("Byla překročena disková kvóta");
-    case EROFS: return QStringLiteral("Systém souborů je jen pro čtení");
-    case EISDIR: return QStringLiteral("Je to složka");
-    case ENOTDIR: return QStringLiteral("Část cesty není složka");
-    case EEXIST: return QStringLiteral("Soubor již existuje");
-    case EIO: return QStringLiteral("Chyba vstupu nebo výstupu");
-    case ENAMETOOLONG: return QStringLiteral("Název souboru je příliš dlouhý");
-    case ELOOP: return QStringLiteral("Příliš mnoho úrovní symbolických odkazů");
+    case ENOENT:
+        return QStringLiteral("Soubor nebo složka neexistuje");
+    case EACCES:
+        return QStringLiteral("Přístup byl odepřen");
+    case EPERM:
+        return QStringLiteral("Operace není povolena");
+    case ENOSPC:
+        return QStringLiteral("Na zařízení není volné místo");
+    case EDQUOT:
+        return QStringLiteral("Byla překročena disková kvóta");
+    case EROFS:
+        return QStringLiteral("Systém souborů je jen pro čtení");
+    case EISDIR:
+        return QStringLiteral("Je to složka");
+    case ENOTDIR:
+        return QStringLiteral("Část cesty není složka");
+    case EEXIST:
+        return QStringLiteral("Soubor již existuje");
+    case EIO:
+        return QStringLiteral("Chyba vstupu nebo výstupu");
+    case ENAMETOOLONG:
+        return QStringLiteral("Název souboru je příliš dlouhý");
+    case ELOOP:
+        return QStringLiteral("Příliš mnoho úrovní symbolických odkazů");
     case EMFILE:
-    case ENFILE: return QStringLiteral("Příliš mnoho otevřených souborů");
-    case EBUSY: return QStringLiteral("Zařízení nebo prostředek je zaneprázdněn");
-    case ETXTBSY: return QStringLiteral("Soubor je používán");
-    case EFBIG: return QStringLiteral("Soubor je příliš velký");
+    case ENFILE:
+        return QStringLiteral("Příliš mnoho otevřených souborů");
+    case EBUSY:
+        return QStringLiteral("Zařízení nebo prostředek je zaneprázdněn");
+    case ETXTBSY:
+        return QStringLiteral("Soubor je používán");
+    case EFBIG:
+        return QStringLiteral("Soubor je příliš velký");
     case ENXIO:
-    case ENODEV: return QStringLiteral("Zařízení neexistuje");
-    case EXDEV: return QStringLiteral("Soubor nelze přesunout na jiný systém souborů");
-    case EINVAL: return QStringLiteral("Neplatný argument");
-    default: return QString::fromLocal8Bit(std::strerror(error));
+    case ENODEV:
+        return QStringLiteral("Zařízení neexistuje");
+    case EXDEV:
+        return QStringLiteral("Soubor nelze přesunout na jiný systém souborů");
+    case EINVAL:
+        return QStringLiteral("Neplatný argument");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
     }
 }
 #endif

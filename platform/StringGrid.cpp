@@ -27,8 +27,8 @@ public:
 
         QStyleOptionButton box;
         box.state = QStyle::State_Enabled;
-        box.state |= index.data().toString() == QLatin1String(StringGrid::CheckedValue) ? QStyle::State_On
-                                                                                       : QStyle::State_Off;
+        box.state |=
+            index.data().toString() == QLatin1String(StringGrid::CheckedValue) ? QStyle::State_On : QStyle::State_Off;
         const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, widget);
         box.rect = QRect(QPoint(0, 0), indicator.size());
         box.rect.moveCenter(option.rect.center());

@@ -482,10 +482,10 @@ ReaderSim::Flash ReaderSim::factoryFlash()
     image[260] = 30;   // relay time 3.0 s, in tenths, little-endian
     for (size_t k = 0; k < 8; ++k)
         image[273 + k] = uint8_t(k + 1); // byte order 1,2,...,8: as read
-    image[320] = 1;    // DESFire application 1 (big-endian, 318..320)
-    image[321] = 1;    // DESFire file 1
-    image[322] = 0x0A; // authentication "Základní"
-    image[323] = 1;    // key type DES
+    image[320] = 1;                      // DESFire application 1 (big-endian, 318..320)
+    image[321] = 1;                      // DESFire file 1
+    image[322] = 0x0A;                   // authentication "Základní"
+    image[323] = 1;                      // key type DES
     for (size_t k = 0; k < 3; ++k)
         image[458 + k] = uint8_t(k + 1); // LED order 1,2,3: unchanged
     return image;
@@ -602,8 +602,10 @@ std::vector<ReaderSim::Frame> ReaderSim::runPendingChipCommand()
         const bool enciphered = grantedLevel_ == EncipheredLevel;
         if (enciphered)
             encryptHkx(codeTable(), loginKey_.data(), id.data(), 8, 16, 48);
-        Frame payload = {0, 22, ChipAnswer, ChipIdentify, 0, uint8_t(enciphered ? EncipheredLevel : 0), chip_->type,
-                         uint8_t(length)};
+        Frame payload = {0,           22,
+                         ChipAnswer,  ChipIdentify,
+                         0,           uint8_t(enciphered ? EncipheredLevel : 0),
+                         chip_->type, uint8_t(length)};
         payload.resize(payload.size() + id.size());
         std::copy(id.begin(), id.end(), payload.begin() + 8);
         lastChip_ = chip_;

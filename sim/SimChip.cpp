@@ -113,7 +113,7 @@ SimChipAnswer runDesfire(SimChip &chip, uint8_t code, const SimChipData &data)
             return status(opened);
         chip.applications.clear();
         return status(OK);
-    case ChipChangeCardKey: // byte 5 the new key's type, byte 6 the number of the key changed
+    case ChipChangeCardKey:       // byte 5 the new key's type, byte 6 the number of the key changed
     case ChipChangeCardKeySimple: // the same, as the one-click flow asks for it
         if (const uint8_t opened = openCard(chip, parameters, openingKey); opened != OK)
             return status(opened);

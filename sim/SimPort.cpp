@@ -47,9 +47,10 @@ bool identifyAndEnterConfiguration()
 int32_t logIn(const std::string &password)
 {
     std::random_device random;
-    return logInToReader(UART_DEVID, password, [&random](uint8_t *data, size_t count) {
-               for (size_t k = 0; k < count; ++k)
-                   data[k] = uint8_t(random());
-           })
+    return logInToReader(UART_DEVID, password,
+                         [&random](uint8_t *data, size_t count) {
+                             for (size_t k = 0; k < count; ++k)
+                                 data[k] = uint8_t(random());
+                         })
         .level;
 }

@@ -5,9 +5,9 @@
 
 #include "app/chips/ChipOutcome.h"
 #include "app/chips/KardimoPN512ChipCodes.h"
-#include "app/windows/KardimoPN512Unit.h"
 #include "app/reader/ReaderOperation.h"
 #include "app/reader/Timings.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/KardimoPN512Defs.h"
@@ -272,8 +272,8 @@ void TSeznamCipuForm::SaveBtnClick()
     data += QStringLiteral("[Seznam karet]").toUtf8() + LineEnd;
     data += QStringLiteral("Typ;ID;Jméno majitele").toUtf8() + LineEnd;
     for (int row = 1; row < grid->RowCount(); ++row) {
-        data += (exportField(grid->Cells(TypeColumn, row)) + QLatin1Char(';') + exportField(grid->Cells(IdColumn, row)) +
-                 QLatin1Char(';') + exportField(grid->Cells(NameColumn, row)))
+        data += (exportField(grid->Cells(TypeColumn, row)) + QLatin1Char(';') +
+                 exportField(grid->Cells(IdColumn, row)) + QLatin1Char(';') + exportField(grid->Cells(NameColumn, row)))
                     .toUtf8() +
                 LineEnd;
     }
@@ -312,7 +312,8 @@ void TSeznamCipuForm::PridavatBtnClick()
         return;
     // The load below is enciphered exactly when this login granted enciphered transfers.
     main->UrovenPristupu = level;
-    if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(), int32_t(main->ParametryCipu.size())) ||
+    if (!main->LOADDEVICEDATA(uint32_t(address), 2, 0, main->ParametryCipu.data(),
+                              int32_t(main->ParametryCipu.size())) ||
         stopped())
         return;
     TPOLE frame{};

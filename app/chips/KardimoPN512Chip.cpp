@@ -10,8 +10,8 @@
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
-#include "app/windows/ProgressUnit.h"
 #include "app/reader/ReaderOperation.h"
+#include "app/windows/ProgressUnit.h"
 #include "app/windows/VyberDnuUnit.h"
 
 #include "link/KardimoPN512Defs.h"

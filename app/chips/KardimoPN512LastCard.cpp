@@ -1,8 +1,8 @@
 // The reader's report of the last chip put on it: asked for by the button "Poslední ID čipu" and, without
 // any message, by the chip list and the card wizard (TSeznamCipuForm::ZISKEJIDCIPU).
-#include "app/windows/KardimoPN512Unit.h"
-#include "app/reader/ReaderOperation.h"
 #include "app/chiplist/SeznamCipuUnit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include "ui_KardimoPN512Unit.h"
 

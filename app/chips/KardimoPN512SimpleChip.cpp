@@ -12,9 +12,9 @@
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
-#include "app/windows/ProgressUnit.h"
-#include "app/reader/ReaderOperation.h"
 #include "app/chiplist/SeznamCipuUnit.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/windows/ProgressUnit.h"
 
 #include "controls/LclColor.h"
 #include "link/KardimoPN512Defs.h"
@@ -425,8 +425,7 @@ void TKardimoPN512Form::simpleChipCardKeyChanged()
         if (ChipCommand.arm(int32_t(address), ChipCreateRecord, chipoutcome::verifyChipButton()))
             break;
         WFCDONE(MsgDlgType::Custom, QString());
-        if (!askToRepeat(
-                ChipCommand.notArmed(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?"))))
+        if (!askToRepeat(ChipCommand.notArmed(QStringLiteral("Nepotvrzen příkaz pro vytvoření záznamu. Opakovat?"))))
             return;
         resumeChain();
     }

@@ -86,12 +86,12 @@ void TKardimoPN512Form::ZmenitButtonClick()
         SHOWFOCUS(ui->DefaultLEDCB);
         return;
     }
-    if (!TEDIT2INTEGER(ui->sndAutoOpenEdit, 0, 255, QStringLiteral("Zvuk auto otevření"), r.sndAutoOpen)
-        || !TEDIT2INTEGER(ui->sndOpenEdit, 0, 255, QStringLiteral("Zvuk otevření"), r.sndOpen)
-        || !TEDIT2INTEGER(ui->sndDeniedEdit, 0, 255, QStringLiteral("Zvuk zamítnutí"), r.sndDenied)
-        || !TEDIT2INTEGER(ui->HlasitostEdit, 0, 255, QStringLiteral("Hlasitost"), r.Hlasitost)
-        || !TEDIT2INTEGER0X(ui->AutoBeepEdit, 0, 255, 2, QStringLiteral("Automatické pípnutí"), r.AutoBeep)
-        || !USPORADANIRES(ui->ZmenaLEDEdit, QStringLiteral("Změna LED"), r.ZmenaLED.data(), 3))
+    if (!TEDIT2INTEGER(ui->sndAutoOpenEdit, 0, 255, QStringLiteral("Zvuk auto otevření"), r.sndAutoOpen) ||
+        !TEDIT2INTEGER(ui->sndOpenEdit, 0, 255, QStringLiteral("Zvuk otevření"), r.sndOpen) ||
+        !TEDIT2INTEGER(ui->sndDeniedEdit, 0, 255, QStringLiteral("Zvuk zamítnutí"), r.sndDenied) ||
+        !TEDIT2INTEGER(ui->HlasitostEdit, 0, 255, QStringLiteral("Hlasitost"), r.Hlasitost) ||
+        !TEDIT2INTEGER0X(ui->AutoBeepEdit, 0, 255, 2, QStringLiteral("Automatické pípnutí"), r.AutoBeep) ||
+        !USPORADANIRES(ui->ZmenaLEDEdit, QStringLiteral("Změna LED"), r.ZmenaLED.data(), 3))
         return;
     // Item 16 ("Neznámý") stands for no code: the field keeps its zero.
     if (!readCode(ui->NahradaCB, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 32, 33, 34, 35, 64, 65}, false, r.Nahrada)) {
@@ -99,9 +99,9 @@ void TKardimoPN512Form::ZmenitButtonClick()
         SHOWFOCUS(ui->NahradaCB);
         return;
     }
-    if (!TEDIT2INTEGER(ui->ZmenaDelkyEdit, 0, 32, QStringLiteral("Změna délky"), r.ZmenaDelky)
-        || !TCOMBOBOX2INTEGER(ui->SifrovaniCB, 0, 255, QStringLiteral("Šifrování komunikace"), r.Sifrovani)
-        || !TCOMBOBOX2INTEGER(ui->PristupZamkuCB, 0, 255, QStringLiteral("Přístup k zámku"), r.PristupZamku))
+    if (!TEDIT2INTEGER(ui->ZmenaDelkyEdit, 0, 32, QStringLiteral("Změna délky"), r.ZmenaDelky) ||
+        !TCOMBOBOX2INTEGER(ui->SifrovaniCB, 0, 255, QStringLiteral("Šifrování komunikace"), r.Sifrovani) ||
+        !TCOMBOBOX2INTEGER(ui->PristupZamkuCB, 0, 255, QStringLiteral("Přístup k zámku"), r.PristupZamku))
         return;
     if (!readCode(ui->ZpravaZJednotkyCB, {136, 150, 153}, false, r.ZpravaZJednotky)) {
         checkError("Chybně zadaný typ zprávy z jednotky (0-255)");
@@ -131,7 +131,8 @@ void TKardimoPN512Form::ZmenitButtonClick()
     }
 
     // One byte in the image.
-    if (!TEDIT2INTEGER(ui->SifrovaneOtevreniEdit, 0, 255, QStringLiteral("Cíl šifrovaného otevření"), r.SifrovaneOtevreni))
+    if (!TEDIT2INTEGER(ui->SifrovaneOtevreniEdit, 0, 255, QStringLiteral("Cíl šifrovaného otevření"),
+                       r.SifrovaneOtevreni))
         return;
 
     const struct
@@ -171,8 +172,8 @@ void TKardimoPN512Form::ZmenitButtonClick()
             return;
         r.ZarizeniPrikaz[size_t(k)] = uint8_t(value);
     }
-    if (!TEDIT2HEX(ui->OpenByteIDEdit, 0, 255, QStringLiteral("Byte ID pro otevření"), r.OpenByteID)
-        || !TEDIT2HEX(ui->OpenByteValueEdit, 0, 255, QStringLiteral("Byte parametr pro otevření"), r.OpenByteValue))
+    if (!TEDIT2HEX(ui->OpenByteIDEdit, 0, 255, QStringLiteral("Byte ID pro otevření"), r.OpenByteID) ||
+        !TEDIT2HEX(ui->OpenByteValueEdit, 0, 255, QStringLiteral("Byte parametr pro otevření"), r.OpenByteValue))
         return;
 
     r.Heslo = ShownHeslo.bytesFor(ui->HesloEdit->text());
@@ -185,9 +186,9 @@ void TKardimoPN512Form::ZmenitButtonClick()
         ui->HesloEdit->setText(QString::fromUtf8(r.Heslo));
     }
 
-    if (!TEDIT2INTEGER(ui->CardAddressEdit, 0, 255, QStringLiteral("Adresa"), r.CardAddress)
-        || !TEDIT2INTEGER(ui->DesfireAppIDEdit, 1, 0xFFFFFF, QStringLiteral("Aplikace"), r.DesfireAppID)
-        || !TEDIT2INTEGER(ui->DesfireFileNoEdit, 0, 255, QStringLiteral("Soubor"), r.DesfireFileNo))
+    if (!TEDIT2INTEGER(ui->CardAddressEdit, 0, 255, QStringLiteral("Adresa"), r.CardAddress) ||
+        !TEDIT2INTEGER(ui->DesfireAppIDEdit, 1, 0xFFFFFF, QStringLiteral("Aplikace"), r.DesfireAppID) ||
+        !TEDIT2INTEGER(ui->DesfireFileNoEdit, 0, 255, QStringLiteral("Soubor"), r.DesfireFileNo))
         return;
     if (!readCode(ui->AuthenticationSchemeCB, {10, 26, 170}, false, r.AuthenticationScheme)) {
         checkError("Chybně zadaný způsob ověření (0-255)");
@@ -197,11 +198,11 @@ void TKardimoPN512Form::ZmenitButtonClick()
     if (!TCOMBOBOX2INTEGER(ui->AuthenticationKeyCB, 0, 255, QStringLiteral("Typ klíče"), r.AuthenticationKey))
         return;
     r.AuthenticationKey += 1;
-    if (!TEDIT2INTEGER(ui->KeyNoEdit, 0, 255, QStringLiteral("Číslo klíče"), r.KeyNo)
-        || !TEDIT2INTEGER(ui->DelkaDatEdit, 0, 255, QStringLiteral("Délka dat"), r.DelkaDat)
-        || !TEDIT2INTEGER(ui->O_CisloEdit, 0, 65535, QStringLiteral("Číslo pro porovnávání"), r.O_Cislo)
-        || !GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Přístupový klíč"), r.CardKey.data(), false, 24)
-        || !GETMEMOHT(ui->PevnaCastMemo, ui->PevnaCastType, QStringLiteral("Pevná část"), r.PevnaCast.data(), false, 24))
+    if (!TEDIT2INTEGER(ui->KeyNoEdit, 0, 255, QStringLiteral("Číslo klíče"), r.KeyNo) ||
+        !TEDIT2INTEGER(ui->DelkaDatEdit, 0, 255, QStringLiteral("Délka dat"), r.DelkaDat) ||
+        !TEDIT2INTEGER(ui->O_CisloEdit, 0, 65535, QStringLiteral("Číslo pro porovnávání"), r.O_Cislo) ||
+        !GETMEMOHT(ui->CardKeyMemo, ui->CardKeyType, QStringLiteral("Přístupový klíč"), r.CardKey.data(), false, 24) ||
+        !GETMEMOHT(ui->PevnaCastMemo, ui->PevnaCastType, QStringLiteral("Pevná část"), r.PevnaCast.data(), false, 24))
         return;
 
     r.Povoleni.fill(0);
@@ -211,8 +212,9 @@ void TKardimoPN512Form::ZmenitButtonClick()
     }
 
     r.Priznaky.fill(0);
-    const QCheckBox *const flagBoxes[] = {ui->OdeslatIDCB, ui->OdeslatJmenoCB, ui->OverovatIDCB, ui->OdeslatIDNameCB,
-                                          ui->OvereniOteviraCB, ui->PovolitHavarieCB, ui->JednoduchyCipCB};
+    const QCheckBox *const flagBoxes[] = {ui->OdeslatIDCB,     ui->OdeslatJmenoCB,   ui->OverovatIDCB,
+                                          ui->OdeslatIDNameCB, ui->OvereniOteviraCB, ui->PovolitHavarieCB,
+                                          ui->JednoduchyCipCB};
     for (int bit = 0; bit < 7; ++bit) {
         if (flagBoxes[bit]->isChecked())
             r.Priznaky[0] |= uint8_t(1u << bit);

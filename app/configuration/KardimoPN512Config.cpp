@@ -70,7 +70,8 @@ void TKardimoPN512Form::LOADDATA(PKardimoPN512 record)
     LOADREALEDIT(ui->AutoBeepEdit, r.AutoBeep / 100.0, 2);
     ui->ZmenaDelkyEdit->setText(QString::number(r.ZmenaDelky));
     // Item 16 ("Neznámý") stands for no code and is never selected here.
-    loadCode(ui->NahradaCB, r.Nahrada, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 32, 33, 34, 35, 64, 65}, QString::number(r.Nahrada));
+    loadCode(ui->NahradaCB, r.Nahrada, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 32, 33, 34, 35, 64, 65},
+             QString::number(r.Nahrada));
     LOADCBNUM(ui->SifrovaniCB, r.Sifrovani);
     ui->SifrovaneOtevreniEdit->setText(QString::number(r.SifrovaneOtevreni));
     loadCode(ui->DefaultLEDCB, r.DefaultLED, {0, 1, 4, 16}, hex2(r.DefaultLED));
@@ -83,8 +84,8 @@ void TKardimoPN512Form::LOADDATA(PKardimoPN512 record)
         order << QString::number(value);
     ui->UsporadaniEdit->setText(order.join(QLatin1Char(',')));
 
-    QCheckBox *const flagBoxes[] = {ui->OdeslatIDCB, ui->OdeslatJmenoCB, ui->OverovatIDCB, ui->OdeslatIDNameCB,
-                                          ui->OvereniOteviraCB, ui->PovolitHavarieCB, ui->JednoduchyCipCB};
+    QCheckBox *const flagBoxes[] = {ui->OdeslatIDCB,      ui->OdeslatJmenoCB,   ui->OverovatIDCB,   ui->OdeslatIDNameCB,
+                                    ui->OvereniOteviraCB, ui->PovolitHavarieCB, ui->JednoduchyCipCB};
     for (int bit = 0; bit < 7; ++bit)
         flagBoxes[bit]->setChecked(r.Priznaky[0] >> bit & 1);
 
@@ -93,7 +94,8 @@ void TKardimoPN512Form::LOADDATA(PKardimoPN512 record)
     ui->CardAddressEdit->setText(QString::number(r.CardAddress));
     ui->DesfireAppIDEdit->setText(QString::number(r.DesfireAppID));
     ui->DesfireFileNoEdit->setText(QString::number(r.DesfireFileNo));
-    loadCode(ui->AuthenticationSchemeCB, r.AuthenticationScheme, {10, 26, 170}, QString::number(r.AuthenticationScheme));
+    loadCode(ui->AuthenticationSchemeCB, r.AuthenticationScheme, {10, 26, 170},
+             QString::number(r.AuthenticationScheme));
     LOADCBNUM(ui->AuthenticationKeyCB, r.AuthenticationKey - 1);
     ui->KeyNoEdit->setText(QString::number(r.KeyNo));
     ui->DelkaDatEdit->setText(QString::number(r.DelkaDat));

@@ -1,9 +1,9 @@
 // "Přečíst" and "Zapsat": the configuration image between the reader's FLASH and the window.
 #include "app/windows/KardimoPN512Unit.h"
 
-#include "app/windows/ProgressUnit.h"
-#include "app/reader/ReaderOperation.h"
 #include "app/configuration/TransferOutcome.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/windows/ProgressUnit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"

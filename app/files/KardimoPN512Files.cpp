@@ -75,7 +75,8 @@ const QString OutOfMemory = QStringLiteral("Pro soubor není dost paměti");
 
 void programmerWarning(const QString &text, const QObject *component)
 {
-    platform::MessageDlg(QStringLiteral("Chyba programátora"), text + QString::fromLatin1(component->metaObject()->className()),
+    platform::MessageDlg(QStringLiteral("Chyba programátora"),
+                         text + QString::fromLatin1(component->metaObject()->className()),
                          platform::MsgDlgType::Warning, platform::mbOK);
 }
 
@@ -87,10 +88,10 @@ bool isSkipped(const QObject *component)
 // Components that hold nothing to store.
 bool isSilent(const QObject *component)
 {
-    return qobject_cast<const QLabel *>(component) || qobject_cast<const QGroupBox *>(component)
-        || qobject_cast<const QPushButton *>(component) || qobject_cast<const QToolButton *>(component)
-        || qobject_cast<const platform::FileDialog *>(component) || qobject_cast<const QTabWidget *>(component)
-        || qobject_cast<const StringGrid *>(component);
+    return qobject_cast<const QLabel *>(component) || qobject_cast<const QGroupBox *>(component) ||
+           qobject_cast<const QPushButton *>(component) || qobject_cast<const QToolButton *>(component) ||
+           qobject_cast<const platform::FileDialog *>(component) || qobject_cast<const QTabWidget *>(component) ||
+           qobject_cast<const StringGrid *>(component);
 }
 
 // The key of line n (from 2) of a memo: the first line stands under the memo's own key.
@@ -212,8 +213,8 @@ void warnOfCutNames(const QString &fileName)
 // replacement, so the user is told.
 void warnOfReplacedCharacters(const QString &fileName)
 {
-    platform::MessageDlg(
-        QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny").arg(QDir::toNativeSeparators(fileName)),
+    platform::MessageDlg(QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny")
+                             .arg(QDir::toNativeSeparators(fileName)),
                          platform::MsgDlgType::Warning, platform::mbOK);
 }
 
@@ -264,7 +265,8 @@ void TKardimoPN512Form::LOADCOMPONENT(QObject *component, TIniFile &file, const 
             // The password and the description keep bytes that are no UTF-8 as they came, as when the
             // reader gave them (unless the field cut them).
             if (shown)
-                showBytes(edit, *shown, edit->text().size() < QString::fromUtf8(bytes).size() ? edit->text().toUtf8() : bytes);
+                showBytes(edit, *shown,
+                          edit->text().size() < QString::fromUtf8(bytes).size() ? edit->text().toUtf8() : bytes);
         }
     } else if (auto *combo = qobject_cast<QComboBox *>(component)) {
         if (!isSkipped(combo))
@@ -281,7 +283,8 @@ void TKardimoPN512Form::LOADCOMPONENT(QObject *component, TIniFile &file, const 
             memo->setPlainText(text);
         }
     } else if (auto *group = qobject_cast<RadioGroup *>(component)) {
-        const std::optional<int64_t> index = isSkipped(group) ? std::nullopt : groupIndex(file.ReadString(section, key, QString()));
+        const std::optional<int64_t> index =
+            isSkipped(group) ? std::nullopt : groupIndex(file.ReadString(section, key, QString()));
         // An index outside the items is refused (std::out_of_range), also one past 32 bits.
         if (index && (*index < INT32_MIN || *index > INT32_MAX))
             throw std::out_of_range("radio group index");
@@ -365,10 +368,10 @@ QString groupCaption(const Ui::TKardimoPN512Form *ui, const RadioGroup *group)
 // Whether the component is a control that a configuration file stores.
 bool isStored(const QObject *component)
 {
-    return (qobject_cast<const QLineEdit *>(component) || qobject_cast<const QComboBox *>(component)
-            || qobject_cast<const QCheckBox *>(component) || qobject_cast<const QPlainTextEdit *>(component)
-            || qobject_cast<const RadioGroup *>(component))
-        && !isSkipped(component);
+    return (qobject_cast<const QLineEdit *>(component) || qobject_cast<const QComboBox *>(component) ||
+            qobject_cast<const QCheckBox *>(component) || qobject_cast<const QPlainTextEdit *>(component) ||
+            qobject_cast<const RadioGroup *>(component)) &&
+           !isSkipped(component);
 }
 
 } // namespace
@@ -388,8 +391,8 @@ void TKardimoPN512Form::OpenButtonClick()
         // that holds no key of the window is no configuration (an empty, a binary or another program's file).
         bool holdsConfiguration = file.ValueExists(CodeTableSection, CodeTableKey);
         for (int n = 1; n < permissions->RowCount() && !holdsConfiguration; ++n)
-            holdsConfiguration = file.ValueExists(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n))
-                || file.ValueExists(permissionSection, QStringLiteral("BitPovoleni%1").arg(n));
+            holdsConfiguration = file.ValueExists(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n)) ||
+                                 file.ValueExists(permissionSection, QStringLiteral("BitPovoleni%1").arg(n));
         QString refused;
         forEachPageControl(ui->PageControl1, [&](QObject *component, const QString &section) {
             if (!isStored(component) || !file.ValueExists(section, component->objectName()))
@@ -437,7 +440,8 @@ void TKardimoPN512Form::OpenButtonClick()
         });
         bool namesCut = false;
         const auto nameOf = [&](int n, const QString &present) {
-            QString name = readValue(file.ReadString(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n), present));
+            QString name =
+                readValue(file.ReadString(permissionSection, QStringLiteral("JmenoPovoleni%1").arg(n), present));
             namesCut = cutPermissionName(name) || namesCut;
             return name;
         };
@@ -498,8 +502,9 @@ void TKardimoPN512Form::LoadSTBtnClick()
         const QByteArray data = ReadFileStart(fileName, qint64(CODETABLE.size()));
         // A short file is refused whole: the loaded table stays as it was.
         if (data.size() < qsizetype(CODETABLE.size())) {
-            reportFileError(CannotOpen, fileName,
-                            QStringLiteral("Soubor je kratší než %1 bajtů (má jich %2)").arg(CODETABLE.size()).arg(data.size()));
+            reportFileError(
+                CannotOpen, fileName,
+                QStringLiteral("Soubor je kratší než %1 bajtů (má jich %2)").arg(CODETABLE.size()).arg(data.size()));
             return;
         }
         std::copy_n(reinterpret_cast<const uint8_t *>(data.constData()), CODETABLE.size(), CODETABLE.begin());
@@ -515,7 +520,8 @@ void TKardimoPN512Form::SaveSTBtnClick()
         return;
     try {
         WriteFileReplacing(SaveDialog2->FileName,
-                           QByteArray(reinterpret_cast<const char *>(CODETABLE.data()), qsizetype(CODETABLE.size())), true);
+                           QByteArray(reinterpret_cast<const char *>(CODETABLE.data()), qsizetype(CODETABLE.size())),
+                           true);
     } catch (const EFileError &error) {
         reportFileError(QStringLiteral("Chyba při ukládání"), error);
     }
@@ -607,17 +613,15 @@ void TKardimoPN512Form::NastavOtevDnyBtnClick()
 
 void TKardimoPN512Form::HelpButtonClick()
 {
-    HELPSHOW(this, QStringLiteral("KardimoPN512/") + ui->PageControl1->tabText(ui->PageControl1->currentIndex())
-                       + QStringLiteral(".html"));
+    HELPSHOW(this, QStringLiteral("KardimoPN512/") + ui->PageControl1->tabText(ui->PageControl1->currentIndex()) +
+                       QStringLiteral(".html"));
 }
 
 void TKardimoPN512Form::HWIDButtonClick()
-{
-}
+{}
 
 void TKardimoPN512Form::ObnovitBtnClick()
-{
-}
+{}
 
 void TKardimoPN512Form::connectFileHandlers()
 {

@@ -1,9 +1,9 @@
 // Identifying the reader, the login and the way back into a reader whose password is lost.
 #include "app/windows/KardimoPN512Unit.h"
 
-#include "app/windows/ProgressUnit.h"
-#include "app/reader/ReaderOperation.h"
 #include "app/configuration/TransferOutcome.h"
+#include "app/reader/ReaderOperation.h"
+#include "app/windows/ProgressUnit.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -45,7 +45,8 @@ bool ReaderConnected()
 bool TKardimoPN512Form::DEVICEINIT(QWidget *form, int32_t address, int32_t expectedType)
 {
     if (!UARTCONFIGURED()) {
-        errorBox(QStringLiteral("Chyba při práci se zařízením\r\nZařízení může být nepřipojeno\r\nZkuste vybrat jiné USB zařízení"));
+        errorBox(QStringLiteral(
+            "Chyba při práci se zařízením\r\nZařízení může být nepřipojeno\r\nZkuste vybrat jiné USB zařízení"));
         return false;
     }
     ProgressForm->ui->Gauge2->setVisible(false);
@@ -81,8 +82,8 @@ bool TKardimoPN512Form::DEVICEINIT(QWidget *form, int32_t address, int32_t expec
         return true;
     }
     endOperation(form);
-    errorBox(QStringLiteral("Zařízení není typ ") + QString::fromStdString(NAZEVZARIZENI(expectedType))
-             + QStringLiteral(". DType=") + QStringLiteral("%1").arg(type, 4, 16, QLatin1Char('0')).toUpper());
+    errorBox(QStringLiteral("Zařízení není typ ") + QString::fromStdString(NAZEVZARIZENI(expectedType)) +
+             QStringLiteral(". DType=") + QStringLiteral("%1").arg(type, 4, 16, QLatin1Char('0')).toUpper());
     return false;
 }
 
@@ -121,8 +122,9 @@ void TKardimoPN512Form::PristupBtnClick()
         return;
     const platform::ModalResult answer = platform::MessageDlg(
         QStringLiteral("Zpřístupnit"),
-        QStringLiteral("Opravdu chcete vymazat šifrovací tabulku a tím zpřístupnit zařízení?\r\nSpojte pomocí jumperu na "
-                       "programovacím konektoru J1 vývody 3 a 4, když jsou spojeny, klikněte na ANO"),
+        QStringLiteral(
+            "Opravdu chcete vymazat šifrovací tabulku a tím zpřístupnit zařízení?\r\nSpojte pomocí jumperu na "
+            "programovacím konektoru J1 vývody 3 a 4, když jsou spojeny, klikněte na ANO"),
         platform::MsgDlgType::Warning, platform::mbYes | platform::mbNo, platform::mbNo);
     if (answer != platform::ModalResult::Yes)
         return;

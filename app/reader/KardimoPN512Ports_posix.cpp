@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -49,8 +49,10 @@ QString linkTarget(const QString &path)
 // The number of adapter nodes: entries "ttyUSB*" of the device folder that are not folders.
 qsizetype adapterNodeCount()
 {
-    const QFileInfoList entries = QDir(DeviceFolder).entryInfoList(
-        {QStringLiteral("ttyUSB*")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        QDir(DeviceFolder)
+            .entryInfoList({QStringLiteral("ttyUSB*")},
+                           QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     qsizetype count = 0;
     for (const QFileInfo &entry : entries) {
         if (!entry.isDir())
@@ -62,7 +64,8 @@ qsizetype adapterNodeCount()
 // The first line of the adapter's USB product text, or nothing when it cannot be read.
 std::optional<QString> productText(const QString &link)
 {
-    const QString path = QDir::cleanPath(QDir(UsbSerialDevicesFolder).absoluteFilePath(link + QStringLiteral("/../../product")));
+    const QString path =
+        QDir::cleanPath(QDir(UsbSerialDevicesFolder).absoluteFilePath(link + QStringLiteral("/../../product")));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -90,7 +93,8 @@ void TKardimoPN512Form::DeviceListTimerTimer()
     select->setEditText(old);
     NazvyPortu.clear();
 
-    const QFileInfoList entries = QDir(UsbSerialDevicesFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(UsbSerialDevicesFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         const QString link = linkTarget(entry.filePath());
@@ -134,7 +138,8 @@ void TKardimoPN512Form::DeviceSelectChange()
         const QString path = DeviceFolder + QLatin1Char('/') + name;
         const QString shown = QStringLiteral("/dev/") + name;
         [&] {
-            const QString inUse = QStringLiteral("Zařízení ") + shown + QStringLiteral(" je již používáno jiným programem");
+            const QString inUse =
+                QStringLiteral("Zařízení ") + shown + QStringLiteral(" je již používáno jiným programem");
             if (ISDEVICEUSED(path) != -1) {
                 portError(inUse);
                 return;
@@ -189,7 +194,9 @@ int32_t TKardimoPN512Form::ISDEVICEUSED(const QString &path) const
     // The device, not its name: a process holds the adapter when a descriptor of it leads to the same
     // device, under whatever name it opened it (another node, another mount namespace); a process that holds
     // another device under the same name does not.
-    struct stat adapter{};
+    struct stat adapter
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &adapter) != 0)
         return -1;
     const auto sameDevice = [&adapter](const struct stat &held) {
@@ -208,10 +215,13 @@ int32_t TKardimoPN512Form::ISDEVICEUSED(const QString &path) const
             continue;
         // A process whose descriptors cannot be listed or followed holds nothing that we can see.
         const QDir descriptors(process.filePath() + QStringLiteral("/fd"));
-        const QStringList entries = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList entries =
+            descriptors.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &entry : entries) {
             // stat follows the descriptor's link to what the process has open.
-            struct stat held{};
+            struct stat held
+            {
+            };
             if (::stat(QFile::encodeName(descriptors.filePath(entry)).constData(), &held) == 0 && sameDevice(held))
                 return pid.toInt();
         }

@@ -7,8 +7,7 @@
 
 PendingChipCommand::PendingChipCommand(const QWidget *owner)
     : owner_(owner)
-{
-}
+{}
 
 // ---- Arming ---------------------------------------------------------------------------------------------
 

@@ -98,7 +98,7 @@ public:
         int32_t sends = 0;      // Answer: how often the command went (a run before this one may have done it)
         bool afterStop = false; // Answer: read by the cancel of a "Stop"
         qint64 elapsedMs = 0;
-        QString told;           // Stopped, WindowOver: what the user is told (empty: nothing)
+        QString told; // Stopped, WindowOver: what the user is told (empty: nothing)
     };
     // One tick. When stopRequested ("Stop"), the command is cancelled, and an answer the cancel reads is
     // its outcome (taken, and the command still pending, for the window to end). Otherwise one wait for

@@ -32,6 +32,7 @@ inline QString helpNotOpenedText(const QString &fileName)
 // desktop program that opens pages).
 inline QString helpNoWebViewerText(const QString &fileName)
 {
-    return helpNotOpenedText(fileName) + QStringLiteral("\nNebyl nalezen žádný program pro zobrazení webových stránek.");
+    return helpNotOpenedText(fileName) +
+           QStringLiteral("\nNebyl nalezen žádný program pro zobrazení webových stránek.");
 }
 #endif

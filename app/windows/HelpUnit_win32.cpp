@@ -27,8 +27,8 @@ void HELPSHOW(QWidget *owner, const QString &fileName)
     }
     const HWND window = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
     // The shell answers a value above 32 when it has opened the page.
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(window, L"open", reinterpret_cast<const wchar_t *>(path.utf16()), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+        window, L"open", reinterpret_cast<const wchar_t *>(path.utf16()), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
         platform::ShowMessage(helpNotOpenedText(path));
 }

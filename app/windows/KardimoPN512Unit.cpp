@@ -3,11 +3,11 @@
 
 #include "ui_KardimoPN512Unit.h"
 
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/chips/ChipOutcome.h"
-#include "app/windows/ProgressUnit.h"
 #include "app/reader/ReaderOperation.h"
 #include "app/reader/Timings.h"
-#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/ProgressUnit.h"
 #include "app/windows/VyberDnuUnit.h"
 #include "app/windows/WindowPlacement.h"
 #include "app/wizard/Zalvirek.h"
@@ -20,8 +20,8 @@
 #include "platform/StringGrid.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
 
@@ -78,12 +78,16 @@ void TKardimoPN512Form::createComponents()
     SaveDialog1 = makeDialog(this, "SaveDialog1", Kind::Save, QString(), configExt, configFilter);
     const QString tableExt = QStringLiteral(".CodeTable");
     const QString tableFilter = QStringLiteral("Šifrovací tabulka|*.CodeTable");
-    OpenDialog2 = makeDialog(this, "OpenDialog2", Kind::Open, QStringLiteral("Načíst šifrovací tabulku"), tableExt, tableFilter);
-    SaveDialog2 = makeDialog(this, "SaveDialog2", Kind::Save, QStringLiteral("Uložit šifrovací tabulku"), tableExt, tableFilter);
+    OpenDialog2 =
+        makeDialog(this, "OpenDialog2", Kind::Open, QStringLiteral("Načíst šifrovací tabulku"), tableExt, tableFilter);
+    SaveDialog2 =
+        makeDialog(this, "SaveDialog2", Kind::Save, QStringLiteral("Uložit šifrovací tabulku"), tableExt, tableFilter);
     const QString namesExt = QStringLiteral(".txt");
     const QString namesFilter = QStringLiteral("Textový soubor|*.txt");
-    OpenDialog3 = makeDialog(this, "OpenDialog3", Kind::Open, QStringLiteral("Načíst jména povolení"), namesExt, namesFilter);
-    SaveDialog3 = makeDialog(this, "SaveDialog3", Kind::Save, QStringLiteral("Uložit jména povolení"), namesExt, namesFilter);
+    OpenDialog3 =
+        makeDialog(this, "OpenDialog3", Kind::Open, QStringLiteral("Načíst jména povolení"), namesExt, namesFilter);
+    SaveDialog3 =
+        makeDialog(this, "SaveDialog3", Kind::Save, QStringLiteral("Uložit jména povolení"), namesExt, namesFilter);
 
     Timer1 = makeTimer(this, "Timer1", timings::ChipPollMs);
     Timer2 = makeTimer(this, "Timer2", timings::ChipPollMs);
@@ -197,8 +201,7 @@ void TKardimoPN512Form::FormClose()
 }
 
 void TKardimoPN512Form::ServisBtnClick()
-{
-}
+{}
 
 void TKardimoPN512Form::closeEvent(QCloseEvent *event)
 {
@@ -230,7 +233,8 @@ void TKardimoPN512Form::closeEvent(QCloseEvent *event)
             cancelled = cancelBeforeClosing();
     }
     if (!cancelled)
-        platform::MessageDlg(chipoutcome::stopped(code, false, checkButton), platform::MsgDlgType::Warning, platform::mbOK);
+        platform::MessageDlg(chipoutcome::stopped(code, false, checkButton), platform::MsgDlgType::Warning,
+                             platform::mbOK);
     Timer1->stop();
     Timer2->stop();
     ProgressForm->hide();
@@ -264,8 +268,8 @@ void ConnectLinkToWindows()
     MayTalkHook = &ReaderOperation::mayTalk;
     // While a handler talks to the reader, the user's input waits for its step to end; only the controls that
     // stop it take it at once.
-    for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm,
-                                                           SeznamCipuForm, VyberDnuForm})
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{KardimoPN512Form, PruvodceVytvorenimKartyForm, SeznamCipuForm, VyberDnuForm})
         ReaderOperation::guardInput(window);
     if (SeznamCipuForm)
         SeznamCipuForm->allowStopInput();

@@ -9,9 +9,9 @@ namespace Ui {
 class TProgressForm;
 }
 
-// The shared progress and abort window; the FLASH transfers of the link reach it as their progress. Long operations show it with a caption of their own and
-// disable the main window; "Stop" only hides it, and the running operation takes a hidden window
-// as the user's request to stop.
+// The shared progress and abort window; the FLASH transfers of the link reach it as their progress. Long operations
+// show it with a caption of their own and disable the main window; "Stop" only hides it, and the running operation
+// takes a hidden window as the user's request to stop.
 class TProgressForm : public QWidget, public TFlashProgress
 {
     Q_OBJECT

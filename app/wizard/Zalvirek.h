@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/windows/KardimoPN512Unit.h"
 #include "app/reader/PendingChipCommand.h"
+#include "app/windows/KardimoPN512Unit.h"
 
 #include <QByteArray>
 #include <QDateTime>

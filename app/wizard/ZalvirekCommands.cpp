@@ -6,13 +6,13 @@
 #include "ui_ProgressUnit.h"
 #include "ui_Zalvirek.h"
 
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/chips/ChipKeys.h"
 #include "app/chips/ChipOutcome.h"
 #include "app/chips/ChipRecord.h"
 #include "app/chips/KardimoPN512ChipCodes.h"
-#include "app/windows/ProgressUnit.h"
 #include "app/reader/ReaderOperation.h"
-#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/ProgressUnit.h"
 
 #include "link/KardimoPN512Defs.h"
 #include "link/hardware.h"
@@ -264,7 +264,8 @@ void TPruvodceVytvorenimKartyForm::addToChipList()
     int32_t type = 0;
     QString id;
     if (ui->PridatDoSeznamuCB->isChecked() && SeznamCipuForm->ZISKEJIDCIPU(type, id))
-        SeznamCipuForm->PRIDEJDOKARET(type, id, QString::fromUtf8(holderNameBytes(ui->JmenoEdit->text(), ListedNameBytes)));
+        SeznamCipuForm->PRIDEJDOKARET(type, id,
+                                      QString::fromUtf8(holderNameBytes(ui->JmenoEdit->text(), ListedNameBytes)));
 }
 
 // ---- The timer ----------------------------------------------------------------------------------------

@@ -6,8 +6,8 @@
 //     bench_chip_list [--level N] [--chips N]
 
 #include "BenchSupport.h"
-#include "app/windows/KardimoPN512Unit.h"
 #include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 

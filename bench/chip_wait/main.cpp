@@ -10,9 +10,9 @@
 // Last line: chip wait <p> % cpu; chip list <p> % cpu
 
 #include "BenchSupport.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 

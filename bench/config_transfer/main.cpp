@@ -146,8 +146,7 @@ int main(int argc, char **argv)
     ui.IDEdit->setText(QStringLiteral("18"));
     const Result write = measure(sim, baud, [&] { ui.WriteButton->click(); });
     const ReaderSim::Flash after = sim.flash();
-    ok = ok && boxes.isEmpty() && after[256] == 18
-         && std::equal(after.begin() + 257, after.end(), image.begin() + 257);
+    ok = ok && boxes.isEmpty() && after[256] == 18 && std::equal(after.begin() + 257, after.end(), image.begin() + 257);
 
     CLOSEFTDI();
     DeleteWindows();

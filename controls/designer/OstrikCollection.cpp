@@ -10,7 +10,6 @@
 
 #include <memory>
 
-
 namespace {
 
 const QString paletteGroup = QStringLiteral("Samples");
@@ -30,8 +29,7 @@ OstrikWidget::OstrikWidget(const QString &className, const QString &includeFile,
     , FToolTip(toolTip)
     , FIcon(classIcon(className))
     , FFactory(std::move(factory))
-{
-}
+{}
 
 QString OstrikWidget::domXml() const
 {

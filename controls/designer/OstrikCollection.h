@@ -62,8 +62,7 @@ private:
     void RegisterGauges();
     void RegisterEdits();
 
-    template <typename Control>
-    void registerClass(const char *className, const char *includeFile, const char *toolTip);
+    template <typename Control> void registerClass(const char *className, const char *includeFile, const char *toolTip);
 
     QList<QDesignerCustomWidgetInterface *> FWidgets;
 };

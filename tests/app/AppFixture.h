@@ -18,8 +18,7 @@ inline const QString NoReaderText =
 
 // Calls what a handler calls, inside an operation as the handler holds one (the link sends nothing
 // outside an operation): for checks that call a window's routine directly.
-template <typename Call>
-decltype(auto) asHandler(Call &&call)
+template <typename Call> decltype(auto) asHandler(Call &&call)
 {
     const ReaderOperation operation = ReaderOperation::begin();
     return call();

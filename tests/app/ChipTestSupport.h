@@ -3,10 +3,10 @@
 // reader received.
 
 #include "AppFixture.h"
+#include "StopPromise.h"
 #include "app/chips/KardimoPN512ChipCodes.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
-#include "StopPromise.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 

@@ -2,8 +2,8 @@
 // The four kinds of the program's files and the buttons that save and open them, for the file checks.
 
 #include "AppFixture.h"
-#include "app/windows/KardimoPN512Unit.h"
 #include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -37,9 +37,17 @@ inline void pressFileButton(Kind kind, bool save)
 {
     Ui::TKardimoPN512Form *ui = KardimoPN512Form->ui;
     switch (kind) {
-    case Configuration: (save ? ui->SaveButton : ui->OpenButton)->click(); break;
-    case CodeTable: (save ? ui->SaveSTBtn : ui->LoadSTBtn)->click(); break;
-    case Names: (save ? ui->UlozitPovoleniBtn : ui->NacitstPovoleniBtn)->click(); break;
-    case ChipList: SeznamCipuForm->ui->SaveBtn->click(); break;
+    case Configuration:
+        (save ? ui->SaveButton : ui->OpenButton)->click();
+        break;
+    case CodeTable:
+        (save ? ui->SaveSTBtn : ui->LoadSTBtn)->click();
+        break;
+    case Names:
+        (save ? ui->UlozitPovoleniBtn : ui->NacitstPovoleniBtn)->click();
+        break;
+    case ChipList:
+        SeznamCipuForm->ui->SaveBtn->click();
+        break;
     }
 }

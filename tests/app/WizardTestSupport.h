@@ -3,8 +3,8 @@
 // its last page, and a command run to its end.
 
 #include "ChipTestSupport.h"
-#include "platform/RadioGroup.h"
 #include "app/wizard/Zalvirek.h"
+#include "platform/RadioGroup.h"
 #include "ui_Zalvirek.h"
 
 #include <QLineEdit>

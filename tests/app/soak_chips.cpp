@@ -17,12 +17,12 @@
 
 #include "ChipTestSupport.h"
 
+#include "ReaderOperationChecks.h"
+#include "SoakUserEvents.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/chips/ChipOutcome.h"
 #include "app/reader/ReaderOperation.h"
-#include "ReaderOperationChecks.h"
 #include "link/hardware_checks.h"
-#include "app/chiplist/SeznamCipuUnit.h"
-#include "SoakUserEvents.h"
 
 #include "link/KardimoPN512Defs.h"
 #include "link/protocol.h"
@@ -93,12 +93,12 @@ struct Tally
 {
     int done = 0;
     int failed = 0;
-    int failedComplete = 0; // failures for a chip that holds the round's data (all with the sentence)
-    int windowEnds = 0;     // rounds that ended with the time window
-    FaultTally faults; // what the window told against the chips, by kind
-    QMap<QString, int> failures;               // by the first message of the round
-    QMap<QString, int> events;                 // the rounds by the event that happened in them
-    QMap<QString, qint64> eventMs;             // and the time they took
+    int failedComplete = 0;        // failures for a chip that holds the round's data (all with the sentence)
+    int windowEnds = 0;            // rounds that ended with the time window
+    FaultTally faults;             // what the window told against the chips, by kind
+    QMap<QString, int> failures;   // by the first message of the round
+    QMap<QString, int> events;     // the rounds by the event that happened in them
+    QMap<QString, qint64> eventMs; // and the time they took
 };
 
 // A blank chip of the kind, changed in any way.
@@ -166,8 +166,8 @@ public:
         event_ = events_ ? drawEvent() : Event::None;
         // The user clicks on the page that holds the flow's buttons.
         if (events_)
-            ui()->PageControl1->setCurrentWidget(flow_ == Flow::Record || flow_ == Flow::Read ? ui()->PrikazyCipuSheet
-                                                                                            : ui()->JednoduchyCipSheet);
+            ui()->PageControl1->setCurrentWidget(
+                flow_ == Flow::Record || flow_ == Flow::Read ? ui()->PrikazyCipuSheet : ui()->JednoduchyCipSheet);
         QElapsedTimer took;
         took.start();
         switch (flow_) {
@@ -226,10 +226,10 @@ private:
 
     void wrong(Tally &tally, Fault kind, const QString &what)
     {
-        tally.faults.add(kind, QStringLiteral("round %1 (%2): %3 [%4]")
-                                   .arg(round_)
-                                   .arg(QString::fromLatin1(eventName(event_)), what,
-                                        boxes_.join(QStringLiteral(" | "))));
+        tally.faults.add(kind,
+                         QStringLiteral("round %1 (%2): %3 [%4]")
+                             .arg(round_)
+                             .arg(QString::fromLatin1(eventName(event_)), what, boxes_.join(QStringLiteral(" | "))));
     }
 
     bool underWay() const { return inFirstClick_ || KardimoPN512Form->PrikazKod != 0; }
@@ -359,9 +359,7 @@ private:
         }
         // (A closed window is not used again.)
         const bool idle = QTest::qWaitFor(
-            [this] {
-                return KardimoPN512Form->PrikazKod == 0 && (KardimoPN512Form->isEnabled() || closedAt_ >= 0);
-            },
+            [this] { return KardimoPN512Form->PrikazKod == 0 && (KardimoPN512Form->isEnabled() || closedAt_ >= 0); },
             40000);
         QVERIFY(idle);
         swapWatch.stop();
@@ -449,10 +447,10 @@ private:
         if (!shown && boxes_.isEmpty())
             ++tally.windowEnds;
         if (shown) {
-            const QString fields = QStringList{ui()->OdHodEdit->text(), ui()->OdMinEdit->text(),
-                                               ui()->DoHodEdit->text(), ui()->DoMinEdit->text(),
-                                               ui()->RozsahOdEdit->text(), ui()->RozsahDoEdit->text()}
-                                       .join(QLatin1Char(' '));
+            const QString fields =
+                QStringList{ui()->OdHodEdit->text(), ui()->OdMinEdit->text(),    ui()->DoHodEdit->text(),
+                            ui()->DoMinEdit->text(), ui()->RozsahOdEdit->text(), ui()->RozsahDoEdit->text()}
+                    .join(QLatin1Char(' '));
             const QString held = QStringLiteral("%1 %2 %3 %4 %5 %6")
                                      .arg(record[40])
                                      .arg(record[41])
@@ -583,9 +581,9 @@ private:
             wrong(tally, FalseSuccess, QStringLiteral("a chip with another range verified"));
         // A verdict on the chip's content must be the chip's.
         for (const QString &text : boxes_) {
-            const bool verdict = text.startsWith(QStringLiteral("Pevná část")) ||
-                                 text.startsWith(QStringLiteral("Povolení")) || text.startsWith(QStringLiteral("Rozsah")) ||
-                                 text.startsWith(QStringLiteral("Data souhlasí"));
+            const bool verdict =
+                text.startsWith(QStringLiteral("Pevná část")) || text.startsWith(QStringLiteral("Povolení")) ||
+                text.startsWith(QStringLiteral("Rozsah")) || text.startsWith(QStringLiteral("Data souhlasí"));
             if (verdict && text != (good ? agreed : rangeVerdict))
                 wrong(tally, FalseSuccess, QStringLiteral("verdict against the chip"));
         }
@@ -626,10 +624,7 @@ class ChipSoakTest : public QObject
 private slots:
     // KARDIMO_GUARD_OFF=1 in the environment switches the one-operation guard off: the rows then show
     // what it prevents.
-    void init()
-    {
-        readeroperation_checks::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF"));
-    }
+    void init() { readeroperation_checks::setEnforced(!qEnvironmentVariableIsSet("KARDIMO_GUARD_OFF")); }
 
     // Each flow at access levels 1 and 2: rows at the line's faults alone, and rows where the user acts at
     // random moments as well. `asserted` names the counts a row holds at zero.

@@ -5,9 +5,9 @@
 // wait, so the rows run as tests of their own, side by side.
 
 #include "AppFixture.h"
+#include "ValidConfig.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
-#include "ValidConfig.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"

@@ -11,13 +11,13 @@
 // counts it names; the draws are seeded, so a row repeats its events (the line's timing may differ). Each
 // fault costs the link a real wait, so the rows run as tests of their own, side by side.
 
-#include "app/chips/ChipOutcome.h"
-#include "app/reader/ReaderOperation.h"
 #include "ReaderOperationChecks.h"
-#include "app/chips/KardimoPN512ChipCodes.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "SoakUserEvents.h"
 #include "WizardTestSupport.h"
+#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/chips/ChipOutcome.h"
+#include "app/chips/KardimoPN512ChipCodes.h"
+#include "app/reader/ReaderOperation.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "platform/StringGrid.h"
@@ -81,7 +81,7 @@ enum class Chip { Before, Later, TakenAway, Stop, Never, AnswerTooLate };
 Chip drawChip(std::mt19937 &random)
 {
     const int u = between(random, 0, 199);
-    return u < 136 ? Chip::Before
+    return u < 136   ? Chip::Before
            : u < 168 ? Chip::Later
            : u < 180 ? Chip::TakenAway
            : u < 198 ? Chip::Stop
@@ -256,8 +256,8 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
         button->click();
         inFirstClick = false;
         // (A closed wizard is not used again.)
-        QVERIFY(QTest::qWaitFor(
-            [&] { return wizard()->PrikazKod == 0 && (wizard()->isEnabled() || closedAt >= 0); }, 14000));
+        QVERIFY(QTest::qWaitFor([&] { return wizard()->PrikazKod == 0 && (wizard()->isEnabled() || closedAt >= 0); },
+                                14000));
         // A chip that comes once nobody waits is left alone: nothing is armed for it.
         const uint8_t armedBeforeChip = soak::leftArmed(f.sim->pendingChipCommand());
         if (where == Chip::Never || where == Chip::Stop)
@@ -281,7 +281,8 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
             if (f.boxes().size() > closedAt)
                 t.faults.add(Fault::AfterClose, at + QStringLiteral("a box once the wizard had closed: ") + boxes);
             if (ProgressForm->isVisible())
-                t.faults.add(Fault::AfterClose, at + QStringLiteral("the progress window on screen once the wizard had closed"));
+                t.faults.add(Fault::AfterClose,
+                             at + QStringLiteral("the progress window on screen once the wizard had closed"));
             // Opened again for the next round, as the main window opens it.
             ProgressForm->hide();
             showWizard();
@@ -293,7 +294,8 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
             holds = Bytes(chip.cardKey.begin(), chip.cardKey.end()) == newCardKey && chip.cardKeyType == 4;
             shown = wui()->KlicZmenenLabel->isVisible();
             if (shown && wizard()->cardKeyUnknown)
-                t.faults.add(Fault::FalseSuccess, at + QStringLiteral("\"Klíč změněn\" shown with the card key unknown"));
+                t.faults.add(Fault::FalseSuccess,
+                             at + QStringLiteral("\"Klíč změněn\" shown with the card key unknown"));
             if (!shown && holds && !wizard()->cardKeyUnknown && closedAt < 0)
                 t.faults.add(Fault::SilentChange,
                              at + QStringLiteral("the wizard takes the old card key, the chip holds the new one"));
@@ -329,7 +331,8 @@ void wizardRounds(int code, int level, uint32_t seed, int rounds, bool events, i
             continue;
         }
         ++t.failed;
-        ++t.failures[f.boxes().isEmpty() ? QStringLiteral("(nothing)") : f.boxes()[0].text.section(QLatin1Char('\r'), 0, 0)];
+        ++t.failures[f.boxes().isEmpty() ? QStringLiteral("(nothing)")
+                                         : f.boxes()[0].text.section(QLatin1Char('\r'), 0, 0)];
         t.failedMayHold += mayHold ? 1 : 0;
     }
 

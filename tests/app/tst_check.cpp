@@ -1,6 +1,6 @@
 #include "AppFixture.h"
-#include "app/windows/KardimoPN512Unit.h"
 #include "ValidConfig.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
@@ -81,13 +81,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("value");
-        QTest::newRow("LED typed in hexadecimal") << "DefaultLEDCB" << "10" << "DefaultLED" << 16;
-        QTest::newRow("replacement typed in decimal") << "NahradaCB" << "10" << "Nahrada" << 10;
-        QTest::newRow("replacement with a prefix") << "NahradaCB" << "$20" << "Nahrada" << 32;
-        QTest::newRow("message type typed") << "ZpravaZJednotkyCB" << "151" << "ZpravaZJednotky" << 151;
-        QTest::newRow("scheme typed") << "AuthenticationSchemeCB" << "0" << "AuthenticationScheme" << 0;
-        QTest::newRow("relay at the top") << "CasReleEdit" << "6553.5" << "CasRele" << 65535;
-        QTest::newRow("key type typed") << "AuthenticationKeyCB" << "7" << "AuthenticationKey" << 8;
+        QTest::newRow("LED typed in hexadecimal") << "DefaultLEDCB"
+                                                  << "10"
+                                                  << "DefaultLED" << 16;
+        QTest::newRow("replacement typed in decimal") << "NahradaCB"
+                                                      << "10"
+                                                      << "Nahrada" << 10;
+        QTest::newRow("replacement with a prefix") << "NahradaCB"
+                                                   << "$20"
+                                                   << "Nahrada" << 32;
+        QTest::newRow("message type typed") << "ZpravaZJednotkyCB"
+                                            << "151"
+                                            << "ZpravaZJednotky" << 151;
+        QTest::newRow("scheme typed") << "AuthenticationSchemeCB"
+                                      << "0"
+                                      << "AuthenticationScheme" << 0;
+        QTest::newRow("relay at the top") << "CasReleEdit"
+                                          << "6553.5"
+                                          << "CasRele" << 65535;
+        QTest::newRow("key type typed") << "AuthenticationKeyCB"
+                                        << "7"
+                                        << "AuthenticationKey" << 8;
     }
 
     void typedValues()
@@ -139,7 +153,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("focusMoves");
         auto row = [](const char *tag, const char *control, const char *text, const char *message, bool focus = true) {
-            QTest::newRow(tag) << QString::fromLatin1(control) << QString::fromUtf8(text) << QString::fromUtf8(message) << focus;
+            QTest::newRow(tag) << QString::fromLatin1(control) << QString::fromUtf8(text) << QString::fromUtf8(message)
+                               << focus;
         };
         row("ID 0", "IDEdit", "0", "Chybně zadané ID (1-254)", false);
         row("ID 255", "IDEdit", "255", "Chybně zadané ID (1-254)", false);
@@ -154,7 +169,8 @@ private slots:
         row("replacement", "NahradaCB", "256", "Chybně zadaná náhrada (0-255)");
         row("length change", "ZmenaDelkyEdit", "33", "Chyba - Změna délky (0-32)");
         row("message type", "ZpravaZJednotkyCB", "Karta2", "Chybně zadaný typ zprávy z jednotky (0-255)");
-        row("byte order", "UsporadaniEdit", "1,x", "Chybně zadané uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)");
+        row("byte order", "UsporadaniEdit", "1,x",
+            "Chybně zadané uspořádání (max 8 hodnot -127 až 127 oddělených čárkami)");
         row("enciphered opening", "SifrovaneOtevreniEdit", "256", "Chyba - Cíl šifrovaného otevření (0-255)");
         row("opening hex", "ZpravaOtevreniEdit", "04 01 FF 0G", "Chybně zadaná zpráva pro otevření (hex)");
         row("opening length", "ZpravaOtevreniEdit", "04 01 FF 07 00 00", "Chybně zadaná zpráva pro otevření (délka)");
@@ -288,7 +304,8 @@ private slots:
             QCOMPARE(app.boxes.size(), 1);
             QCOMPARE(app.boxes[0].text, QString::fromUtf8(f.message));
             QVERIFY(!KardimoPN512Form->KonfiguraceOK);
-            setText(KardimoPN512Form->findChild<QWidget *>(QString::fromLatin1(f.control)), good[QString::fromLatin1(f.control)]);
+            setText(KardimoPN512Form->findChild<QWidget *>(QString::fromLatin1(f.control)),
+                    good[QString::fromLatin1(f.control)]);
         }
         app.boxes.clear();
         KardimoPN512Form->ZmenitButtonClick();

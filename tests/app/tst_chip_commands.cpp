@@ -581,7 +581,8 @@ private slots:
 
         startCreateWithWindow(1000);
         QVERIFY(windowOver());
-        QVERIFY2(!f->boxes().isEmpty() && lastBoxText() != QStringLiteral("Záznam vytvořen"), qPrintable(lastBoxText()));
+        QVERIFY2(!f->boxes().isEmpty() && lastBoxText() != QStringLiteral("Záznam vytvořen"),
+                 qPrintable(lastBoxText()));
         QCOMPARE(lastBoxText(), chipoutcome::noAnswerFromTheChip(QStringLiteral("Přečíst čip")));
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }

@@ -7,9 +7,9 @@
 #include "ChipTestSupport.h"
 #include "StopMoments.h"
 
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/chips/ChipOutcome.h"
 #include "app/reader/ReaderOperation.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "link/protocol.h"
@@ -128,8 +128,9 @@ private slots:
         QVERIFY(chip && chip->applications.count(1) && chip->applications.at(1).files.count(1));
         QCOMPARE(chip->applications.at(1).files.at(1),
                  Bytes(form()->ZaznamCipu.begin(), form()->ZaznamCipu.begin() + 48));
-        const QString said = moment == Moment::TooLate ? chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Přečíst čip"))
-                                                       : QStringLiteral("Záznam vytvořen");
+        const QString said = moment == Moment::TooLate
+                                 ? chipoutcome::mayHaveBeenCarriedOut(QStringLiteral("Přečíst čip"))
+                                 : QStringLiteral("Záznam vytvořen");
         QCOMPARE(boxTexts(), QStringList{said});
         QCOMPARE(f->sim->pendingChipCommand(), uint8_t(0));
     }

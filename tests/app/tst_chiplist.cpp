@@ -49,7 +49,8 @@ QList<QStringList> readRecords(const QString &text)
             record << field;
             field.clear();
             fieldStarted = false;
-        } else if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))) {
+        } else if (c == QLatin1Char('\n') ||
+                   (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))) {
             if (c == QLatin1Char('\r'))
                 ++i;
             record << field;
@@ -281,12 +282,14 @@ private slots:
         const QList<QStringList> records = readRecords(QString::fromUtf8(bytes.mid(3)));
         QCOMPARE(records.size(), 2 + names.size());
         QCOMPARE(records[0], QStringList({QStringLiteral("[Seznam karet]")}));
-        QCOMPARE(records[1], QStringList({QStringLiteral("Typ"), QStringLiteral("ID"), QStringLiteral("Jméno majitele")}));
+        QCOMPARE(records[1],
+                 QStringList({QStringLiteral("Typ"), QStringLiteral("ID"), QStringLiteral("Jméno majitele")}));
         for (int k = 0; k < names.size(); ++k) {
             const QString &name = names[k];
             const bool formula = !name.isEmpty() && QStringLiteral("=+-@").contains(name.front());
-            QCOMPARE(records[2 + k], QStringList({QStringLiteral("DesFire"), QStringLiteral("0400%1").arg(k, 2, 10, QLatin1Char('0')),
-                                                  formula ? QLatin1Char('\'') + name : name}));
+            QCOMPARE(records[2 + k],
+                     QStringList({QStringLiteral("DesFire"), QStringLiteral("0400%1").arg(k, 2, 10, QLatin1Char('0')),
+                                  formula ? QLatin1Char('\'') + name : name}));
         }
         // The ordinary names byte for byte as before.
         QVERIFY(bytes.contains("\nDesFire;040008;Eva Mal\xC3\xA1\n"));

@@ -444,7 +444,8 @@ private slots:
         watch.start();
         list()->ui->PridavatBtn->click();
         watch.stop();
-        QVERIFY2(pressed, qPrintable(QStringLiteral("%1 frames, %2 boxes").arg(f->sim->receivedCount()).arg(f->boxes().size())));
+        QVERIFY2(pressed,
+                 qPrintable(QStringLiteral("%1 frames, %2 boxes").arg(f->sim->receivedCount()).arg(f->boxes().size())));
         f->sim->setAnswerDelay(0);
         f->sim->setBusy(0, 0);
         QVERIFY(f->sim->waitUntilQuiet(std::chrono::seconds(2)));

@@ -1,8 +1,8 @@
 // "Uložit" and "Otevřít": configuration files of the main window's tab pages.
 #include "AppFixture.h"
-#include "tests/platform/TestFiles.h"
 #include "ValidConfig.h"
 #include "app/windows/KardimoPN512Unit.h"
+#include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
@@ -27,9 +27,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 class TestConfigFiles : public QObject
 {
@@ -90,7 +88,9 @@ private slots:
         QVERIFY(!golden.isEmpty());
         QCOMPARE(readFile(file), readFile(golden));
         // The file holds the password and the code table: for its owner only.
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, mode_t(0600));
     }
@@ -140,7 +140,8 @@ private slots:
             }
             for (QPlainTextEdit *memo : sheet->findChildren<QPlainTextEdit *>(Qt::FindDirectChildrenOnly)) {
                 // Hexadecimal keys over several lines, each memo its own.
-                const QString hex = QStringLiteral("%1 02 03 04 05 06 07 08 \n09 0A 0B 0C 0D 0E 0F 10 \n11").arg(++n, 2, 10, QLatin1Char('0'));
+                const QString hex = QStringLiteral("%1 02 03 04 05 06 07 08 \n09 0A 0B 0C 0D 0E 0F 10 \n11")
+                                        .arg(++n, 2, 10, QLatin1Char('0'));
                 memo->setPlainText(texts[memo->objectName()] = hex);
             }
         }
@@ -196,9 +197,12 @@ private slots:
         const QString file = path("memo.Kardimo");
         save(file);
         TIniFile written(file);
-        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo"), QString()), QStringLiteral("01 02"));
-        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.2"), QString()), QStringLiteral("03 04"));
-        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.3"), QString()), QStringLiteral("05"));
+        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo"), QString()),
+                 QStringLiteral("01 02"));
+        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.2"), QString()),
+                 QStringLiteral("03 04"));
+        QCOMPARE(written.ReadString(QStringLiteral("Porovnávání"), QStringLiteral("CardKeyMemo.3"), QString()),
+                 QStringLiteral("05"));
         // A shorter memo saved over it leaves no stale lines behind.
         ui()->CardKeyMemo->setPlainText(QStringLiteral("0A"));
         save(file);
@@ -405,8 +409,9 @@ private slots:
             save(file);
         } else {
             QWidget *control = KardimoPN512Form->findChild<QWidget *>(key);
-            const QString section = permission ? QStringLiteral("Porovnávání")
-                                               : ui()->PageControl1->tabText(ui()->PageControl1->indexOf(control->parentWidget()));
+            const QString section =
+                permission ? QStringLiteral("Porovnávání")
+                           : ui()->PageControl1->tabText(ui()->PageControl1->indexOf(control->parentWidget()));
             file = fileWith('[' + section.toUtf8() + "]\n" + key.toUtf8() + '=' + handWritten + '\n');
         }
         for (const char *next : {"next.Kardimo", "again.Kardimo"}) {
@@ -449,8 +454,9 @@ private slots:
         }
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny")
-                                         .arg(QDir::toNativeSeparators(file)));
+        QCOMPARE(app->boxes[0].text,
+                 QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny")
+                     .arg(QDir::toNativeSeparators(file)));
     }
 
     void savingKeepsKeysOfOthers()
@@ -459,9 +465,12 @@ private slots:
         ui()->PopisEdit->setText(QStringLiteral("nový"));
         save(file);
         TIniFile written(file);
-        QCOMPARE(written.ReadString(QStringLiteral("Cizí"), QStringLiteral("klic"), QString()), QStringLiteral("hodnota"));
-        QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("StaryKlic"), QString()), QStringLiteral("1"));
-        QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("PopisEdit"), QString()), QStringLiteral("nový"));
+        QCOMPARE(written.ReadString(QStringLiteral("Cizí"), QStringLiteral("klic"), QString()),
+                 QStringLiteral("hodnota"));
+        QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("StaryKlic"), QString()),
+                 QStringLiteral("1"));
+        QCOMPARE(written.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("PopisEdit"), QString()),
+                 QStringLiteral("nový"));
         QCOMPARE(written.Sections().first(), QStringLiteral("Cizí"));
     }
 
@@ -475,7 +484,8 @@ private slots:
         save(file);
         QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxes.value(0).text));
         const QByteArray saved = readFile(file);
-        QVERIFY2(saved.startsWith(foreign + "[Konfigurace]\r\nStaryKlic=1\r\n\r\nPopisEdit=nový\r\nIDEdit="), saved.left(200).constData());
+        QVERIFY2(saved.startsWith(foreign + "[Konfigurace]\r\nStaryKlic=1\r\n\r\nPopisEdit=nový\r\nIDEdit="),
+                 saved.left(200).constData());
         QCOMPARE(saved.count("\r\n"), saved.count('\n'));
         QCOMPARE(saved.count("\r\n"), saved.count('\r'));
         QVERIFY(saved.endsWith("\r\n\r\n[Kardimo]\r\nCodeTable=" + QByteArray(512, '0') + "\r\n"));
@@ -518,8 +528,8 @@ private slots:
         QFETCH(bool, valid);
         ui()->PevnaCastType->setItemIndex(modeBefore);
         ui()->PevnaCastMemo->clear();
-        open(fileWith("[Porovnávání]\nDelkaDatEdit=16\nPevnaCastMemo=\"" + memo + "\"\nPevnaCastType=" +
-                      QByteArray::number(mode) + "\n"));
+        open(fileWith("[Porovnávání]\nDelkaDatEdit=16\nPevnaCastMemo=\"" + memo +
+                      "\"\nPevnaCastType=" + QByteArray::number(mode) + "\n"));
         QVERIFY(app->boxes.isEmpty());
         QCOMPARE(ui()->PevnaCastType->itemIndex(), mode);
         QCOMPARE(ui()->PevnaCastMemo->toPlainText(), QString::fromUtf8(memo));
@@ -617,15 +627,17 @@ private slots:
     void valueOutOfRangeRefusesTheWholeFile()
     {
         ui()->CardAddressEdit->setText(QStringLiteral("3"));
-        const QString file = fileWith("[Konfigurace]\nPopisEdit=nový\n\n[Porovnávání]\nCardAddressEdit=12\nCardKeyType=7\n"
-                                      "O_CisloEdit=77\nPevnaCastType=9\n\n[Kardimo]\nCodeTable=FF\n");
+        const QString file =
+            fileWith("[Konfigurace]\nPopisEdit=nový\n\n[Porovnávání]\nCardAddressEdit=12\nCardKeyType=7\n"
+                     "O_CisloEdit=77\nPevnaCastType=9\n\n[Kardimo]\nCodeTable=FF\n");
         CODETABLE.fill(0x11);
         open(file);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor nelze otevřít: %1\nPole „Přístupový klíč“ na stránce „Porovnávání“ má "
-                                                    "volbu 7, platné jsou -1 až 1; ze souboru nebylo načteno nic")
-                                         .arg(file));
+        QCOMPARE(app->boxes[0].text,
+                 QStringLiteral("Soubor nelze otevřít: %1\nPole „Přístupový klíč“ na stránce „Porovnávání“ má "
+                                "volbu 7, platné jsou -1 až 1; ze souboru nebylo načteno nic")
+                     .arg(file));
         QCOMPARE(ui()->PopisEdit->text(), QString());
         QCOMPARE(ui()->CardAddressEdit->text(), QStringLiteral("3"));
         QCOMPARE(ui()->O_CisloEdit->text(), QString());
@@ -643,7 +655,10 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("foreign keys only") << QByteArray("[Konfigurace]\nJinyKlic=1\n[Cizí]\nPopisEdit=x\n");
-        QTest::newRow("binary") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10).repeated(40);
+        QTest::newRow("binary") << QByteArray("\x7F"
+                                              "ELF\x02\x01\x01\0\0\0",
+                                              10)
+                                       .repeated(40);
     }
 
     void fileWithoutConfigurationIsRefused()
@@ -654,8 +669,9 @@ private slots:
         open(file);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
-        QCOMPARE(app->boxes[0].text,
-                 QStringLiteral("Soubor nelze otevřít: %1\nSoubor neobsahuje žádnou položku konfigurace čtečky").arg(file));
+        QCOMPARE(
+            app->boxes[0].text,
+            QStringLiteral("Soubor nelze otevřít: %1\nSoubor neobsahuje žádnou položku konfigurace čtečky").arg(file));
         QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("beze změny"));
     }
 
@@ -667,7 +683,8 @@ private slots:
         save(missing);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor nelze uložit: %1\nSoubor nebo složka neexistuje").arg(missing));
+        QCOMPARE(app->boxes[0].text,
+                 QStringLiteral("Soubor nelze uložit: %1\nSoubor nebo složka neexistuje").arg(missing));
         QVERIFY(!QFile::exists(missing));
 
         // A file that cannot be read (a folder of that name).
@@ -690,7 +707,8 @@ private slots:
         open(file);
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Jména povolení v souboru %1 delší než 255 znaků byla zkrácena").arg(file));
+        QCOMPARE(app->boxes[0].text,
+                 QStringLiteral("Jména povolení v souboru %1 delší než 255 znaků byla zkrácena").arg(file));
         for (StringGrid *grid : {ui()->PovoleniSG, ui()->MaskaSG}) {
             QCOMPARE(grid->Cells(0, 1), QString(255, QLatin1Char('a')));
             QCOMPARE(grid->Cells(0, 2), QString(255, QLatin1Char('b')));

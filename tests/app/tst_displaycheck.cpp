@@ -17,17 +17,39 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("wayland");
         QTest::addColumn<bool>("available");
-        QTest::newRow("nothing") << "" << "" << "" << false;
-        QTest::newRow("X display") << "" << ":0" << "" << true;
-        QTest::newRow("Wayland display") << "" << "" << "wayland-0" << true;
-        QTest::newRow("xcb without DISPLAY") << "xcb" << "" << "wayland-0" << false;
-        QTest::newRow("xcb with options") << "xcb:nomitshm" << ":1" << "" << true;
-        QTest::newRow("wayland without WAYLAND_DISPLAY") << "wayland" << ":0" << "" << false;
-        QTest::newRow("wayland-egl") << "wayland-egl" << "" << "wayland-1" << true;
-        QTest::newRow("list, second works") << "wayland;xcb" << ":0" << "" << true;
-        QTest::newRow("list, none works") << "wayland;xcb" << "" << "" << false;
-        QTest::newRow("offscreen needs none") << "offscreen" << "" << "" << true;
-        QTest::newRow("minimal needs none") << "minimal" << "" << "" << true;
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "" << false;
+        QTest::newRow("X display") << ""
+                                   << ":0"
+                                   << "" << true;
+        QTest::newRow("Wayland display") << ""
+                                         << ""
+                                         << "wayland-0" << true;
+        QTest::newRow("xcb without DISPLAY") << "xcb"
+                                             << ""
+                                             << "wayland-0" << false;
+        QTest::newRow("xcb with options") << "xcb:nomitshm"
+                                          << ":1"
+                                          << "" << true;
+        QTest::newRow("wayland without WAYLAND_DISPLAY") << "wayland"
+                                                         << ":0"
+                                                         << "" << false;
+        QTest::newRow("wayland-egl") << "wayland-egl"
+                                     << ""
+                                     << "wayland-1" << true;
+        QTest::newRow("list, second works") << "wayland;xcb"
+                                            << ":0"
+                                            << "" << true;
+        QTest::newRow("list, none works") << "wayland;xcb"
+                                          << ""
+                                          << "" << false;
+        QTest::newRow("offscreen needs none") << "offscreen"
+                                              << ""
+                                              << "" << true;
+        QTest::newRow("minimal needs none") << "minimal"
+                                            << ""
+                                            << "" << true;
     }
     void platformAndDisplays()
     {

@@ -143,8 +143,9 @@ private slots:
         edit->setText(text);
         int32_t v = 0;
         const bool relay = decimals == 1;
-        QCOMPARE(KardimoPN512Form->TEDIT2INTEGER0X(edit, relay ? 1 : 0, relay ? 65535 : 255, decimals,
-                                                   relay ? QStringLiteral("Čas relé") : QStringLiteral("Automatické pípnutí"), v),
+        QCOMPARE(KardimoPN512Form->TEDIT2INTEGER0X(
+                     edit, relay ? 1 : 0, relay ? 65535 : 255, decimals,
+                     relay ? QStringLiteral("Čas relé") : QStringLiteral("Automatické pípnutí"), v),
                  good);
         if (good)
             QCOMPARE(v, value);
@@ -210,10 +211,12 @@ private slots:
         QTest::newRow("five digits") << "12345" << 1 << false << "" << QByteArray::fromHex("123405");
         QTest::newRow("five digits, length first") << "12345" << 1 << true << "" << QByteArray::fromHex("04123405");
         QTest::newRow("last digit 0") << "120" << 1 << false << "" << QByteArray::fromHex("1200");
-        QTest::newRow("layout") << "01 02 03 04 05 06 07 08 \n09" << 1 << false << "" << QByteArray::fromHex("010203040506070809");
+        QTest::newRow("layout") << "01 02 03 04 05 06 07 08 \n09" << 1 << false << ""
+                                << QByteArray::fromHex("010203040506070809");
         QTest::newRow("not hexadecimal") << "1G" << 1 << false << "hex" << QByteArray();
         QTest::newRow("25 bytes") << QString(50, QLatin1Char('A')) << 1 << false << "délka" << QByteArray();
-        QTest::newRow("24 bytes, length first") << QString(48, QLatin1Char('A')) << 1 << true << "délka" << QByteArray();
+        QTest::newRow("24 bytes, length first")
+            << QString(48, QLatin1Char('A')) << 1 << true << "délka" << QByteArray();
         QTest::newRow("24 bytes") << QString(48, QLatin1Char('A')) << 1 << false << "" << QByteArray(24, char(0xAA));
         QTest::newRow("text") << "ABC" << 0 << true << "" << QByteArray("ABC");
         QTest::newRow("text UTF-8") << "čip" << 0 << false << "" << QByteArray("\xC4\x8Dip");
@@ -242,7 +245,8 @@ private slots:
         QCOMPARE(good, error.isEmpty());
         if (good) {
             QCOMPARE(bytesOf(destination.data(), int(bytes.size())), bytes);
-            QVERIFY(std::all_of(destination.begin() + bytes.size(), destination.end(), [](uint8_t b) { return b == 0; }));
+            QVERIFY(
+                std::all_of(destination.begin() + bytes.size(), destination.end(), [](uint8_t b) { return b == 0; }));
         } else {
             QCOMPARE(app.boxes.value(0).text, QStringLiteral("Chyba - Přístupový klíč (%1)").arg(error));
             QCOMPARE(ui.PageControl1->currentWidget(), ui.PorovnavaniSheet);
@@ -266,8 +270,9 @@ private slots:
         QTest::newRow("zeros") << QByteArray(24, '\0') << "" << 0;
         QByteArray invalid("\xC3\x28");
         invalid.resize(24, '\0');
-        QTest::newRow("invalid UTF-8") << invalid << "C3 28 00 00 00 00 00 00 \n00 00 00 00 00 00 00 00 \n00 00 00 00 00 00 00 00\n"
-                                       << 1;
+        QTest::newRow("invalid UTF-8")
+            << invalid << "C3 28 00 00 00 00 00 00 \n00 00 00 00 00 00 00 00 \n00 00 00 00 00 00 00 00\n"
+            << 1;
     }
 
     void memoShowsTextOrHexadecimal()
@@ -283,8 +288,8 @@ private slots:
             const QSignalBlocker blocker(ui.PevnaCipGroup);
             ui.PevnaCipGroup->setItemIndex(1 - mode);
         }
-        KardimoPN512Form->LOADHTMEMO(ui.PevnaCipMemo, ui.PevnaCipGroup, reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                     int32_t(bytes.size()));
+        KardimoPN512Form->LOADHTMEMO(ui.PevnaCipMemo, ui.PevnaCipGroup,
+                                     reinterpret_cast<const uint8_t *>(bytes.constData()), int32_t(bytes.size()));
         QCOMPARE(ui.PevnaCipMemo->toPlainText(), text);
         QCOMPARE(ui.PevnaCipGroup->itemIndex(), mode);
         QCOMPARE(clicks, 0);

@@ -2,9 +2,9 @@
 // opening files that are empty, binary, huge or made of endless lines.
 #include "AppFixture.h"
 #include "FileButtons.h"
-#include "tests/platform/TestFiles.h"
-#include "app/windows/KardimoPN512Unit.h"
 #include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
+#include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
 
@@ -76,7 +76,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        platform::setFileDialogHandler([this](const platform::FileDialog &) -> std::optional<QString> { return chosen; });
+        platform::setFileDialogHandler(
+            [this](const platform::FileDialog &) -> std::optional<QString> { return chosen; });
         // The files to open, shared by every kind.
         writeFile(dir.filePath(QStringLiteral("empty")), QByteArray());
         QByteArray binary;
@@ -110,7 +111,8 @@ private slots:
         QTest::addColumn<QString>("linkTo"); // relative to the link's folder
         QTest::addColumn<bool>("saved");
         for (const auto &[kind, name] : savedKinds) {
-            const QString lead = kind == CodeTable ? QStringLiteral("Chyba při ukládání: ") : QStringLiteral("Soubor nelze uložit: ");
+            const QString lead =
+                kind == CodeTable ? QStringLiteral("Chyba při ukládání: ") : QStringLiteral("Soubor nelze uložit: ");
             QTest::addRow("%s, link to a file", name) << int(kind) << lead << "cil" << true;
             QTest::addRow("%s, link to a link", name) << int(kind) << lead << "odkaz2" << true;
             QTest::addRow("%s, dangling link", name) << int(kind) << lead << "chybi" << false;
@@ -139,7 +141,8 @@ private slots:
         QCOMPARE(::symlink("cil", QFile::encodeName(folder.filePath(QStringLiteral("odkaz2"))).constData()), 0);
         const QString link = folder.filePath(QStringLiteral("odkaz"));
         QCOMPARE(::symlink(QFile::encodeName(linkTo).constData(), QFile::encodeName(link).constData()), 0);
-        const QStringList before = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList before =
+            folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
         press(Kind(kind), true, link);
 
@@ -153,8 +156,8 @@ private slots:
             QCOMPARE(app->boxes.size(), 1);
             QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
             const QString reason = linkTo.contains(QLatin1Char('/'))
-                ? QStringLiteral("Odkaz vede do složky, která neexistuje (%1)")
-                : QStringLiteral("Odkaz vede na soubor, který neexistuje (%1)");
+                                       ? QStringLiteral("Odkaz vede do složky, která neexistuje (%1)")
+                                       : QStringLiteral("Odkaz vede na soubor, který neexistuje (%1)");
             QCOMPARE(app->boxes[0].text, lead + link + QLatin1Char('\n') + reason.arg(folder.filePath(linkTo)));
             QCOMPARE(readFile(folder.filePath(QStringLiteral("cil"))), QByteArray("starý obsah"));
             QVERIFY(!QFileInfo::exists(folder.filePath(linkTo)));
@@ -170,9 +173,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("outcome"); // the one box, empty for none; %1 the file, %2 its size
         const QString none;
-        const QString tooLarge = QStringLiteral("Soubor nelze otevřít: %1\nSoubor je příliš velký (%2 bajtů, nejvýše 262144 bajtů)");
-        const QString noConfiguration = QStringLiteral("Soubor nelze otevřít: %1\nSoubor neobsahuje žádnou položku konfigurace čtečky");
-        const QString replaced = QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny");
+        const QString tooLarge =
+            QStringLiteral("Soubor nelze otevřít: %1\nSoubor je příliš velký (%2 bajtů, nejvýše 262144 bajtů)");
+        const QString noConfiguration =
+            QStringLiteral("Soubor nelze otevřít: %1\nSoubor neobsahuje žádnou položku konfigurace čtečky");
+        const QString replaced =
+            QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny");
         const QString cut = QStringLiteral("Jména povolení v souboru %1 delší než 255 znaků byla zkrácena");
         QTest::newRow("configuration, empty") << int(Configuration) << "empty" << noConfiguration;
         QTest::newRow("configuration, binary") << int(Configuration) << "binary" << noConfiguration;

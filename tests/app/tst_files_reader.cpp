@@ -52,7 +52,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        platform::setFileDialogHandler([this](const platform::FileDialog &) -> std::optional<QString> { return chosen; });
+        platform::setFileDialogHandler(
+            [this](const platform::FileDialog &) -> std::optional<QString> { return chosen; });
     }
 
     void init()
@@ -83,7 +84,9 @@ private slots:
         QTest::newRow("looks like the escaped form") << QByteArray("\\~\"a\\x41\"") << password;
         QTest::newRow("blank before a line end") << QByteArray("a \n b") << password;
         QTest::newRow("not UTF-8") << QByteArray("\x44\xED\x6C\x6E\x61\x20\x9A\xE8") << password;
-        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF" "Vchod") << password;
+        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF"
+                                                           "Vchod")
+                                             << password;
         QTest::newRow("character cut at the field's end") << QString(17, QChar(u'č')).toUtf8() << password;
         for (int first = 0x01; first <= 0xFF; first += DescriptionSize)
             QTest::addRow("bytes 0x%02X..0x%02X", first, std::min(first + DescriptionSize - 1, 0xFF))
@@ -102,9 +105,11 @@ private slots:
         std::fill(image.begin() + 461, image.end(), uint8_t(0));
         std::copy_n(description.constData(), std::min<qsizetype>(description.size(), DescriptionSize),
                     image.begin() + DescriptionOffset);
-        std::copy_n(password.constData(), std::min<qsizetype>(password.size(), PasswordSize), image.begin() + PasswordOffset);
+        std::copy_n(password.constData(), std::min<qsizetype>(password.size(), PasswordSize),
+                    image.begin() + PasswordOffset);
         sim->setFlash(image);
-        const QString file = dir.filePath(QStringLiteral("%1.Kardimo").arg(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
+        const QString file = dir.filePath(
+            QStringLiteral("%1.Kardimo").arg(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
 
         ReaderSim::Flash written;
         {
@@ -123,7 +128,8 @@ private slots:
         }
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(written.data()) + DescriptionOffset, DescriptionSize),
                  QByteArray(reinterpret_cast<const char *>(image.data()) + DescriptionOffset,
-                            std::find(image.begin() + DescriptionOffset, image.begin() + DescriptionOffset + DescriptionSize, 0) -
+                            std::find(image.begin() + DescriptionOffset,
+                                      image.begin() + DescriptionOffset + DescriptionSize, 0) -
                                 (image.begin() + DescriptionOffset))
                      .leftJustified(DescriptionSize, '\0'));
 
@@ -141,10 +147,12 @@ private slots:
         }
         const ReaderSim::Flash reopened = sim->flash();
         for (size_t i = 0; i < image.size(); ++i)
-            QVERIFY2(reopened[i] == written[i], qPrintable(QStringLiteral("byte %1: %2, not %3").arg(i).arg(reopened[i]).arg(written[i])));
+            QVERIFY2(reopened[i] == written[i],
+                     qPrintable(QStringLiteral("byte %1: %2, not %3").arg(i).arg(reopened[i]).arg(written[i])));
         // The file holds every value on one line of its own.
         const QList<QByteArray> lines = readFile(file).split('\n');
-        QVERIFY(std::none_of(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("ZmenaLEDEdit=9"); }));
+        QVERIFY(std::none_of(lines.begin(), lines.end(),
+                             [](const QByteArray &line) { return line.startsWith("ZmenaLEDEdit=9"); }));
     }
 
     // A password written to the reader and saved into a file logs in on another day: the file is opened in

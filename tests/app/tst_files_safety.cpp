@@ -3,9 +3,9 @@
 // are saved, lines the program does not write are kept, and an opening says why it cannot open and waits
 // on no pipe. Devices and other users are shown on the layer that every save shares (tst_safefile).
 #include "AppFixture.h"
-#include "app/windows/KardimoPN512Unit.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "FileButtons.h"
+#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_SeznamCipuUnit.h"
@@ -72,7 +72,8 @@ class TestFilesSafety : public QObject
 private slots:
     void initTestCase()
     {
-        platform::setFileDialogHandler([this](const platform::FileDialog &) -> std::optional<QString> { return chosen; });
+        platform::setFileDialogHandler(
+            [this](const platform::FileDialog &) -> std::optional<QString> { return chosen; });
     }
 
     void init() { app = windowsWithFilesToSave(); }
@@ -99,8 +100,8 @@ private slots:
         const QString target = folder.filePath(QStringLiteral("nastaveni.Kardimo"));
         if (exists)
             writeFile(target, "[Konfigurace]\nIDEdit=1\n");
-        const QStringList beside = {".nastaveni.Kardimo.backup", ".nastaveni.Kardimo.zaloha", ".nastaveni.Kardimo.ABC123",
-                                    "nastaveni.Kardimo.ABC123"};
+        const QStringList beside = {".nastaveni.Kardimo.backup", ".nastaveni.Kardimo.zaloha",
+                                    ".nastaveni.Kardimo.ABC123", "nastaveni.Kardimo.ABC123"};
         for (const QString &name : beside)
             writeFile(folder.filePath(name), "uživatelův soubor");
 
@@ -124,8 +125,10 @@ private slots:
         for (const auto &[kind, name] : savedKinds) {
             QTest::addRow("%s, named pipe", name) << int(kind) << "pipe" << pipe;
             QTest::addRow("%s, link to a named pipe", name) << int(kind) << "link" << pipe;
-            QTest::addRow("%s, socket", name) << int(kind) << "socket" << "Je to soket, ne obyčejný soubor";
-            QTest::addRow("%s, read-only file", name) << int(kind) << "read-only" << "Soubor je jen pro čtení";
+            QTest::addRow("%s, socket", name) << int(kind) << "socket"
+                                              << "Je to soket, ne obyčejný soubor";
+            QTest::addRow("%s, read-only file", name) << int(kind) << "read-only"
+                                                      << "Soubor je jen pro čtení";
         }
     }
 
@@ -150,7 +153,8 @@ private slots:
             type = S_IFSOCK;
         } else {
             writeFile(path, "[Konfigurace]\nIDEdit=1\n");
-            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            QVERIFY(
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         }
 
         press(Kind(kind), true, chosenPath);
@@ -160,7 +164,8 @@ private slots:
         QCOMPARE(fileType(path), type);
         if (type == S_IFREG) {
             QCOMPARE(readFile(path), QByteArray("[Konfigurace]\nIDEdit=1\n"));
-            QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QCOMPARE(QFileInfo(path).permissions() &
+                         (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther),
                      QFileDevice::Permissions());
         }
         QCOMPARE(temporariesIn(dir.path()), QStringList());
@@ -181,8 +186,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, length);
         QTemporaryDir dir;
-        const QString name = QStringLiteral("ž").repeated(length / 4) + QString(length - 2 * (length / 4) - 4, QLatin1Char('n')) +
-                             QStringLiteral(".csv");
+        const QString name = QStringLiteral("ž").repeated(length / 4) +
+                             QString(length - 2 * (length / 4) - 4, QLatin1Char('n')) + QStringLiteral(".csv");
         QCOMPARE(QFile::encodeName(name).size(), qsizetype(length));
         press(Kind(kind), true, dir.filePath(name));
         QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxTexts().join('\n')));
@@ -196,12 +201,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("stary.Kardimo"));
-        const QByteArray foreign("[Ciz\xED]\nklic=D\xEDlna \x9A\xE8\n\n[Konfigurace]\nStaryKlic=\xE8\xE1rka\nPopisEdit=p\n");
+        const QByteArray foreign(
+            "[Ciz\xED]\nklic=D\xEDlna \x9A\xE8\n\n[Konfigurace]\nStaryKlic=\xE8\xE1rka\nPopisEdit=p\n");
         writeFile(path, foreign);
         press(Configuration, true, path);
         QVERIFY2(app->boxes.isEmpty(), qPrintable(app->boxTexts().join('\n')));
         const QByteArray saved = readFile(path);
-        QVERIFY2(saved.startsWith("[Ciz\xED]\nklic=D\xEDlna \x9A\xE8\n\n[Konfigurace]\nStaryKlic=\xE8\xE1rka\n"), saved.left(80).constData());
+        QVERIFY2(saved.startsWith("[Ciz\xED]\nklic=D\xEDlna \x9A\xE8\n\n[Konfigurace]\nStaryKlic=\xE8\xE1rka\n"),
+                 saved.left(80).constData());
         QVERIFY(!saved.contains("\xEF\xBF\xBD")); // no replacement character anywhere
         QVERIFY(saved.contains("\nPopisEdit=\n"));
     }
@@ -214,12 +221,17 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason"); // %1 the folder; empty: nothing is shown
         for (const auto &[kind, name] : openedKinds) {
-            QTest::addRow("%s, missing", name) << int(kind) << "chybi"
-                                               << (kind == CodeTable ? QString() : QStringLiteral("Soubor nebo složka neexistuje"));
-            QTest::addRow("%s, dangling link", name) << int(kind) << "odkaz" << "Odkaz vede na soubor, který neexistuje (%1/chybi)";
-            QTest::addRow("%s, link loop", name) << int(kind) << "smycka" << "Příliš mnoho úrovní symbolických odkazů";
-            QTest::addRow("%s, socket", name) << int(kind) << "soket" << "Je to soket, ne obyčejný soubor";
-            QTest::addRow("%s, folder", name) << int(kind) << "slozka" << "Je to složka";
+            QTest::addRow("%s, missing", name)
+                << int(kind) << "chybi"
+                << (kind == CodeTable ? QString() : QStringLiteral("Soubor nebo složka neexistuje"));
+            QTest::addRow("%s, dangling link", name) << int(kind) << "odkaz"
+                                                     << "Odkaz vede na soubor, který neexistuje (%1/chybi)";
+            QTest::addRow("%s, link loop", name) << int(kind) << "smycka"
+                                                 << "Příliš mnoho úrovní symbolických odkazů";
+            QTest::addRow("%s, socket", name) << int(kind) << "soket"
+                                              << "Je to soket, ne obyčejný soubor";
+            QTest::addRow("%s, folder", name) << int(kind) << "slozka"
+                                              << "Je to složka";
             QTest::addRow("%s, pipe with a silent writer", name) << int(kind) << "roura"
                                                                  << "Je to pojmenovaná roura, ne obyčejný soubor";
         }
@@ -238,7 +250,8 @@ private slots:
         QVERIFY(folder.mkdir(QStringLiteral("slozka")));
         QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("roura"))).constData(), 0644), 0);
         QProcess writer;
-        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>\"$0\"; sleep 30"), folder.filePath(QStringLiteral("roura"))});
+        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>\"$0\"; sleep 30"),
+                                            folder.filePath(QStringLiteral("roura"))});
         QVERIFY(writer.waitForStarted());
         ui()->PopisEdit->setText(QStringLiteral("beze změny"));
         const auto table = CODETABLE;
@@ -250,9 +263,10 @@ private slots:
         writer.kill();
         writer.waitForFinished();
 
-        const QString text = reason.isEmpty() ? QString()
-                                              : QStringLiteral("Soubor nelze otevřít: ") + folder.filePath(file) + QLatin1Char('\n') +
-                                                    (reason.contains(QLatin1String("%1")) ? reason.arg(dir.path()) : reason);
+        const QString text =
+            reason.isEmpty() ? QString()
+                             : QStringLiteral("Soubor nelze otevřít: ") + folder.filePath(file) + QLatin1Char('\n') +
+                                   (reason.contains(QLatin1String("%1")) ? reason.arg(dir.path()) : reason);
         QCOMPARE(app->boxTexts(), text.isEmpty() ? QStringList() : QStringList{text});
         QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
         QCOMPARE(ui()->PopisEdit->text(), QStringLiteral("beze změny"));
@@ -281,7 +295,8 @@ private slots:
         ui()->CardAddressEdit->setText(QStringLiteral("beze změny"));
         press(Configuration, false, path);
         QCOMPARE(app->boxes.size(), 1);
-        QVERIFY2(app->boxes[0].text.contains(QStringLiteral("Pole „%1“ na stránce „Porovnávání“ má volbu ").arg(ui()->Label49->text())),
+        QVERIFY2(app->boxes[0].text.contains(
+                     QStringLiteral("Pole „%1“ na stránce „Porovnávání“ má volbu ").arg(ui()->Label49->text())),
                  qPrintable(app->boxes[0].text));
         QCOMPARE(ui()->CardKeyType->itemIndex(), 0);
         QCOMPARE(ui()->CardAddressEdit->text(), QStringLiteral("beze změny"));
@@ -295,7 +310,10 @@ private slots:
         writeFile(path, "[Konfigurace]\nIDEdit=" + QByteArray(40000, '1') + "\nPopisEdit=" + QByteArray(200000, 'x') +
                             "\nOznamovatEdit=5\n");
         press(Configuration, false, path);
-        QCOMPARE(app->boxTexts(), QStringList{QStringLiteral("Hodnoty v souboru %1 delší, než pojme jejich pole, byly zkráceny: IDEdit, PopisEdit").arg(path)});
+        QCOMPARE(app->boxTexts(),
+                 QStringList{QStringLiteral(
+                                 "Hodnoty v souboru %1 delší, než pojme jejich pole, byly zkráceny: IDEdit, PopisEdit")
+                                 .arg(path)});
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
         QCOMPARE(ui()->PopisEdit->text(), QString(ui()->PopisEdit->maxLength(), QLatin1Char('x')));
         QCOMPARE(ui()->OznamovatEdit->text(), QStringLiteral("5"));
@@ -308,7 +326,11 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("jmena.txt"));
         ui()->PovoleniSG->SetCells(0, 7, QStringLiteral("Sklad\nZmenaLEDEdit=9"));
         press(Names, true, path);
-        QCOMPARE(app->boxTexts(), QStringList{QStringLiteral("Soubor nelze uložit: %1\nJméno povolení 7 obsahuje konec řádku, v souboru by se rozdělilo").arg(path)});
+        QCOMPARE(
+            app->boxTexts(),
+            QStringList{QStringLiteral(
+                            "Soubor nelze uložit: %1\nJméno povolení 7 obsahuje konec řádku, v souboru by se rozdělilo")
+                            .arg(path)});
         QVERIFY(!QFileInfo::exists(path));
         // The configuration file keeps the same name whole.
         const QString configuration = dir.filePath(QStringLiteral("jmena.Kardimo"));

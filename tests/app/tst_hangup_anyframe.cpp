@@ -6,8 +6,8 @@
 // unsaid, a command that changes the chip and went out without its answer is told as one the chip may
 // have carried out, and a command the reader may still hold armed is told as such.
 
-#include "app/chips/ChipOutcome.h"
 #include "WizardTestSupport.h"
+#include "app/chips/ChipOutcome.h"
 
 #include <QLabel>
 

@@ -6,9 +6,9 @@
 
 #include "ChipTestSupport.h"
 
-#include "app/reader/ReaderOperation.h"
 #include "ReaderOperationChecks.h"
 #include "app/chiplist/SeznamCipuUnit.h"
+#include "app/reader/ReaderOperation.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "link/hardware_checks.h"

@@ -98,8 +98,8 @@ private slots:
         QTest::newRow("three characters")
             << QStringLiteral("abc") << QByteArray::fromHex("6162630000A0A1A2A3A4A5A6A7A8A9AA");
         QTest::newRow("empty") << QString() << QByteArray::fromHex("0000A0A1A2A3A4A5A6A7A8A9AAABACAD");
-        QTest::newRow("15 bytes: one zero") << QStringLiteral("abcdefghijklmno")
-                                            << QByteArray("abcdefghijklmno") + QByteArray(1, '\0');
+        QTest::newRow("15 bytes: one zero")
+            << QStringLiteral("abcdefghijklmno") << QByteArray("abcdefghijklmno") + QByteArray(1, '\0');
         QTest::newRow("20 characters: the first 16")
             << QStringLiteral("abcdefghijklmnopqrst") << QByteArray("abcdefghijklmnop");
         QTest::newRow("UTF-8") << QStringLiteral("čip") << QByteArray::fromHex("C48D69700000A0A1A2A3A4A5A6A7A8A9");
@@ -133,7 +133,8 @@ private slots:
         sim->setPassword("tajne");
         sim->setAccessLevel(uint8_t(level));
         KardimoPN512Form->PosledniHeslo = QStringLiteral("staré");
-        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("tajne"), true); }), level);
+        QCOMPARE(asHandler([&] { return KardimoPN512Form->PRISTUP(UART_DEVID, QStringLiteral("tajne"), true); }),
+                 level);
         QCOMPARE(int(sim->grantedLevel()), level);
         QCOMPARE(KardimoPN512Form->PosledniHeslo, QStringLiteral("tajne"));
         // The key is the reader's challenge, kept beside KLIC.
@@ -241,9 +242,9 @@ private slots:
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("message");
-        QTest::newRow("other device") << 313 << false
-                                      << QStringLiteral("Zařízení není typ %1. DType=0139")
-                                             .arg(QString::fromStdString(NAZEVZARIZENI(57)));
+        QTest::newRow("other device")
+            << 313 << false
+            << QStringLiteral("Zařízení není typ %1. DType=0139").arg(QString::fromStdString(NAZEVZARIZENI(57)));
         QTest::newRow("silent") << 57 << true << QStringLiteral("Zařízení s číslem 1 neodpovídá");
     }
 

@@ -1,8 +1,8 @@
 #include "AppFixture.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
 #include "app/windows/QtTranslation.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/windows/VyberDnuUnit.h"
 #include "app/wizard/Zalvirek.h"
 #include "ui_KardimoPN512Unit.h"
@@ -14,10 +14,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
-#include <QXmlStreamReader>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +27,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include "sim/ReaderSim.h"
 #include "sim/SimPort.h"
@@ -36,8 +36,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    template<typename T>
-    static T *control(const char *name)
+    template <typename T> static T *control(const char *name)
     {
         T *found = KardimoPN512Form->findChild<T *>(QString::fromLatin1(name));
         if (!found)
@@ -57,8 +56,8 @@ private slots:
         QCOMPARE(VyberDnuForm->windowTitle(), QStringLiteral("Výběr dnů"));
         QCOMPARE(SeznamCipuForm->windowTitle(), QStringLiteral("Seznam čipů"));
         // Creating the windows shows none of them; the main program shows the main window alone.
-        for (QWidget *window : std::initializer_list<QWidget *>{KardimoPN512Form, ProgressForm, PruvodceVytvorenimKartyForm,
-                                                                VyberDnuForm, SeznamCipuForm})
+        for (QWidget *window : std::initializer_list<QWidget *>{
+                 KardimoPN512Form, ProgressForm, PruvodceVytvorenimKartyForm, VyberDnuForm, SeznamCipuForm})
             QVERIFY(!window->isVisible());
     }
 
@@ -78,8 +77,8 @@ private slots:
             while (!form.atEnd()) {
                 if (form.readNext() != QXmlStreamReader::StartElement)
                     continue;
-                if (form.name() != QLatin1String("widget") && form.name() != QLatin1String("layout")
-                    && form.name() != QLatin1String("action"))
+                if (form.name() != QLatin1String("widget") && form.name() != QLatin1String("layout") &&
+                    form.name() != QLatin1String("action"))
                     continue;
                 const QString name = form.attributes().value(QLatin1String("name")).toString();
                 if (name.isEmpty())
@@ -100,9 +99,9 @@ private slots:
     {
         AppFixture app;
         QTabWidget *pages = KardimoPN512Form->ui->PageControl1;
-        const QStringList names{"SeriovyPortSheet", "KonfiguraceSheet", "OteviraniSheet", "PorovnavaniSheet",
-                                "CipSheet", "JednoduchyCipSheet", "PrikazyCipuSheet"};
-        const QStringList captions{"Sériový port", "Konfigurace", "Otevírání", "Porovnávání",
+        const QStringList names{"SeriovyPortSheet", "KonfiguraceSheet",   "OteviraniSheet",  "PorovnavaniSheet",
+                                "CipSheet",         "JednoduchyCipSheet", "PrikazyCipuSheet"};
+        const QStringList captions{"Sériový port",   "Konfigurace",    "Otevírání",   "Porovnávání",
                                    "Přístupový čip", "Jednoduchý čip", "Příkazy čipu"};
         QCOMPARE(pages->count(), 7);
         for (int i = 0; i < pages->count(); ++i) {
@@ -139,11 +138,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         const std::pair<const char *, const char *> defaults[] = {
-            {"PevnaCipMemo", ""}, {"OdHodEdit", "0"}, {"OdMinEdit", "0"}, {"DoHodEdit", "23"}, {"DoMinEdit", "59"},
-            {"JmenoUzivateleEdit", ""}, {"CipKlicMemo", ""}, {"AppKlicMemo", ""}, {"NovyKlicMemo", ""},
-            {"RozsahOdEdit", "0"}, {"RozsahDoEdit", "65535"}, {"PovoleneDnyEdit", "1234567"}, {"CipAddressEdit", "0"},
-            {"CisloAplikaceEdit", "1"}, {"FileCipEdit", "1"}, {"KeyCipEdit", "0"}, {"PocetKlicuCipEdit", "1"},
-            {"MeneneCisloKliceEdit", "0"}, {"JCCardNameEdit", "1"}};
+            {"PevnaCipMemo", ""},    {"OdHodEdit", "0"},         {"OdMinEdit", "0"},
+            {"DoHodEdit", "23"},     {"DoMinEdit", "59"},        {"JmenoUzivateleEdit", ""},
+            {"CipKlicMemo", ""},     {"AppKlicMemo", ""},        {"NovyKlicMemo", ""},
+            {"RozsahOdEdit", "0"},   {"RozsahDoEdit", "65535"},  {"PovoleneDnyEdit", "1234567"},
+            {"CipAddressEdit", "0"}, {"CisloAplikaceEdit", "1"}, {"FileCipEdit", "1"},
+            {"KeyCipEdit", "0"},     {"PocetKlicuCipEdit", "1"}, {"MeneneCisloKliceEdit", "0"},
+            {"JCCardNameEdit", "1"}};
         for (const auto &[name, text] : defaults)
             QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text);
     }
@@ -203,32 +204,60 @@ private slots:
         QTest::newRow("Sériový port") << "SeriovyPortSheet" << QStringList{"DeviceSelect"};
         QTest::newRow("Konfigurace")
             << "KonfiguraceSheet"
-            << QStringList{"IDEdit", "OznamovatEdit", "TypOznameniCB", "ZpravaZJednotkyCB", "CasReleEdit",
-                           "PristupZamkuCB", "HlasitostEdit", "AutoBeepEdit", "NahradaCB", "ZmenaDelkyEdit",
-                           "SifrovaniCB", "UsporadaniEdit", "sndOpenEdit", "sndDeniedEdit", "sndAutoOpenEdit",
-                           "DefaultLEDCB", "OdeslatIDCB", "OdeslatJmenoCB", "HesloEdit", "PopisEdit", "ZmenaLEDEdit",
-                           "OdeslatIDNameCB", "OverovatIDCB", "OvereniOteviraCB", "PovolitHavarieCB"};
+            << QStringList{
+                   "IDEdit",         "OznamovatEdit",   "TypOznameniCB",  "ZpravaZJednotkyCB", "CasReleEdit",
+                   "PristupZamkuCB", "HlasitostEdit",   "AutoBeepEdit",   "NahradaCB",         "ZmenaDelkyEdit",
+                   "SifrovaniCB",    "UsporadaniEdit",  "sndOpenEdit",    "sndDeniedEdit",     "sndAutoOpenEdit",
+                   "DefaultLEDCB",   "OdeslatIDCB",     "OdeslatJmenoCB", "HesloEdit",         "PopisEdit",
+                   "ZmenaLEDEdit",   "OdeslatIDNameCB", "OverovatIDCB",   "OvereniOteviraCB",  "PovolitHavarieCB"};
         QStringList opening;
         for (int k = 1; k <= 8; ++k)
             opening << QStringLiteral("ZarizeniEdit%1").arg(k);
         for (int k = 1; k <= 8; ++k)
             opening << QStringLiteral("PrikazCB%1").arg(k);
-        opening << "ZpravaOtevreniEdit" << "ZpravaZavreniEdit" << "OpenByteIDEdit" << "OpenByteValueEdit"
+        opening << "ZpravaOtevreniEdit"
+                << "ZpravaZavreniEdit"
+                << "OpenByteIDEdit"
+                << "OpenByteValueEdit"
                 << "SifrovaneOtevreniEdit";
         QTest::newRow("Otevírání") << "OteviraniSheet" << opening;
-        QTest::newRow("Porovnávání")
-            << "PorovnavaniSheet"
-            << QStringList{"CardAddressEdit", "DesfireAppIDEdit", "DesfireFileNoEdit", "AuthenticationSchemeCB",
-                           "AuthenticationKeyCB", "KeyNoEdit", "DelkaDatEdit", "CardKeyMemo", "CardKeyType",
-                           "PevnaCastMemo", "PevnaCastType", "O_CisloEdit", "JednoduchyCipCB"};
-        QTest::newRow("Přístupový čip")
-            << "CipSheet"
-            << QStringList{"PevnaCipMemo", "PevnaCipGroup", "RozsahOdEdit", "RozsahDoEdit", "PovoleneDnyEdit",
-                           "OdHodEdit", "OdMinEdit", "DoHodEdit", "DoMinEdit", "JmenoUzivateleEdit", "CipKlicMemo",
-                           "CipKlicGroup", "AppKlicMemo", "AppKlicGroup", "NovyKlicMemo", "NovyKlicGroup",
-                           "CisloAplikaceEdit", "AuthenticationSchemeCipCB", "AuthenticationKeyCipCB", "FileCipEdit",
-                           "KeyCipEdit", "PocetKlicuCipEdit", "AuthenticationKeyNewCB", "VytvoritAplikaciCB",
-                           "VytvoritSouborCB", "ZmenitKlicCB", "CipAddressEdit", "TypCipuCB", "MeneneCisloKliceEdit"};
+        QTest::newRow("Porovnávání") << "PorovnavaniSheet"
+                                     << QStringList{
+                                            "CardAddressEdit",        "DesfireAppIDEdit",    "DesfireFileNoEdit",
+                                            "AuthenticationSchemeCB", "AuthenticationKeyCB", "KeyNoEdit",
+                                            "DelkaDatEdit",           "CardKeyMemo",         "CardKeyType",
+                                            "PevnaCastMemo",          "PevnaCastType",       "O_CisloEdit",
+                                            "JednoduchyCipCB"};
+        QTest::newRow("Přístupový čip") << "CipSheet"
+                                        << QStringList{"PevnaCipMemo",
+                                                       "PevnaCipGroup",
+                                                       "RozsahOdEdit",
+                                                       "RozsahDoEdit",
+                                                       "PovoleneDnyEdit",
+                                                       "OdHodEdit",
+                                                       "OdMinEdit",
+                                                       "DoHodEdit",
+                                                       "DoMinEdit",
+                                                       "JmenoUzivateleEdit",
+                                                       "CipKlicMemo",
+                                                       "CipKlicGroup",
+                                                       "AppKlicMemo",
+                                                       "AppKlicGroup",
+                                                       "NovyKlicMemo",
+                                                       "NovyKlicGroup",
+                                                       "CisloAplikaceEdit",
+                                                       "AuthenticationSchemeCipCB",
+                                                       "AuthenticationKeyCipCB",
+                                                       "FileCipEdit",
+                                                       "KeyCipEdit",
+                                                       "PocetKlicuCipEdit",
+                                                       "AuthenticationKeyNewCB",
+                                                       "VytvoritAplikaciCB",
+                                                       "VytvoritSouborCB",
+                                                       "ZmenitKlicCB",
+                                                       "CipAddressEdit",
+                                                       "TypCipuCB",
+                                                       "MeneneCisloKliceEdit"};
         QTest::newRow("Jednoduchý čip") << "JednoduchyCipSheet" << QStringList{"PridatDoSeznamuCB", "JCCardNameEdit"};
         QTest::newRow("Příkazy čipu") << "PrikazyCipuSheet" << QStringList{};
     }
@@ -242,8 +271,9 @@ private slots:
         QVERIFY(sheet);
         QStringList found;
         for (QObject *child : sheet->children()) {
-            if (qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child) || qobject_cast<QCheckBox *>(child)
-                || qobject_cast<QPlainTextEdit *>(child) || qobject_cast<RadioGroup *>(child))
+            if (qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child) ||
+                qobject_cast<QCheckBox *>(child) || qobject_cast<QPlainTextEdit *>(child) ||
+                qobject_cast<RadioGroup *>(child))
                 found << child->objectName();
         }
         QCOMPARE(found, controls);
@@ -277,23 +307,26 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<bool>("editable");
         QTest::newRow("TypOznameniCB") << "TypOznameniCB" << QStringList{"ID", "Heslo", "Data", "Ověření"} << true;
-        QTest::newRow("ZpravaZJednotkyCB") << "ZpravaZJednotkyCB"
-                                           << QStringList{"Karta", "Globální karta", "Data pro potvrzení"} << true;
+        QTest::newRow("ZpravaZJednotkyCB")
+            << "ZpravaZJednotkyCB" << QStringList{"Karta", "Globální karta", "Data pro potvrzení"} << true;
         QTest::newRow("PristupZamkuCB") << "PristupZamkuCB" << QStringList{"Úplný", "Šifrování HKX"} << true;
         QTest::newRow("SifrovaniCB") << "SifrovaniCB" << QStringList{"Žádné", "Jednoduché HKX", "Dvojité HKX"} << true;
-        QTest::newRow("AuthenticationSchemeCB") << "AuthenticationSchemeCB" << QStringList{"Základní", "ISO", "AES"} << true;
-        QTest::newRow("AuthenticationKeyCB") << "AuthenticationKeyCB" << QStringList{"DES", "3DES", "3K3DES", "AES"} << true;
-        QTest::newRow("AuthenticationSchemeCipCB") << "AuthenticationSchemeCipCB" << QStringList{"Základní", "ISO", "AES"}
-                                                   << true;
-        QTest::newRow("AuthenticationKeyCipCB") << "AuthenticationKeyCipCB" << QStringList{"DES", "3DES", "3K3DES", "AES"}
-                                                << true;
-        QTest::newRow("AuthenticationKeyNewCB") << "AuthenticationKeyNewCB" << QStringList{"DES", "3DES", "3K3DES", "AES"}
-                                                << true;
+        QTest::newRow("AuthenticationSchemeCB")
+            << "AuthenticationSchemeCB" << QStringList{"Základní", "ISO", "AES"} << true;
+        QTest::newRow("AuthenticationKeyCB")
+            << "AuthenticationKeyCB" << QStringList{"DES", "3DES", "3K3DES", "AES"} << true;
+        QTest::newRow("AuthenticationSchemeCipCB")
+            << "AuthenticationSchemeCipCB" << QStringList{"Základní", "ISO", "AES"} << true;
+        QTest::newRow("AuthenticationKeyCipCB")
+            << "AuthenticationKeyCipCB" << QStringList{"DES", "3DES", "3K3DES", "AES"} << true;
+        QTest::newRow("AuthenticationKeyNewCB")
+            << "AuthenticationKeyNewCB" << QStringList{"DES", "3DES", "3K3DES", "AES"} << true;
         QTest::newRow("TypCipuCB") << "TypCipuCB" << QStringList{"Mifare", "Desfire"} << false;
-        const QStringList commands{"Byte", "Zpráva", "brControl (1)", "brControl (2)", "brControl (3)",
-                                   "brControl (4)", "brControl (5)", "psOpen", "cmdOpen", "cmdCodeOK"};
+        const QStringList commands{"Byte",          "Zpráva",        "brControl (1)", "brControl (2)", "brControl (3)",
+                                   "brControl (4)", "brControl (5)", "psOpen",        "cmdOpen",       "cmdCodeOK"};
         for (int k = 1; k <= 8; ++k)
-            QTest::newRow(qPrintable(QStringLiteral("PrikazCB%1").arg(k))) << QStringLiteral("PrikazCB%1").arg(k) << commands << true;
+            QTest::newRow(qPrintable(QStringLiteral("PrikazCB%1").arg(k)))
+                << QStringLiteral("PrikazCB%1").arg(k) << commands << true;
     }
 
     void comboItems()
@@ -351,7 +384,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("picture");
-        auto row = [](const char *name, int x, int y, int w, const char *caption, const char *hint, bool picture = true) {
+        auto row = [](const char *name, int x, int y, int w, const char *caption, const char *hint,
+                      bool picture = true) {
             QTest::newRow(name) << QString::fromLatin1(name) << QRect(x, y, w, 33) << QString::fromUtf8(caption)
                                 << QString::fromUtf8(hint) << picture;
         };
@@ -396,9 +430,10 @@ private slots:
     void commandBarTabOrder()
     {
         AppFixture app;
-        const QStringList order{"PageControl1", "OpenButton", "SaveButton", "ReadButton", "WriteButton", "HelpButton",
-                                "PorvovnavaniCipBtn", "VytvoritZaznamBtn", "PruvodceBtn", "ZmenitButton",
-                                "ExistButton", "PristupBtn", "LoadSTBtn", "SaveSTBtn", "PrecistCipBtn", "ServisBtn"};
+        const QStringList order{"PageControl1", "OpenButton",   "SaveButton",         "ReadButton",
+                                "WriteButton",  "HelpButton",   "PorvovnavaniCipBtn", "VytvoritZaznamBtn",
+                                "PruvodceBtn",  "ZmenitButton", "ExistButton",        "PristupBtn",
+                                "LoadSTBtn",    "SaveSTBtn",    "PrecistCipBtn",      "ServisBtn"};
         QStringList seen;
         QWidget *w = KardimoPN512Form->ui->PageControl1;
         do {
@@ -413,7 +448,12 @@ private slots:
     {
         AppFixture app;
         const TKardimoPN512Form &form = *KardimoPN512Form;
-        struct Expected { platform::FileDialog *dialog; const char *title, *ext, *filter; platform::FileDialog::Kind kind; };
+        struct Expected
+        {
+            platform::FileDialog *dialog;
+            const char *title, *ext, *filter;
+            platform::FileDialog::Kind kind;
+        };
         using K = platform::FileDialog::Kind;
         const Expected dialogs[] = {
             {form.OpenDialog1, "", ".Kardimo", "Soubory čtečky|*.Kardimo", K::Open},

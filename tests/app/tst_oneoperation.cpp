@@ -9,14 +9,14 @@
 
 #include "WizardTestSupport.h"
 
+#include "ReaderOperationChecks.h"
+#include "StopMoments.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/chips/ChipOutcome.h"
 #include "app/chips/KardimoPN512ChipCodes.h"
-#include "StopMoments.h"
 #include "app/reader/ReaderOperation.h"
-#include "ReaderOperationChecks.h"
 #include "link/hardware_checks.h"
 #include "link/protocol.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include <QAction>
@@ -196,8 +196,7 @@ private slots:
             QTest::newRow("record, then the last chip" + at) << Flow::ChipPage << "PosledniIDBtn" << level;
             QTest::newRow("create chip, clicked twice" + at) << Flow::SimpleChip << "JednoduchyBtn" << level;
             QTest::newRow("wizard record, clicked twice" + at) << Flow::Wizard << "VytvoritZaznamBtn" << level;
-            QTest::newRow("wizard record, then change card key" + at)
-                << Flow::Wizard << "ZmenitKlicKartyBtn" << level;
+            QTest::newRow("wizard record, then change card key" + at) << Flow::Wizard << "ZmenitKlicKartyBtn" << level;
         }
     }
     void secondClickDuringAStart()
@@ -298,7 +297,8 @@ private slots:
         int stopClicks = 0;
         connect(ProgressForm->ui->BitBtn1, &QPushButton::clicked, [&stopClicks] { ++stopClicks; });
         int nameClicks = 0;
-        const auto nameClicked = connect(ui()->PrecitstJmenoBtn, &QPushButton::clicked, [&nameClicks] { ++nameClicks; });
+        const auto nameClicked =
+            connect(ui()->PrecitstJmenoBtn, &QPushButton::clicked, [&nameClicks] { ++nameClicks; });
         const int tab = ui()->PageControl1->currentIndex();
         {
             InsideAWait user([this] {
@@ -352,7 +352,8 @@ private slots:
                 if (direction == 'r' && isChipCommand(frame))
                     *startSeen = true;
             });
-            f->sim->holdBackAnswer(1500, [](const Frame &frame) { return isChipCommand(frame); }, false);
+            f->sim->holdBackAnswer(
+                1500, [](const Frame &frame) { return isChipCommand(frame); }, false);
         } else {
             useSlowReader();
         }
@@ -567,8 +568,8 @@ private slots:
         bool busyCursor = false;
         {
             InsideAWait input([&] {
-                busyCursor = QGuiApplication::overrideCursor() &&
-                             QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+                busyCursor =
+                    QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
                 QInputMethodEvent commit;
                 commit.setCommitString(QStringLiteral(" Novák"));
                 QApplication::sendEvent(field, &commit);
@@ -783,7 +784,8 @@ private slots:
             QTest::newRow("Vytvořit čip, MIFARE record" + at)
                 << Flow::SimpleChip << int(protocol::ChipCreateRecord) << true << level;
             QTest::newRow("wizard, record" + at) << Flow::Wizard << int(protocol::ChipCreateRecord) << false << level;
-            QTest::newRow("wizard, card key" + at) << Flow::Wizard << int(protocol::ChipChangeCardKey) << false << level;
+            QTest::newRow("wizard, card key" + at)
+                << Flow::Wizard << int(protocol::ChipChangeCardKey) << false << level;
         }
     }
     void hangUpRightAfterTheArm()

@@ -9,15 +9,15 @@
 #include "sim/ReaderSim.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QDir>
 
 #include <memory>
 #include <optional>
@@ -44,8 +44,7 @@ struct OtherOpener
 {
     explicit OtherOpener(const ReaderSim &sim)
         : fd(::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
-    {
-    }
+    {}
     ~OtherOpener() { ::close(fd); }
     OtherOpener(const OtherOpener &) = delete;
     OtherOpener &operator=(const OtherOpener &) = delete;
@@ -141,7 +140,7 @@ private slots:
         QVERIFY(app.boxes.isEmpty());
 
         for (const QByteArray &named : {QByteArray("USB Serial (ttyUSB0)"), QByteArray("COM5 (\\Device\\Serial4)"),
-                                       QByteArray("ttyUSB7"), QByteArray("FT232R USB UART (ttyUSB0)")}) {
+                                        QByteArray("ttyUSB7"), QByteArray("FT232R USB UART (ttyUSB0)")}) {
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("[S\xC3\xA9riov\xC3\xBD port]\nDeviceSelect=" + named + "\n\n[Konfigurace]\nIDEdit=6\n");
             file.close();

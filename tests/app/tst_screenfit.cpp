@@ -3,9 +3,9 @@
 // once the button has the focus. CTest runs it on the offscreen platform with a screen of 1024 x 600 and
 // with one of 1366 x 768.
 #include "AppFixture.h"
+#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "app/windows/VyberDnuUnit.h"
 #include "app/windows/WindowPlacement.h"
 #include "app/wizard/Zalvirek.h"
@@ -65,15 +65,16 @@ private slots:
             << QRect(386, 159, 1010, 664) << laptop << QRect(356, 104, 1010, 664);
         QTest::newRow("above and left of the area: moved in")
             << QRect(-40, -10, 300, 200) << laptop << QRect(0, 0, 300, 200);
-        QTest::newRow("a panel at the top") << QRect(10, 0, 300, 200) << QRect(0, 27, 1366, 741)
-                                            << QRect(10, 27, 300, 200);
+        QTest::newRow("a panel at the top")
+            << QRect(10, 0, 300, 200) << QRect(0, 27, 1366, 741) << QRect(10, 27, 300, 200);
         QTest::newRow("a second screen to the right")
             << QRect(386, 159, 1010, 664) << QRect(1920, 0, 1366, 768) << QRect(1920, 104, 1010, 664);
         QTest::newRow("taller than the area: as tall as it, at its top")
             << QRect(12, 159, 1010, 664) << QRect(0, 0, 1024, 600) << QRect(12, 0, 1010, 600);
-        QTest::newRow("larger than the area both ways") << QRect(386, 159, 1010, 664) << QRect(0, 0, 800, 600)
-                                                        << QRect(0, 0, 800, 600);
-        QTest::newRow("no free area known: left alone") << QRect(386, 159, 1010, 664) << QRect() << QRect(386, 159, 1010, 664);
+        QTest::newRow("larger than the area both ways")
+            << QRect(386, 159, 1010, 664) << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("no free area known: left alone")
+            << QRect(386, 159, 1010, 664) << QRect() << QRect(386, 159, 1010, 664);
     }
 
     void fitFrame()
@@ -146,8 +147,8 @@ private slots:
             ++inside;
         }
         QVERIFY(inside > 0);
-        qInfo("%s at %s on a free area of %s: %d buttons inside%s", QTest::currentDataTag(), qPrintable(describe(frame)),
-              qPrintable(describe(free)), inside, scroll ? " (scrolled into view)" : "");
+        qInfo("%s at %s on a free area of %s: %d buttons inside%s", QTest::currentDataTag(),
+              qPrintable(describe(frame)), qPrintable(describe(free)), inside, scroll ? " (scrolled into view)" : "");
     }
 };
 

@@ -589,7 +589,8 @@ private slots:
         // first chip's late record is not the second chip's.
         useComparisonData(false);
         f->sim->putChip(madeDesfire(simpleRecord(), "Eva"));
-        f->sim->holdBackAnswer(600, [](const Frame &frame) { return isChipCommand(frame) && frame[6] == 187; }, false);
+        f->sim->holdBackAnswer(
+            600, [](const Frame &frame) { return isChipCommand(frame) && frame[6] == 187; }, false);
         QVERIFY(verify());
         QCOMPARE(boxTexts(), QStringList{QStringLiteral("Data souhlasí\r\nEva")});
         f->boxes().clear();
@@ -646,8 +647,8 @@ private slots:
             QTest::newRow(qPrintable("DESFire, after the record" + at)) << false << level << 14 << false << "";
         }
         // The other chip is still blank when the record comes: it refuses, nothing is listed as ever.
-        QTest::newRow("DESFire, before the record") << false << 1 << 202 << false
-                                                    << "Chyba při práci s kartou: Chyba authentikace";
+        QTest::newRow("DESFire, before the record")
+            << false << 1 << 202 << false << "Chyba při práci s kartou: Chyba authentikace";
     }
     void swappedChipIsNotListed()
     {
@@ -681,13 +682,13 @@ private slots:
             return;
         }
         const QString identified = hex(mifare ? MifareId : DesfireId);
-        QCOMPARE(boxTexts(), QStringList{chipoutcome::anotherChipPutOn(identified, hex(otherId),
-                                                                        QStringLiteral("Ověřit čip"))});
+        QCOMPARE(boxTexts(),
+                 QStringList{chipoutcome::anotherChipPutOn(identified, hex(otherId), QStringLiteral("Ověřit čip"))});
         QCOMPARE(f->boxes().last().type, MsgDlgType::Warning);
         QVERIFY(recordLabelShown());
         const SimChip chip = *f->sim->chip();
-        const bool holdsRecord = mifare ? chip.sectors.count(4) && chip.sectors.at(4).data[0] != 0
-                                        : chip.applications.count(1) > 0;
+        const bool holdsRecord =
+            mifare ? chip.sectors.count(4) && chip.sectors.at(4).data[0] != 0 : chip.applications.count(1) > 0;
         QCOMPARE(holdsRecord, otherWritten);
     }
 

@@ -6,8 +6,8 @@
 // what the chip now holds is what the window says (a success, or that the chip may have carried the
 // command out, or that its card key was changed).
 
-#include "app/chips/ChipOutcome.h"
 #include "WizardTestSupport.h"
+#include "app/chips/ChipOutcome.h"
 
 #include <QLabel>
 
@@ -193,14 +193,13 @@ private slots:
                                                                      chip.sectors.at(4).data.end()) == record
                                     : chip.applications.count(1) && chip.applications.at(1).files.count(1) &&
                                           chip.applications.at(1).files.at(1) == record;
-        const bool keyChanged =
-            !mifare && Bytes(chip.cardKey.begin(), chip.cardKey.begin() + 16) == ComparisonKey;
+        const bool keyChanged = !mifare && Bytes(chip.cardKey.begin(), chip.cardKey.begin() + 16) == ComparisonKey;
         const bool createdShown = ui()->ZaznamVytvorenLabel->isVisibleTo(ui()->JednoduchyCipSheet);
         const QString said = boxesSaid();
         const bool mayHave = said.contains(chipoutcome::mayHaveBeenCarriedOut(chipoutcome::verifyChipButton()));
         qInfo("Stop after frame %d of %d, record %s, card key %s; said: %s", framesAtStop ? int(*framesAtStop) : -1,
-              int(f->sim->receivedCount()),
-              written ? "written" : "not written", keyChanged ? "changed" : "blank", qPrintable(said));
+              int(f->sim->receivedCount()), written ? "written" : "not written", keyChanged ? "changed" : "blank",
+              qPrintable(said));
         // No success without the record; a record (or a changed card key) is never left unsaid.
         QVERIFY2(!createdShown || written, qPrintable(said));
         if (written)
@@ -235,8 +234,7 @@ private slots:
         const QString said = boxesSaid();
         const bool mayHave = said.contains(chipoutcome::mayHaveBeenCarriedOut(chipoutcome::readChipButton()));
         qInfo("Stop after frame %d of %d, record %s; said: %s", framesAtStop ? int(*framesAtStop) : -1,
-              int(f->sim->receivedCount()),
-              written ? "written" : "not written", qPrintable(said));
+              int(f->sim->receivedCount()), written ? "written" : "not written", qPrintable(said));
         QVERIFY2(!createdShown || written, qPrintable(said));
         if (written)
             QVERIFY2(createdShown || mayHave, qPrintable(said));

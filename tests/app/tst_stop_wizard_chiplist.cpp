@@ -3,10 +3,10 @@
 // stopped waiting it is passed over, and a command that changes the chip says that it may have. And a
 // reader that never confirms a cancel: the window is free again at once and the user is told once.
 
-#include "app/chips/ChipOutcome.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "StopMoments.h"
 #include "WizardTestSupport.h"
+#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/chips/ChipOutcome.h"
 #include "ui_SeznamCipuUnit.h"
 
 #include "platform/StringGrid.h"
@@ -102,8 +102,8 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, code);
         useLevel(level);
-        const Bytes newCardKey = padded({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4,
-                                         0xB5, 0xB6, 0xB7});
+        const Bytes newCardKey =
+            padded({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7});
         openWizard(true);
         setHexKey(wui()->NovyKlicKartyMemo, wui()->NovyKlicKartyGroup, newCardKey);
         wui()->AuthenticationKeyNewCB->setCurrentIndex(3); // AES
@@ -142,8 +142,8 @@ private slots:
         QTest::addColumn<bool>("close");
         for (bool close : {false, true}) {
             for (int level : {1, 2}) {
-                const QByteArray suffix = (close ? ", closed" : ", Zastavit") + QByteArray(", level ") +
-                                          QByteArray::number(level);
+                const QByteArray suffix =
+                    (close ? ", closed" : ", Zastavit") + QByteArray(", level ") + QByteArray::number(level);
                 QTest::newRow("before the cancel" + suffix) << Moment::Before << level << close;
                 QTest::newRow("during the cancel" + suffix) << Moment::During << level << close;
                 QTest::newRow("after the cancel" + suffix) << Moment::After << level << close;

@@ -1,7 +1,7 @@
 // The code-table and permission-name files and the permission grids' popup menu.
 #include "AppFixture.h"
-#include "tests/platform/TestFiles.h"
 #include "app/windows/KardimoPN512Unit.h"
+#include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/crypt.h"
@@ -84,7 +84,9 @@ private slots:
         const QString file = path("table.CodeTable");
         click(ui()->SaveSTBtn, file);
         QCOMPARE(readFile(file), table);
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, mode_t(0600));
 
@@ -134,11 +136,16 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason"); // empty: nothing is said
-        QTest::newRow("missing") << "chybi.CodeTable" << "";
-        QTest::newRow("in a missing folder") << "chybi/tabulka.CodeTable" << "";
-        QTest::newRow("in a folder that may not be searched") << "zamceno/tabulka.CodeTable" << "Přístup byl odepřen";
-        QTest::newRow("link that leads nowhere") << "odkaz.CodeTable" << "Odkaz vede na soubor, který neexistuje (%1)";
-        QTest::newRow("a folder") << "slozka.CodeTable" << "Je to složka";
+        QTest::newRow("missing") << "chybi.CodeTable"
+                                 << "";
+        QTest::newRow("in a missing folder") << "chybi/tabulka.CodeTable"
+                                             << "";
+        QTest::newRow("in a folder that may not be searched") << "zamceno/tabulka.CodeTable"
+                                                              << "Přístup byl odepřen";
+        QTest::newRow("link that leads nowhere") << "odkaz.CodeTable"
+                                                 << "Odkaz vede na soubor, který neexistuje (%1)";
+        QTest::newRow("a folder") << "slozka.CodeTable"
+                                  << "Je to složka";
     }
 
     void unreadableCodeTable()
@@ -151,9 +158,10 @@ private slots:
         QFile::link(path("chybi.CodeTable"), path("odkaz.CodeTable"));
         // The folder may be read but not searched: the file in it cannot be looked up. The folder of the
         // check lets the user in.
-        const QFileDevice::Permissions read = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-            QFileDevice::ReadOther;
-        const QFileDevice::Permissions open = read | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        const QFileDevice::Permissions read =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const QFileDevice::Permissions open =
+            read | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QVERIFY(QFile::setPermissions(dir.path(), open));
         QVERIFY(QFile::setPermissions(path("zamceno"), read));
         CODETABLE.fill(0x33);
@@ -171,7 +179,8 @@ private slots:
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Error);
         if (reason.contains(QLatin1String("%1")))
             reason = reason.arg(path("chybi.CodeTable"));
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor nelze otevřít: %1\n%2").arg(path(file.toLatin1().constData()), reason));
+        QCOMPARE(app->boxes[0].text,
+                 QStringLiteral("Soubor nelze otevřít: %1\n%2").arg(path(file.toLatin1().constData()), reason));
     }
 
     void codeTableSaveFailure()
@@ -219,8 +228,9 @@ private slots:
         QCOMPARE(ui()->PovoleniSG->Cells(0, 2), QStringLiteral("Vrata"));
         QCOMPARE(app->boxes.size(), 1);
         QCOMPARE(app->boxes[0].type, platform::MsgDlgType::Warning);
-        QCOMPARE(app->boxes[0].text, QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny")
-                                         .arg(QDir::toNativeSeparators(file)));
+        QCOMPARE(app->boxes[0].text,
+                 QStringLiteral("Soubor %1 není v kódování UTF-8: znaky, které nešly přečíst, byly nahrazeny")
+                     .arg(QDir::toNativeSeparators(file)));
     }
 
     void namesBeyond120AreIgnored()

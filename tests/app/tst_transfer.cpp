@@ -1,7 +1,7 @@
 #include "AppFixture.h"
+#include "ValidConfig.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
-#include "ValidConfig.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 

@@ -7,11 +7,11 @@
 // it was, and a stopped login is no refusal and accepts nothing.
 
 #include "AppFixture.h"
+#include "StopPromise.h"
+#include "ValidConfig.h"
+#include "app/configuration/TransferOutcome.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
-#include "StopPromise.h"
-#include "app/configuration/TransferOutcome.h"
-#include "ValidConfig.h"
 #include "ui_KardimoPN512Unit.h"
 #include "ui_ProgressUnit.h"
 
@@ -155,10 +155,7 @@ public:
     bool pressed() const { return clock_.isValid(); }
     int framesAfter() const { return framesAfter_; }
     // Once the handler has returned: the promise kept, from the click to the usable window.
-    bool keptThePromise()
-    {
-        return stopKeptItsPromise(QTest::currentDataTag(), clock_.elapsed(), still_.longest());
-    }
+    bool keptThePromise() { return stopKeptItsPromise(QTest::currentDataTag(), clock_.elapsed(), still_.longest()); }
 
 private:
     StillTimes still_; // wraps the windows' hook first, so the presses are timed with it
@@ -381,7 +378,8 @@ private slots:
         expectIdle();
         QCOMPARE(countReceived(*sim, [](const Frame &frame) { return isRequest(Request::FactoryReset, frame); }),
                  request == Request::FactoryReset ? 1 : 0);
-        QCOMPARE(countReceived(*sim, [](const Frame &frame) { return isRequest(Request::LeaveConfiguration, frame); }), 0);
+        QCOMPARE(countReceived(*sim, [](const Frame &frame) { return isRequest(Request::LeaveConfiguration, frame); }),
+                 0);
         QCOMPARE(sim->flash(), image);
     }
 

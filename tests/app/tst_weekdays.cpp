@@ -27,7 +27,8 @@ class TestWeekdays : public QObject
     static std::array<QCheckBox *, 7> days()
     {
         Ui::TVyberDnuForm *ui = VyberDnuForm->ui;
-        return {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4, ui->CheckBox5, ui->CheckBox6, ui->CheckBox7};
+        return {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4,
+                ui->CheckBox5, ui->CheckBox6, ui->CheckBox7};
     }
 
     static QString checkedDays()
@@ -79,11 +80,21 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("written");
-        QTest::newRow("with commas") << "1,3,5" << "1-3-5--" << "135";
-        QTest::newRow("descending") << "7654321" << "1234567" << "1234567";
-        QTest::newRow("empty") << "" << "-------" << "";
-        QTest::newRow("no day digit") << "890" << "-------" << "";
-        QTest::newRow("digit twice") << "113" << "1-3----" << "13";
+        QTest::newRow("with commas") << "1,3,5"
+                                     << "1-3-5--"
+                                     << "135";
+        QTest::newRow("descending") << "7654321"
+                                    << "1234567"
+                                    << "1234567";
+        QTest::newRow("empty") << ""
+                               << "-------"
+                               << "";
+        QTest::newRow("no day digit") << "890"
+                                      << "-------"
+                                      << "";
+        QTest::newRow("digit twice") << "113"
+                                     << "1-3----"
+                                     << "13";
     }
 
     void okWritesTheDaysChecked()
@@ -93,7 +104,8 @@ private slots:
         QFETCH(QString, written);
         AppFixture app;
         QString seen;
-        runPicker(text, [&] { seen = checkedDays(); }, true);
+        runPicker(
+            text, [&] { seen = checkedDays(); }, true);
         QCOMPARE(seen, shown);
         QCOMPARE(KardimoPN512Form->ui->PovoleneDnyEdit->text(), written);
     }
@@ -101,10 +113,13 @@ private slots:
     void changedBoxesReachTheEdit()
     {
         AppFixture app;
-        runPicker(QStringLiteral("135"), [] {
-            days()[0]->setChecked(false);
-            days()[6]->setChecked(true);
-        }, true);
+        runPicker(
+            QStringLiteral("135"),
+            [] {
+                days()[0]->setChecked(false);
+                days()[6]->setChecked(true);
+            },
+            true);
         QCOMPARE(KardimoPN512Form->ui->PovoleneDnyEdit->text(), QStringLiteral("357"));
         QCOMPARE(VyberDnuForm->MaskaDnu, 0b1010100);
     }
@@ -112,10 +127,13 @@ private slots:
     void noDayGivesAnEmptyMask()
     {
         AppFixture app;
-        runPicker(QStringLiteral("24"), [] {
-            for (QCheckBox *box : days())
-                box->setChecked(false);
-        }, true);
+        runPicker(
+            QStringLiteral("24"),
+            [] {
+                for (QCheckBox *box : days())
+                    box->setChecked(false);
+            },
+            true);
         QCOMPARE(VyberDnuForm->MaskaDnu, 0);
         QCOMPARE(KardimoPN512Form->ui->PovoleneDnyEdit->text(), QString());
     }
@@ -123,7 +141,8 @@ private slots:
     void closeBoxLeavesTheEdit()
     {
         AppFixture app;
-        runPicker(QStringLiteral("1,3"), [] { days()[4]->setChecked(true); }, false);
+        runPicker(
+            QStringLiteral("1,3"), [] { days()[4]->setChecked(true); }, false);
         QCOMPARE(KardimoPN512Form->ui->PovoleneDnyEdit->text(), QStringLiteral("1,3"));
     }
 

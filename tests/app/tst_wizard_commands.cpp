@@ -2,9 +2,9 @@
 // the last chip's report, "Změnit klíč karty" and "Vytvořit záznam" with the blocks they load and what
 // they leave on the chip, their answers, "Stop" and the time window.
 
-#include "app/chips/ChipOutcome.h"
-#include "app/chiplist/SeznamCipuUnit.h"
 #include "WizardTestSupport.h"
+#include "app/chiplist/SeznamCipuUnit.h"
+#include "app/chips/ChipOutcome.h"
 
 #include "link/crypt.h"
 #include "link/protocol.h"
@@ -460,8 +460,8 @@ private slots:
         QVERIFY(runCommand(wui()->VytvoritZaznamBtn));
         QVERIFY2(f->boxes().isEmpty(), qPrintable(lastBoxText()));
         QVERIFY(wui()->ZaznamVytvorenLabel->isVisible());
-        QCOMPARE(loadOfKind(*f->sim, 5),
-                 padded({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF, 0x07, 0x80, 0xFF, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}));
+        QCOMPARE(loadOfKind(*f->sim, 5), padded({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF, 0x07, 0x80, 0xFF, 0xA1, 0xA2,
+                                                 0xA3, 0xA4, 0xA5, 0xA6}));
         const SimChip::Sector &sector = f->sim->chip()->sectors.at(4);
         QCOMPARE(Bytes(sector.key.begin(), sector.key.end()), Bytes(keys.begin(), keys.begin() + 6));
     }

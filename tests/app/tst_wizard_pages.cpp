@@ -406,8 +406,8 @@ private slots:
         QTest::newRow("11 bytes") << false << 0 << "klicAAklicB" << QByteArray();
         QTest::newRow("13 bytes") << false << 1 << QString("AB ").repeated(13) << QByteArray();
         QTest::newRow("24 bytes") << false << 0 << QString(24, 'k') << QByteArray();
-        QTest::newRow("DESFire, 8 bytes") << true << 1 << "01 02 03 04 05 06 07 08"
-                                          << padded("\x01\x02\x03\x04\x05\x06\x07\x08");
+        QTest::newRow("DESFire, 8 bytes")
+            << true << 1 << "01 02 03 04 05 06 07 08" << padded("\x01\x02\x03\x04\x05\x06\x07\x08");
     }
     void mifareNewKeyLengths()
     {

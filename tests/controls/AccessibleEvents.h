@@ -96,8 +96,9 @@ inline std::vector<Recorded> textChanges(QObject *object)
 {
     std::vector<Recorded> changes;
     for (const Recorded &entry : recorded())
-        if (entry.object == object && (entry.type == QAccessible::TextInserted ||
-                                       entry.type == QAccessible::TextRemoved || entry.type == QAccessible::TextUpdated))
+        if (entry.object == object &&
+            (entry.type == QAccessible::TextInserted || entry.type == QAccessible::TextRemoved ||
+             entry.type == QAccessible::TextUpdated))
             changes.push_back(entry);
     return changes;
 }

@@ -11,9 +11,9 @@
 
 inline QStringList displayControlClasses()
 {
-    return {QStringLiteral("TGauge"),        QStringLiteral("TGauge3D"),     QStringLiteral("TLED"),
-            QStringLiteral("TLEDLabel"),     QStringLiteral("TAnalogMeter"), QStringLiteral("TImageSwitch"),
-            QStringLiteral("TLeverSwitch"),  QStringLiteral("TPushPullSwitch")};
+    return {QStringLiteral("TGauge"),       QStringLiteral("TGauge3D"),       QStringLiteral("TLED"),
+            QStringLiteral("TLEDLabel"),    QStringLiteral("TAnalogMeter"),   QStringLiteral("TImageSwitch"),
+            QStringLiteral("TLeverSwitch"), QStringLiteral("TPushPullSwitch")};
 }
 
 // A new control of the class, with a caption where it has one so that some text is drawn.

@@ -74,7 +74,8 @@ inline QRect hexCell(THexEdit &edit, int p)
     const int d = b % n;
     const int group = d / edit.InColumns();
     const int inGroup = d % edit.InColumns();
-    const int x = edit.OffsetWidth() + (group * (2 * edit.InColumns() + 1) + 2 * inGroup) * edit.CharWidth() - hPos(edit);
+    const int x =
+        edit.OffsetWidth() + (group * (2 * edit.InColumns() + 1) + 2 * inGroup) * edit.CharWidth() - hPos(edit);
     const QFontMetrics metrics = metricsOf(edit);
     return QRect(x, rowTop(edit, b / n), metrics.horizontalAdvance(QStringLiteral("00")), metrics.height());
 }

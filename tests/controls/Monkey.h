@@ -52,8 +52,7 @@ std::vector<MonkeyControl> monkeyGaugesEditsMetersSwitches();
 std::vector<MonkeyControl> monkeyHexControls();
 
 // Helpers for checks.
-template <typename Control>
-Control *monkeyAs(QWidget *control)
+template <typename Control> Control *monkeyAs(QWidget *control)
 {
     return qobject_cast<Control *>(control);
 }

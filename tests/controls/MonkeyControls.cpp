@@ -15,15 +15,13 @@ namespace {
 constexpr double IntMax = std::numeric_limits<int32_t>::max();
 constexpr double Extent = MonkeyMaxExtent;
 
-template <typename Control>
-std::function<QWidget *(QWidget *)> make()
+template <typename Control> std::function<QWidget *(QWidget *)> make()
 {
     return [](QWidget *parent) { return new Control(parent); };
 }
 
 // IsOK only for a number within MinRange..MaxRange.
-template <typename Edit>
-QString editInRange(QWidget *control)
+template <typename Edit> QString editInRange(QWidget *control)
 {
     const Edit *edit = monkeyAs<Edit>(control);
     const auto value = edit->Value();
@@ -47,8 +45,7 @@ QString floatRangeIsNumber(QWidget *control)
 }
 
 // The labelled input shows its edit: the container reads what the edit holds, and gives it its focus.
-template <typename Input>
-QString inputInStep(QWidget *control)
+template <typename Input> QString inputInStep(QWidget *control)
 {
     const Input *input = monkeyAs<Input>(control);
     const auto *edit = input->EmbeddedEdit();
@@ -75,7 +72,10 @@ QString meterInRange(QWidget *control)
     const TAnalogMeter *meter = monkeyAs<TAnalogMeter>(control);
     const double min = meter->Min(), max = meter->Max(), position = meter->Position();
     if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(position) || min > position || position > max)
-        return QStringLiteral("Min %1, Position %2, Max %3").arg(min, 0, 'g', 17).arg(position, 0, 'g', 17).arg(max, 0, 'g', 17);
+        return QStringLiteral("Min %1, Position %2, Max %3")
+            .arg(min, 0, 'g', 17)
+            .arg(position, 0, 'g', 17)
+            .arg(max, 0, 'g', 17);
     return QString();
 }
 
@@ -85,7 +85,10 @@ QString meterHoldsItsBevels(QWidget *control)
     const TAnalogMeter *meter = monkeyAs<TAnalogMeter>(control);
     const int64_t bevels = 2 * int64_t(meter->BevelWidth());
     if (control->width() < bevels + 20 || control->height() < bevels + 15)
-        return QStringLiteral("a %1 x %2 meter with BevelWidth %3").arg(control->width()).arg(control->height()).arg(meter->BevelWidth());
+        return QStringLiteral("a %1 x %2 meter with BevelWidth %3")
+            .arg(control->width())
+            .arg(control->height())
+            .arg(meter->BevelWidth());
     return QString();
 }
 
@@ -111,10 +114,18 @@ QString switchPositionInRange(QWidget *control)
 }
 
 const std::vector<MonkeyBound> MeterBounds = {
-    {"BevelWidth", 0, Extent}, {"NumDistance", -Extent, Extent}, {"Ticks", 2, 10000},
-    {"BigTicksDiv", 1, IntMax}, {"TickHeight", 0, Extent},      {"BigTickHeight", 0, Extent},
-    {"NeedleWidth", 0, Extent}, {"Angle", 1, 360},              {"Precision", 0, IntMax},
-    {"Digits", 0, 15},          {"Percent1", 0, 100},           {"Percent2", 0, 100},
+    {"BevelWidth", 0, Extent},
+    {"NumDistance", -Extent, Extent},
+    {"Ticks", 2, 10000},
+    {"BigTicksDiv", 1, IntMax},
+    {"TickHeight", 0, Extent},
+    {"BigTickHeight", 0, Extent},
+    {"NeedleWidth", 0, Extent},
+    {"Angle", 1, 360},
+    {"Precision", 0, IntMax},
+    {"Digits", 0, 15},
+    {"Percent1", 0, 100},
+    {"Percent2", 0, 100},
     {"Min", -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
     {"Max", -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
     {"Position", -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
@@ -168,23 +179,21 @@ std::vector<MonkeyControl> monkeyGaugesEditsMetersSwitches()
         {"TImageSwitch", make<TImageSwitch>(), {}, {imageSwitchAtLeastFive}, state, {}},
         {"TLeverSwitch",
          make<TLeverSwitch>(),
-         with(AniSwitchBounds,
-              {{"LeverWidth", 0, Extent},
-               {"LeverHeight", 0, Extent},
-               {"PipeWidth", 0, Extent},
-               {"PipeHeight", 0, Extent},
-               {"ScrewSize", 0, Extent}}),
+         with(AniSwitchBounds, {{"LeverWidth", 0, Extent},
+                                {"LeverHeight", 0, Extent},
+                                {"PipeWidth", 0, Extent},
+                                {"PipeHeight", 0, Extent},
+                                {"ScrewSize", 0, Extent}}),
          {switchPositionInRange},
          state,
          {}},
         {"TPushPullSwitch",
          make<TPushPullSwitch>(),
-         with(AniSwitchBounds,
-              {{"PushHeight", 0, Extent},
-               {"PullHeight", -Extent, Extent},
-               {"BoardWidth", 0, Extent},
-               {"TopWidth", 0, Extent},
-               {"BottomWidth", 0, Extent}}),
+         with(AniSwitchBounds, {{"PushHeight", 0, Extent},
+                                {"PullHeight", -Extent, Extent},
+                                {"BoardWidth", 0, Extent},
+                                {"TopWidth", 0, Extent},
+                                {"BottomWidth", 0, Extent}}),
          {switchPositionInRange},
          state,
          {}},

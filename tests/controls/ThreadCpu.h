@@ -12,8 +12,7 @@ inline double threadCpuMilliseconds()
 }
 
 // Runs the work and gives the thread CPU time it took, in milliseconds.
-template <typename Work>
-double cpuMillisecondsOf(Work &&work)
+template <typename Work> double cpuMillisecondsOf(Work &&work)
 {
     const double start = threadCpuMilliseconds();
     work();

@@ -93,26 +93,33 @@ private slots:
         QTest::addColumn<QString>("inserted");
         const QByteArray none;
         const int replaced = QAccessible::TextUpdated;
-        QTest::newRow("digit typed over") << QByteArray("ABC") << 2 << 0 << "7" << none << QByteArray("ArC") << replaced
-                                          << 3 << "   " << "72 ";
+        QTest::newRow("digit typed over")
+            << QByteArray("ABC") << 2 << 0 << "7" << none << QByteArray("ArC") << replaced << 3 << "   "
+            << "72 ";
         QTest::newRow("digit inserted") << QByteArray("ABC") << 1 << int(Qt::Key_Insert) << "5" << none
-                                        << QByteArray("PABC") << int(QAccessible::TextInserted) << 0 << "" << "50 ";
+                                        << QByteArray("PABC") << int(QAccessible::TextInserted) << 0 << ""
+                                        << "50 ";
         QTest::newRow("Delete") << QByteArray("ABC") << 2 << int(Qt::Key_Delete) << "" << none << QByteArray("AC")
-                                << int(QAccessible::TextRemoved) << 3 << "   " << "";
+                                << int(QAccessible::TextRemoved) << 3 << "   "
+                                << "";
         QTest::newRow("Backspace") << QByteArray("ABCD") << 4 << int(Qt::Key_Backspace) << "" << none
-                                   << QByteArray("ABD") << int(QAccessible::TextRemoved) << 6 << "   " << "";
+                                   << QByteArray("ABD") << int(QAccessible::TextRemoved) << 6 << "   "
+                                   << "";
         QTest::newRow("a byte of a run deleted") << QByteArray("AAA") << 2 << int(Qt::Key_Delete) << "" << none
                                                  << QByteArray("AA") << int(QAccessible::TextRemoved) << 6 << "   "
                                                  << "";
         QTest::newRow("written") << QByteArray("ABCD") << 1 << 0 << "" << QByteArray("AxyD") << QByteArray("AxyD")
-                                 << replaced << 3 << "      " << "78 79 ";
-        QTest::newRow("written longer") << QByteArray("AB") << 1 << 0 << "" << QByteArray("ABCD")
-                                        << QByteArray("ABCD") << int(QAccessible::TextInserted) << 6 << ""
+                                 << replaced << 3 << "      "
+                                 << "78 79 ";
+        QTest::newRow("written longer") << QByteArray("AB") << 1 << 0 << "" << QByteArray("ABCD") << QByteArray("ABCD")
+                                        << int(QAccessible::TextInserted) << 6 << ""
                                         << "43 44 ";
-        QTest::newRow("written the same") << QByteArray("AB") << 1 << 0 << "" << QByteArray("AB") << QByteArray("AB")
-                                          << -1 << -1 << "" << "";
+        QTest::newRow("written the same")
+            << QByteArray("AB") << 1 << 0 << "" << QByteArray("AB") << QByteArray("AB") << -1 << -1 << ""
+            << "";
         QTest::newRow("moved only") << QByteArray("AB") << 1 << int(Qt::Key_Right) << "" << none << QByteArray("AB")
-                                    << -1 << -1 << "" << "";
+                                    << -1 << -1 << ""
+                                    << "";
     }
 
     void hexEditorTellsTheChange()

@@ -4,11 +4,11 @@
 #include "controls/HexEdit.h"
 
 #include <QBuffer>
-#include <QGridLayout>
-#include <QMetaProperty>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QIcon>
+#include <QMetaProperty>
 #include <QPluginLoader>
 #include <QXmlStreamReader>
 #include <QtDesigner/QDesignerFormEditorInterface>
@@ -45,8 +45,8 @@ StoredProperties storedProperties(const QByteArray &form)
         }
         if (!xml.isStartElement())
             continue;
-        const bool widgetProperty = xml.name() == QLatin1String("property") && !parents.isEmpty() &&
-                                    parents.last() == QLatin1String("widget");
+        const bool widgetProperty =
+            xml.name() == QLatin1String("property") && !parents.isEmpty() && parents.last() == QLatin1String("widget");
         if (xml.name() == QLatin1String("widget"))
             widgets << xml.attributes().value(QLatin1String("name")).toString();
         if (!widgetProperty) {
@@ -85,8 +85,7 @@ QString enumElement(const QWidget *widget, const QString &name)
         return {};
     const QMetaEnum enumerator = property.enumerator();
     return QStringLiteral("<enum>%1::%2</enum>")
-        .arg(QLatin1String(enumerator.scope()),
-             QLatin1String(enumerator.valueToKey(property.read(widget).toInt())));
+        .arg(QLatin1String(enumerator.scope()), QLatin1String(enumerator.valueToKey(property.read(widget).toInt())));
 }
 
 // The form writer reports every property type it cannot write (enumerations, margins): not of interest.
@@ -100,9 +99,9 @@ void quietAboutUnwrittenTypes(QtMsgType type, const QMessageLogContext &context,
 constexpr int MaxMinimumExtent = 4096;
 
 // The fourteen classes, as the plugin lists them.
-const QStringList AllClasses{"THexEdit", "THexLine", "TAnalogMeter", "TImageSwitch", "TLeverSwitch",
-                             "TPushPullSwitch", "TGauge", "TGauge3D", "TLED", "TLEDLabel", "TRangeEdit",
-                             "TFloatRangeEdit", "TRangeInput", "TFloatRangeInput"};
+const QStringList AllClasses{
+    "THexEdit", "THexLine", "TAnalogMeter", "TImageSwitch", "TLeverSwitch",    "TPushPullSwitch", "TGauge",
+    "TGauge3D", "TLED",     "TLEDLabel",    "TRangeEdit",   "TFloatRangeEdit", "TRangeInput",     "TFloatRangeInput"};
 
 // The own properties of a class of the pack (from the first class after Qt's down), as a form sets them:
 // each writable number, truth value and enumeration at the largest value it can be given (the controls keep
@@ -368,7 +367,7 @@ private slots:
                     if (widget.key() == QLatin1String("DesignerForm") && property.key() == QLatin1String("geometry"))
                         continue;
                     const QString where = QStringLiteral("%1.%2%3").arg(widget.key(), property.key(),
-                                                                         shown ? QStringLiteral(" (shown)") : QString());
+                                                                        shown ? QStringLiteral(" (shown)") : QString());
                     // This writer leaves enumerations out (Designer's own writes them): they are read back.
                     const QString value = saved.value(widget.key()).contains(property.key())
                                               ? saved.value(widget.key()).value(property.key())

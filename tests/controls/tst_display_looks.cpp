@@ -31,10 +31,7 @@ struct Shown
         window.show();
     }
     // The control as it shows on the window (with what shows through where it leaves the background).
-    QImage image()
-    {
-        return window.grab(control->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage image() { return window.grab(control->geometry()).toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
 // The share of the pixels that differ between two images of one size, leaving out the pixels where
@@ -158,7 +155,8 @@ private slots:
         parent.show();
         for (int height = 0; height <= 105; ++height) {
             meter->resize(300, height);
-            QVERIFY2(meter->ScaleRadius() >= 0, qPrintable(QStringLiteral("%1: %2").arg(meter->height()).arg(meter->ScaleRadius())));
+            QVERIFY2(meter->ScaleRadius() >= 0,
+                     qPrintable(QStringLiteral("%1: %2").arg(meter->height()).arg(meter->ScaleRadius())));
         }
         meter->resize(300, meter->minimumSizeHint().height());
         QVERIFY(meter->ScaleRadius() >= 0);
@@ -275,8 +273,10 @@ private slots:
 
         for (QWidget *control : std::initializer_list<QWidget *>{meter, label, above, imageSwitch, gauge}) {
             const QSize hint = control->minimumSizeHint();
-            QVERIFY2(hint.boundedTo(largest) == hint,
-                     qPrintable(QStringLiteral("%1: %2 x %3").arg(control->metaObject()->className()).arg(hint.width()).arg(hint.height())));
+            QVERIFY2(hint.boundedTo(largest) == hint, qPrintable(QStringLiteral("%1: %2 x %3")
+                                                                     .arg(control->metaObject()->className())
+                                                                     .arg(hint.width())
+                                                                     .arg(hint.height())));
         }
     }
 };

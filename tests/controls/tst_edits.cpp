@@ -11,8 +11,7 @@ namespace {
 
 enum ColourKind { Normal, OutOfRange, Error };
 
-template <typename Edit>
-QColor expectedColour(const Edit &edit, int kind)
+template <typename Edit> QColor expectedColour(const Edit &edit, int kind)
 {
     switch (kind) {
     case OutOfRange:

@@ -89,9 +89,9 @@ private slots:
             if (meta->property(i).isResettable())
                 resettable << names.last();
         }
-        QCOMPARE(names, QStringList({"Color", "Text", "Columns", "InColumns", "OfsetColor", "NumColor",
-                                     "TextColor", "CursorIColor", "CursorOColor", "SelectBkCol", "SelectTextCol",
-                                     "EditMode", "NullChar", "AutoClear", "CursorPosition"}));
+        QCOMPARE(names, QStringList({"Color", "Text", "Columns", "InColumns", "OfsetColor", "NumColor", "TextColor",
+                                     "CursorIColor", "CursorOColor", "SelectBkCol", "SelectTextCol", "EditMode",
+                                     "NullChar", "AutoClear", "CursorPosition"}));
         // EditMode and CursorPosition have no default: a form always stores them.
         QVERIFY(!resettable.contains("EditMode"));
         QVERIFY(!resettable.contains("CursorPosition"));
@@ -335,9 +335,9 @@ private slots:
         const QImage image = shot(edit);
         const int labelX = edit.FontSize() / 2;
         for (int row = 0; row < labels.size(); ++row)
-            QVERIFY2(showsText(image, edit, QPoint(labelX, rowTop(edit, row)), labels[row], edit.OfsetColor(),
-                               edit.Color()),
-                     qPrintable(labels[row]));
+            QVERIFY2(
+                showsText(image, edit, QPoint(labelX, rowTop(edit, row)), labels[row], edit.OfsetColor(), edit.Color()),
+                qPrintable(labels[row]));
         // Nothing below the last row drawn.
         const int below = rowTop(edit, int(labels.size()));
         QVERIFY(allOf(image, insideFocusFrame(edit, QRect(0, below, edit.width(), edit.height() - below)),
@@ -346,8 +346,8 @@ private slots:
         if (length > 0) {
             QVERIFY(showsText(image, edit, hexCell(edit, length).topLeft(),
                               QString::asprintf("%02X", 0x40 + (length - 1) % 26), edit.NumColor(), edit.Color()));
-            QVERIFY(showsText(image, edit, textCell(edit, length).topLeft(),
-                              QString(QChar(0x40 + (length - 1) % 26)), edit.TextColor(), edit.Color()));
+            QVERIFY(showsText(image, edit, textCell(edit, length).topLeft(), QString(QChar(0x40 + (length - 1) % 26)),
+                              edit.TextColor(), edit.Color()));
         }
     }
 
@@ -362,13 +362,12 @@ private slots:
         v->setValue(v->maximum());
         const QImage image = shot(edit);
         const int labelX = edit.FontSize() / 2;
-        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 2)), "FFFF8:", edit.OfsetColor(),
-                          edit.Color()));
-        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 1)), "100000:", edit.OfsetColor(),
-                          edit.Color()));
+        QVERIFY(
+            showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 2)), "FFFF8:", edit.OfsetColor(), edit.Color()));
+        QVERIFY(
+            showsText(image, edit, QPoint(labelX, rowTop(edit, rows - 1)), "100000:", edit.OfsetColor(), edit.Color()));
         // The empty row after the last byte ends the view.
-        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows)), "100008:", edit.OfsetColor(),
-                          edit.Color()));
+        QVERIFY(showsText(image, edit, QPoint(labelX, rowTop(edit, rows)), "100008:", edit.OfsetColor(), edit.Color()));
     }
 
     void cellsAndNullChar()
@@ -430,9 +429,7 @@ private slots:
             fixture.hBar()->setValue(fixture.hBar()->maximum() / 2);
         // Both areas, each as many cells as characters fit across, a few more for the edges.
         const int64_t budget = 2 * int64_t(edit.VisibleRows()) * (edit.width() / edit.CharWidth() + 8);
-        const auto withinBudget = [&] {
-            return edit.PaintedCells() > 0 && edit.PaintedCells() <= budget;
-        };
+        const auto withinBudget = [&] { return edit.PaintedCells() > 0 && edit.PaintedCells() <= budget; };
         shot(edit);
         QVERIFY2(withinBudget(), qPrintable(QString::number(edit.PaintedCells())));
         for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_PageUp}) {

@@ -84,16 +84,13 @@ private slots:
         QTest::addColumn<QByteArray>("typed");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("col");
-        QTest::newRow("overwrite 1 2 3 4") << int(THexEdit::EdOverMode) << QByteArray("1234")
-                                           << QByteArray("\x12\x34\x00", 3) << 4;
+        QTest::newRow("overwrite 1 2 3 4")
+            << int(THexEdit::EdOverMode) << QByteArray("1234") << QByteArray("\x12\x34\x00", 3) << 4;
         QTest::newRow("insert 1 2 3 4") << int(THexEdit::EdInsertMode) << QByteArray("1234") << QByteArray("\x34\x12")
                                         << 2;
-        QTest::newRow("overwrite one digit") << int(THexEdit::EdOverMode) << QByteArray("1") << QByteArray("\x10")
-                                             << 1;
-        QTest::newRow("insert one digit") << int(THexEdit::EdInsertMode) << QByteArray("1") << QByteArray("\x10")
-                                          << 1;
-        QTest::newRow("lower case") << int(THexEdit::EdOverMode) << QByteArray("ab") << QByteArray("\xAB\x00", 2)
-                                    << 2;
+        QTest::newRow("overwrite one digit") << int(THexEdit::EdOverMode) << QByteArray("1") << QByteArray("\x10") << 1;
+        QTest::newRow("insert one digit") << int(THexEdit::EdInsertMode) << QByteArray("1") << QByteArray("\x10") << 1;
+        QTest::newRow("lower case") << int(THexEdit::EdOverMode) << QByteArray("ab") << QByteArray("\xAB\x00", 2) << 2;
         QTest::newRow("not digits") << int(THexEdit::EdOverMode) << QByteArray("g! ") << QByteArray() << 0;
     }
 
@@ -121,34 +118,45 @@ private slots:
         QTest::addColumn<int>("cursor");
         const int over = THexEdit::EdOverMode;
         const int insert = THexEdit::EdInsertMode;
-        QTest::newRow("hex, overwrite a byte") << true << over << 2 << QByteArray("5") << QByteArray("A\x52" "CD") << 2;
+        QTest::newRow("hex, overwrite a byte") << true << over << 2 << QByteArray("5")
+                                               << QByteArray("A\x52"
+                                                             "CD")
+                                               << 2;
         QTest::newRow("hex, overwrite both digits") << true << over << 2 << QByteArray("5F")
-                                                    << QByteArray("A\x5F" "CD") << 3;
+                                                    << QByteArray("A\x5F"
+                                                                  "CD")
+                                                    << 3;
         QTest::newRow("hex, insert before a byte") << true << insert << 2 << QByteArray("5F")
-                                                   << QByteArray("A\x5F" "BCD") << 3;
+                                                   << QByteArray("A\x5F"
+                                                                 "BCD")
+                                                   << 3;
         QTest::newRow("text, overwrite") << false << over << 2 << QByteArray("xy") << QByteArray("AxyD") << 4;
         QTest::newRow("text, insert") << false << insert << 2 << QByteArray("x") << QByteArray("AxBCD") << 3;
-        QTest::newRow("text, overwrite the last byte") << false << over << 4 << QByteArray("x")
-                                                       << QByteArray("ABCx\0", 5) << 5;
-        QTest::newRow("text, a byte above 127") << false << over << 1 << QByteArray("\xE9") << QByteArray("\xE9" "BCD")
+        QTest::newRow("text, overwrite the last byte")
+            << false << over << 4 << QByteArray("x") << QByteArray("ABCx\0", 5) << 5;
+        QTest::newRow("text, a byte above 127") << false << over << 1 << QByteArray("\xE9")
+                                                << QByteArray("\xE9"
+                                                              "BCD")
                                                 << 2;
-        QTest::newRow("text, hexadecimal digits are characters") << false << insert << 1 << QByteArray("1")
-                                                                 << QByteArray("1ABCD") << 2;
-        QTest::newRow("text, control characters ignored") << false << over << 1 << QByteArray("\x01\x1F")
-                                                          << QByteArray("ABCD") << 1;
+        QTest::newRow("text, hexadecimal digits are characters")
+            << false << insert << 1 << QByteArray("1") << QByteArray("1ABCD") << 2;
+        QTest::newRow("text, control characters ignored")
+            << false << over << 1 << QByteArray("\x01\x1F") << QByteArray("ABCD") << 1;
         // With the cursor after the data nothing is written outside it: overwriting appends.
-        QTest::newRow("hex, overwrite after the data") << true << over << 5 << QByteArray("5") << QByteArray("ABCD\x50")
-                                                       << 5;
-        QTest::newRow("hex, overwrite far after the data") << true << over << 40 << QByteArray("56")
-                                                           << QByteArray("ABCD\x56\0", 6) << 6;
-        QTest::newRow("hex, insert after the data") << true << insert << 5 << QByteArray("56")
-                                                    << QByteArray("ABCD\x56") << 5;
-        QTest::newRow("text, overwrite after the data") << false << over << 9 << QByteArray("x")
-                                                        << QByteArray("ABCDx\0", 6) << 6;
-        QTest::newRow("text, insert after the data") << false << insert << 9 << QByteArray("x")
-                                                     << QByteArray("ABCDx") << 5;
+        QTest::newRow("hex, overwrite after the data")
+            << true << over << 5 << QByteArray("5") << QByteArray("ABCD\x50") << 5;
+        QTest::newRow("hex, overwrite far after the data")
+            << true << over << 40 << QByteArray("56") << QByteArray("ABCD\x56\0", 6) << 6;
+        QTest::newRow("hex, insert after the data")
+            << true << insert << 5 << QByteArray("56") << QByteArray("ABCD\x56") << 5;
+        QTest::newRow("text, overwrite after the data")
+            << false << over << 9 << QByteArray("x") << QByteArray("ABCDx\0", 6) << 6;
+        QTest::newRow("text, insert after the data")
+            << false << insert << 9 << QByteArray("x") << QByteArray("ABCDx") << 5;
         QTest::newRow("hex, overwrite before the data") << true << over << -3 << QByteArray("5")
-                                                        << QByteArray("\x51" "BCD") << 1;
+                                                        << QByteArray("\x51"
+                                                                      "BCD")
+                                                        << 1;
     }
 
     void typingIntoData()
@@ -176,8 +184,14 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("cursor");
         QTest::addColumn<int>("col");
-        QTest::newRow("hexadecimal digit") << true << QByteArray("7") << QByteArray("AB\x70" "FGH") << 3 << 5;
-        QTest::newRow("both digits") << true << QByteArray("7E") << QByteArray("AB\x7E" "FGH") << 4 << 6;
+        QTest::newRow("hexadecimal digit") << true << QByteArray("7")
+                                           << QByteArray("AB\x70"
+                                                         "FGH")
+                                           << 3 << 5;
+        QTest::newRow("both digits") << true << QByteArray("7E")
+                                     << QByteArray("AB\x7E"
+                                                   "FGH")
+                                     << 4 << 6;
         QTest::newRow("character") << false << QByteArray("z") << QByteArray("ABzFGH") << 4 << 7;
     }
 
@@ -192,7 +206,7 @@ private slots:
             keys(&edit, Qt::Key_Tab);
         edit.setCursorPosition(3);
         keys(&edit, Qt::Key_Left);
-        keys(&edit, Qt::Key_Right); // the anchor to position 3
+        keys(&edit, Qt::Key_Right);                                     // the anchor to position 3
         keys(&edit, Qt::Key_Right, Qt::ShiftModifier, hexArea ? 6 : 3); // one digit or one byte a step
         QCOMPARE(edit.SelAnchor(), 3);
         QCOMPARE(edit.SelLength(), 3);
@@ -271,7 +285,8 @@ private slots:
         if (key == 0)
             QTest::mouseClick(&edit, Qt::LeftButton, {}, hexCell(edit, 1).center() + QPoint(0, 3 * edit.RowHeight()));
         else
-            keys(&edit, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+            keys(&edit, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                 Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         QCOMPARE(edit.CursorPosition(), 1);
         QCOMPARE(edit.SelAnchor() + edit.SelLength(), 1);
     }
@@ -553,8 +568,8 @@ private slots:
             for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
                 edit.setCursorPosition(start);
                 keys(&edit, key);
-                QVERIFY2(edit.CursorPosition() == start, qPrintable(QStringLiteral("%1 from %2: %3")
-                                                                        .arg(key).arg(start).arg(edit.CursorPosition())));
+                QVERIFY2(edit.CursorPosition() == start,
+                         qPrintable(QStringLiteral("%1 from %2: %3").arg(key).arg(start).arg(edit.CursorPosition())));
             }
         }
     }
@@ -740,7 +755,8 @@ private slots:
         keys(&edit, Qt::Key_Right);
         QCOMPARE(edit.CursorCol(), 0);
         keys(&edit, Qt::Key_1);
-        QCOMPARE(edit.Text(), QByteArray("\x21" "BCDEF")); // 2 as the high digit of $41
+        QCOMPARE(edit.Text(), QByteArray("\x21"
+                                         "BCDEF")); // 2 as the high digit of $41
         QCOMPARE(seen, QList<int>({39, 49}));
         int released = 0;
         connect(&edit, &THexEdit::OnKeyUp, this, [&released](QObject *sender, int &key, Qt::KeyboardModifiers) {

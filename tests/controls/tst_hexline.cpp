@@ -7,9 +7,9 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaProperty>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -182,10 +182,12 @@ private slots:
         QTest::addColumn<QString>("textView");
         // 7F and 80..9F are control characters, which no font shows.
         QTest::newRow("$41 $00 $7F") << QByteArray("\x41\x00\x7F", 3) << "41 00 7F " << QString("A..");
-        QTest::newRow("empty") << QByteArray() << "" << "";
-        QTest::newRow("control characters") << QByteArray("\x01\x1F\x20", 3) << "01 1F 20 " << ".. ";
-        QTest::newRow("bytes from 128 up") << QByteArray("\x80\x9F\xE9\xFF", 4) << "80 9F E9 FF "
-                                           << QString::fromLatin1("..\xE9\xFF");
+        QTest::newRow("empty") << QByteArray() << ""
+                               << "";
+        QTest::newRow("control characters") << QByteArray("\x01\x1F\x20", 3) << "01 1F 20 "
+                                            << ".. ";
+        QTest::newRow("bytes from 128 up")
+            << QByteArray("\x80\x9F\xE9\xFF", 4) << "80 9F E9 FF " << QString::fromLatin1("..\xE9\xFF");
     }
 
     void views()
@@ -379,7 +381,7 @@ private slots:
     {
         LineOnHost fixture;
         fixture.line->SetText("\xAB\xCD");
-        fixture.text()->setSelection(1, 1); // $CD, as the hex edit's selection mirrors it
+        fixture.text()->setSelection(1, 1);  // $CD, as the hex edit's selection mirrors it
         fixture.hex()->setCursorPosition(4); // between the digits of $CD
         typeCharacter(fixture.hex(), '5');
         QCOMPARE(fixture.line->Text(), QByteArray("\xAB\x50"));
@@ -403,7 +405,8 @@ private slots:
         QCOMPARE(fixture.line->Text(), QByteArray("zC"));
         QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0xE9)));
         QApplication::sendEvent(fixture.text(), &e);
-        QCOMPARE(fixture.line->Text(), QByteArray("z\xE9" "C"));
+        QCOMPARE(fixture.line->Text(), QByteArray("z\xE9"
+                                                  "C"));
     }
 
     void upAndDown()
@@ -503,7 +506,8 @@ private slots:
         QTest::addColumn<int>("byteIndex");
         QTest::newRow("text, Backspace") << false << 2 << int(Qt::Key_Backspace) << QByteArray("ACD") << 1;
         QTest::newRow("text, Delete") << false << 2 << int(Qt::Key_Delete) << QByteArray("ABD") << 2;
-        QTest::newRow("text, Backspace at the start") << false << 0 << int(Qt::Key_Backspace) << QByteArray("ABCD") << 0;
+        QTest::newRow("text, Backspace at the start")
+            << false << 0 << int(Qt::Key_Backspace) << QByteArray("ABCD") << 0;
         QTest::newRow("text, Delete at the end") << false << 4 << int(Qt::Key_Delete) << QByteArray("ABCD") << 4;
         QTest::newRow("hex, Backspace before a pair") << true << 6 << int(Qt::Key_Backspace) << QByteArray("ACD") << 1;
         QTest::newRow("hex, Backspace between digits") << true << 7 << int(Qt::Key_Backspace) << QByteArray("ABD") << 2;
@@ -687,7 +691,8 @@ private slots:
         fixture.text()->setCursorPosition(1);
         press(fixture.text(), Qt::Key_Right, Qt::ShiftModifier);
         press(fixture.text(), Qt::Key_Right, Qt::ShiftModifier);
-        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), fixture.text()->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    fixture.text()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(fixture.text(), &menuEvent);
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
@@ -787,7 +792,8 @@ private slots:
         for (QLineEdit *edit : {fixture.hex(), fixture.text()}) {
             const TextPixels text = textPixels(textArea(edit), edit->palette().color(QPalette::Base).rgb());
             QVERIFY(text.count > 20);
-            QVERIFY2(text.contrast > 60, qPrintable(QStringLiteral("%1: contrast %2").arg(edit->objectName()).arg(text.contrast)));
+            QVERIFY2(text.contrast > 60,
+                     qPrintable(QStringLiteral("%1: contrast %2").arg(edit->objectName()).arg(text.contrast)));
         }
     }
 
@@ -801,7 +807,8 @@ private slots:
         const QImage hexEnabled = textArea(fixture.hex());
         const QImage textEnabled = textArea(fixture.text());
         line.setEnabled(false);
-        for (const auto &[edit, enabled] : {std::pair(fixture.hex(), hexEnabled), std::pair(fixture.text(), textEnabled)}) {
+        for (const auto &[edit, enabled] :
+             {std::pair(fixture.hex(), hexEnabled), std::pair(fixture.text(), textEnabled)}) {
             const QImage disabled = textArea(edit);
             const double base = luminance(enabled.pixel(0, 0));
             int text = 0;
@@ -813,7 +820,8 @@ private slots:
                         changed += std::abs(luminance(enabled.pixel(x, y)) - luminance(disabled.pixel(x, y))) > 30;
                     }
             QVERIFY(text > 20);
-            QVERIFY2(changed > text / 2, qPrintable(QStringLiteral("%1: %2 of %3").arg(edit->objectName()).arg(changed).arg(text)));
+            QVERIFY2(changed > text / 2,
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(edit->objectName()).arg(changed).arg(text)));
         }
     }
 
@@ -836,10 +844,12 @@ private slots:
         QCOMPARE(line.Text(), QByteArray("AB"));
         typeCharacter(fixture.hex(), '1');
         QCOMPARE(senders, QList<QObject *>({fixture.text(), fixture.hex()}));
-        QCOMPARE(line.Text(), QByteArray("\x10" "AB"));
+        QCOMPARE(line.Text(), QByteArray("\x10"
+                                         "AB"));
         fixture.text()->setCursorPosition(0);
         press(fixture.text(), Qt::Key_Delete);
-        QCOMPARE(line.Text(), QByteArray("\x10" "AB"));
+        QCOMPARE(line.Text(), QByteArray("\x10"
+                                         "AB"));
     }
 };
 

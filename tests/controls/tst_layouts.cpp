@@ -121,8 +121,11 @@ private slots:
             const QSize least = control->minimumSizeHint();
             QVERIFY2(least.width() > 0 && least.height() > 0, control->metaObject()->className());
             QVERIFY2(control->width() >= least.width() && control->height() >= least.height(),
-                     qPrintable(QStringLiteral("%1x%2 < %3x%4").arg(control->width()).arg(control->height())
-                                    .arg(least.width()).arg(least.height())));
+                     qPrintable(QStringLiteral("%1x%2 < %3x%4")
+                                    .arg(control->width())
+                                    .arg(control->height())
+                                    .arg(least.width())
+                                    .arg(least.height())));
         }
     }
 
@@ -168,11 +171,19 @@ private slots:
         const QRect label = input->EmbeddedLabel()->geometry();
         const QRect edit = input->EmbeddedEdit()->geometry();
         QVERIFY2(input->rect().contains(label), qPrintable(QStringLiteral("caption %1,%2 %3x%4 in %5x%6")
-                                                               .arg(label.x()).arg(label.y()).arg(label.width())
-                                                               .arg(label.height()).arg(input->width()).arg(input->height())));
+                                                               .arg(label.x())
+                                                               .arg(label.y())
+                                                               .arg(label.width())
+                                                               .arg(label.height())
+                                                               .arg(input->width())
+                                                               .arg(input->height())));
         QVERIFY2(input->rect().contains(edit), qPrintable(QStringLiteral("edit %1,%2 %3x%4 in %5x%6")
-                                                              .arg(edit.x()).arg(edit.y()).arg(edit.width())
-                                                              .arg(edit.height()).arg(input->width()).arg(input->height())));
+                                                              .arg(edit.x())
+                                                              .arg(edit.y())
+                                                              .arg(edit.width())
+                                                              .arg(edit.height())
+                                                              .arg(input->width())
+                                                              .arg(input->height())));
         QVERIFY(!label.intersects(edit));
     }
 

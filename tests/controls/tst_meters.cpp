@@ -103,10 +103,11 @@ private slots:
         QStringList names;
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
             names << QString::fromLatin1(meta->property(i).name());
-        QCOMPARE(names, QStringList({"Background", "BevelWidth", "NumDistance", "Ticks", "Color1", "Color2", "Color3",
-                                     "BigTicksDiv", "TickHeight", "BigTickHeight", "NeedleColor", "NeedleWidth",
-                                     "Angle", "Min", "Max", "Position", "Precision", "Digits", "Percent1", "Percent2",
-                                     "Caption"}));
+        QCOMPARE(names,
+                 QStringList({"Background", "BevelWidth",  "NumDistance", "Ticks",         "Color1",      "Color2",
+                              "Color3",     "BigTicksDiv", "TickHeight",  "BigTickHeight", "NeedleColor", "NeedleWidth",
+                              "Angle",      "Min",         "Max",         "Position",      "Precision",   "Digits",
+                              "Percent1",   "Percent2",    "Caption"}));
     }
 
     void workedFigure()
@@ -199,7 +200,8 @@ private slots:
         const QImage image = placed.image();
         for (int i = 0; i < 51; ++i) {
             // The inner end of tick i, P(R, theta).
-            const long double theta = (long double)((i - 25.0) / 50.0) * std::numbers::pi_v<long double> * 90.0L / 180.0L;
+            const long double theta =
+                (long double)((i - 25.0) / 50.0) * std::numbers::pi_v<long double> * 90.0L / 180.0L;
             const int x = 120 + int(std::trunc(73.0L * std::sin(theta)));
             const int y = 113 - int(std::trunc(73.0L * std::cos(theta)));
             const uint32_t expected = i <= lastOfZone1 ? lcl::clLime : i <= lastOfZone2 ? lcl::clYellow : lcl::clRed;
@@ -378,9 +380,11 @@ private slots:
         TAnalogMeter &meter = *placed.meter;
         meter.SetAngle(180);
         // yEnd = pivot - Trunc(cos(90) * R) = pivot > Bottom - 5: R from the second formula.
-        const int r = int(std::trunc((100.0L - 6 - 5 - 15 - 14 - 10) / (1.0L - std::cos(std::numbers::pi_v<long double> / 2))));
+        const int r =
+            int(std::trunc((100.0L - 6 - 5 - 15 - 14 - 10) / (1.0L - std::cos(std::numbers::pi_v<long double> / 2))));
         QCOMPARE(meter.ScaleRadius(), r);
-        QCOMPARE(meter.PivotY(), 6 + r + 15 + 10 + int(std::trunc(14.0L * std::sin(std::numbers::pi_v<long double> / 2))));
+        QCOMPARE(meter.PivotY(),
+                 6 + r + 15 + 10 + int(std::trunc(14.0L * std::sin(std::numbers::pi_v<long double> / 2))));
         // A far negative number distance (clamped to the largest widget extent) gives a huge radius;
         // drawing it stays cheap and safe.
         meter.SetNumDistance(-1000000000);
@@ -494,7 +498,8 @@ private slots:
                                 meter.PivotY() - int(std::trunc(r * std::cos(half))));
             const int w = metrics.horizontalAdvance(meters::scaleNumber(value, digits, QLocale()));
             const QRect number(anchor.x() - w / 2, anchor.y() - th, w, th);
-            QVERIFY2(face.contains(number), qPrintable(QStringLiteral("%1 x %2").arg(meter.width()).arg(meter.height())));
+            QVERIFY2(face.contains(number),
+                     qPrintable(QStringLiteral("%1 x %2").arg(meter.width()).arg(meter.height())));
         }
     }
 

@@ -53,44 +53,25 @@ struct KeyStroke
 };
 
 const KeyStroke Keys[] = {
-    {Qt::Key_Left, Qt::NoModifier, true},
-    {Qt::Key_Right, Qt::NoModifier, true},
-    {Qt::Key_Up, Qt::NoModifier, true},
-    {Qt::Key_Down, Qt::NoModifier, true},
-    {Qt::Key_Home, Qt::NoModifier, true},
-    {Qt::Key_End, Qt::NoModifier, true},
-    {Qt::Key_PageUp, Qt::NoModifier, true},
-    {Qt::Key_PageDown, Qt::NoModifier, true},
-    {Qt::Key_Left, Qt::ShiftModifier, true},
-    {Qt::Key_Right, Qt::ShiftModifier, true},
-    {Qt::Key_Down, Qt::ShiftModifier, true},
-    {Qt::Key_End, Qt::ShiftModifier, true},
-    {Qt::Key_Home, Qt::ControlModifier, true},
-    {Qt::Key_End, Qt::ControlModifier, true},
-    {Qt::Key_Tab, Qt::NoModifier, true},
-    {Qt::Key_Backtab, Qt::ShiftModifier, true},
-    {Qt::Key_C, Qt::ControlModifier, true},
-    {Qt::Key_A, Qt::ControlModifier, true},
-    {Qt::Key_Space, Qt::NoModifier, false},
-    {Qt::Key_Backspace, Qt::NoModifier, false},
-    {Qt::Key_Delete, Qt::NoModifier, false},
-    {Qt::Key_Insert, Qt::NoModifier, false},
-    {Qt::Key_Return, Qt::NoModifier, false},
-    {Qt::Key_Escape, Qt::NoModifier, false},
-    {Qt::Key_0, Qt::NoModifier, false},
-    {Qt::Key_7, Qt::NoModifier, false},
-    {Qt::Key_9, Qt::NoModifier, false},
-    {Qt::Key_A, Qt::NoModifier, false},
-    {Qt::Key_F, Qt::NoModifier, false},
-    {Qt::Key_G, Qt::NoModifier, false},
-    {Qt::Key_X, Qt::NoModifier, false},
-    {Qt::Key_Minus, Qt::NoModifier, false},
-    {Qt::Key_Period, Qt::NoModifier, false},
-    {Qt::Key_Dollar, Qt::NoModifier, false},
-    {Qt::Key_V, Qt::ControlModifier, false},
-    {Qt::Key_X, Qt::ControlModifier, false},
-    {Qt::Key_Z, Qt::ControlModifier, false},
-    {Qt::Key_Insert, Qt::ShiftModifier, false},
+    {Qt::Key_Left, Qt::NoModifier, true},      {Qt::Key_Right, Qt::NoModifier, true},
+    {Qt::Key_Up, Qt::NoModifier, true},        {Qt::Key_Down, Qt::NoModifier, true},
+    {Qt::Key_Home, Qt::NoModifier, true},      {Qt::Key_End, Qt::NoModifier, true},
+    {Qt::Key_PageUp, Qt::NoModifier, true},    {Qt::Key_PageDown, Qt::NoModifier, true},
+    {Qt::Key_Left, Qt::ShiftModifier, true},   {Qt::Key_Right, Qt::ShiftModifier, true},
+    {Qt::Key_Down, Qt::ShiftModifier, true},   {Qt::Key_End, Qt::ShiftModifier, true},
+    {Qt::Key_Home, Qt::ControlModifier, true}, {Qt::Key_End, Qt::ControlModifier, true},
+    {Qt::Key_Tab, Qt::NoModifier, true},       {Qt::Key_Backtab, Qt::ShiftModifier, true},
+    {Qt::Key_C, Qt::ControlModifier, true},    {Qt::Key_A, Qt::ControlModifier, true},
+    {Qt::Key_Space, Qt::NoModifier, false},    {Qt::Key_Backspace, Qt::NoModifier, false},
+    {Qt::Key_Delete, Qt::NoModifier, false},   {Qt::Key_Insert, Qt::NoModifier, false},
+    {Qt::Key_Return, Qt::NoModifier, false},   {Qt::Key_Escape, Qt::NoModifier, false},
+    {Qt::Key_0, Qt::NoModifier, false},        {Qt::Key_7, Qt::NoModifier, false},
+    {Qt::Key_9, Qt::NoModifier, false},        {Qt::Key_A, Qt::NoModifier, false},
+    {Qt::Key_F, Qt::NoModifier, false},        {Qt::Key_G, Qt::NoModifier, false},
+    {Qt::Key_X, Qt::NoModifier, false},        {Qt::Key_Minus, Qt::NoModifier, false},
+    {Qt::Key_Period, Qt::NoModifier, false},   {Qt::Key_Dollar, Qt::NoModifier, false},
+    {Qt::Key_V, Qt::ControlModifier, false},   {Qt::Key_X, Qt::ControlModifier, false},
+    {Qt::Key_Z, Qt::ControlModifier, false},   {Qt::Key_Insert, Qt::ShiftModifier, false},
 };
 
 class MonkeyRun
@@ -244,9 +225,10 @@ private:
 
     QString randomText()
     {
-        static const char *const texts[] = {"", " ", "0", "-1", "12 3", "ff", "FF", "0x1F", "$FF", "%101", "&17",
-                                            "1.5", "1,5", "1e308", "-1e308", "nan", "Inf", "-Inf", "4294967295",
-                                            "-2147483648", "\t7", "abc", "0A 1B 2C"};
+        static const char *const texts[] = {"",           " ",           "0",      "-1",   "12 3",    "ff",
+                                            "FF",         "0x1F",        "$FF",    "%101", "&17",     "1.5",
+                                            "1,5",        "1e308",       "-1e308", "nan",  "Inf",     "-Inf",
+                                            "4294967295", "-2147483648", "\t7",    "abc",  "0A 1B 2C"};
         switch (pick(5)) {
         case 0:
         case 1:
@@ -305,8 +287,7 @@ private:
     QVariant randomValue(const QMetaProperty &property)
     {
         if (property.isEnumType())
-            return chance(60) ? property.enumerator().value(pick(property.enumerator().keyCount()))
-                              : pick(16) - 3;
+            return chance(60) ? property.enumerator().value(pick(property.enumerator().keyCount())) : pick(16) - 3;
         switch (property.userType()) {
         case QMetaType::Int:
             return int(randomInt());
@@ -440,7 +421,11 @@ private:
         const int h = randomExtent();
         FControl->resize(w, h);
         FNavigation = true;
-        return QStringLiteral("resize %1 x %2 (now %3 x %4)").arg(w).arg(h).arg(FControl->width()).arg(FControl->height());
+        return QStringLiteral("resize %1 x %2 (now %3 x %4)")
+            .arg(w)
+            .arg(h)
+            .arg(FControl->width())
+            .arg(FControl->height());
     }
 
     // Where keys go: the focused part of the control, else the part the control passes its focus to.
@@ -570,9 +555,10 @@ private:
             if (!property.isReadable())
                 continue;
             const QVariant value = property.read(FControl);
-            if (property.isEnumType() && !property.isFlagType()
-                && !property.enumerator().valueToKey(value.toInt()))
-                return QStringLiteral("%1 reads %2, which is none of its values").arg(property.name()).arg(value.toInt());
+            if (property.isEnumType() && !property.isFlagType() && !property.enumerator().valueToKey(value.toInt()))
+                return QStringLiteral("%1 reads %2, which is none of its values")
+                    .arg(property.name())
+                    .arg(value.toInt());
             for (const MonkeyBound &bound : FSpec.bounds) {
                 if (qstrcmp(bound.property, property.name()) != 0)
                     continue;
@@ -650,8 +636,8 @@ private slots:
         for (const MonkeyControl &control : allControls())
             names << QString::fromLatin1(control.name);
         names.sort();
-        QStringList expected{"TAnalogMeter", "TFloatRangeEdit", "TFloatRangeInput", "TGauge", "TGauge3D",
-                             "THexEdit",     "THexLine",        "TImageSwitch",     "TLED",   "TLEDLabel",
+        QStringList expected{"TAnalogMeter", "TFloatRangeEdit", "TFloatRangeInput", "TGauge",     "TGauge3D",
+                             "THexEdit",     "THexLine",        "TImageSwitch",     "TLED",       "TLEDLabel",
                              "TLeverSwitch", "TPushPullSwitch", "TRangeEdit",       "TRangeInput"};
         expected.sort();
         QCOMPARE(names, expected);

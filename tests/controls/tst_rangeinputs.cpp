@@ -20,8 +20,7 @@ struct Metrics
         : th(input.EmbeddedLabel()->fontMetrics().height())
         , tw(input.EmbeddedLabel()->fontMetrics().horizontalAdvance(input.Caption()))
         , eh(edit.sizeHint().height())
-    {
-    }
+    {}
 };
 
 QStringList ownProperties(const QMetaObject *meta)
@@ -270,10 +269,7 @@ private slots:
         QCOMPARE(input->height(), 300);
     }
 
-    void designerHeightFitsThePair_data()
-    {
-        layouts_data();
-    }
+    void designerHeightFitsThePair_data() { layouts_data(); }
 
     void designerHeightFitsThePair()
     {
@@ -286,7 +282,7 @@ private slots:
         const Metrics m(*input, *input->EmbeddedEdit());
         parent.show();
         input->resize(150, 400);
-        const int expected = LP(position) == LabelledRangeInput::lpAbove ? m.th + 2 + m.eh
+        const int expected = LP(position) == LabelledRangeInput::lpAbove   ? m.th + 2 + m.eh
                              : LP(position) == LabelledRangeInput::lpBelow ? m.eh + 2 + m.th
                                                                            : std::max(m.th, m.eh);
         QCOMPARE(input->size(), QSize(150, expected));

@@ -185,7 +185,8 @@ private slots:
         QTest::addColumn<QList<int>>("positions");
         QTest::newRow("from False, on time") << false << QList<int>({50, 100, 150}) << QList<int>({1, -1, -3});
         QTest::newRow("from True, on time") << true << QList<int>({50, 100, 150}) << QList<int>({-1, 1, 3});
-        QTest::newRow("early ticks move one step") << false << QList<int>({0, 10, 49, 150}) << QList<int>({1, 0, -1, -3});
+        QTest::newRow("early ticks move one step")
+            << false << QList<int>({0, 10, 49, 150}) << QList<int>({1, 0, -1, -3});
         QTest::newRow("a late tick ends it") << false << QList<int>({400}) << QList<int>({-3});
         QTest::newRow("uneven ticks") << false << QList<int>({60, 149, 160}) << QList<int>({1, -1, -3});
     }
@@ -471,15 +472,17 @@ private slots:
         QTest::addColumn<bool>("pressed");
         QTest::addColumn<QList<int>>("stem");
         QTest::addColumn<QList<int>>("knob");
-        QTest::newRow("rest of False") << 6 << false << false << QList<int>({8, 28, 12, 38}) << QList<int>({5, 36, 15, 56});
+        QTest::newRow("rest of False") << 6 << false << false << QList<int>({8, 28, 12, 38})
+                                       << QList<int>({5, 36, 15, 56});
         QTest::newRow("middle") << 2 << false << true << QList<int>({8, 26, 12, 30}) << QList<int>({5, 23, 15, 33});
-        QTest::newRow("rest of True") << 6 << true << false << QList<int>({8, 28, 12, 18}) << QList<int>({5, 20, 15, 0});
-        QTest::newRow("no animation, False") << 1 << false << false << QList<int>({8, 28, 12, 38})
-                                             << QList<int>({5, 36, 15, 56});
-        QTest::newRow("no animation, True") << 1 << true << false << QList<int>({8, 28, 12, 18})
-                                            << QList<int>({5, 20, 15, 0});
-        QTest::newRow("one step from False") << 6 << false << true << QList<int>({8, 27, 12, 35})
-                                             << QList<int>({5, 31, 15, 48});
+        QTest::newRow("rest of True") << 6 << true << false << QList<int>({8, 28, 12, 18})
+                                      << QList<int>({5, 20, 15, 0});
+        QTest::newRow("no animation, False")
+            << 1 << false << false << QList<int>({8, 28, 12, 38}) << QList<int>({5, 36, 15, 56});
+        QTest::newRow("no animation, True")
+            << 1 << true << false << QList<int>({8, 28, 12, 18}) << QList<int>({5, 20, 15, 0});
+        QTest::newRow("one step from False")
+            << 6 << false << true << QList<int>({8, 27, 12, 35}) << QList<int>({5, 31, 15, 48});
     }
 
     void leverFigure()

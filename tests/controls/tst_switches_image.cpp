@@ -77,8 +77,8 @@ private slots:
         QStringList names;
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
             names << QString::fromLatin1(meta->property(i).name());
-        QCOMPARE(names, QStringList({"OnImage", "OffImage", "OnMouseImage", "OffMouseImage", "SwitchState",
-                                     "OnArea", "OffArea", "TabStop"}));
+        QCOMPARE(names, QStringList({"OnImage", "OffImage", "OnMouseImage", "OffMouseImage", "SwitchState", "OnArea",
+                                     "OffArea", "TabStop"}));
     }
 
     void programWriteDoesNotFire()
@@ -141,7 +141,8 @@ private slots:
         QTest::newRow("left and top edges are inside") << top << bottom << true << QPoint(0, 25) << false << 1;
         const QRect upper(0, 0, 20, 30);
         const QRect lower(0, 10, 20, 30);
-        QTest::newRow("off, in the overlap: on and off again") << upper << lower << false << QPoint(10, 20) << false << 2;
+        QTest::newRow("off, in the overlap: on and off again")
+            << upper << lower << false << QPoint(10, 20) << false << 2;
         QTest::newRow("on, in the overlap: off once") << upper << lower << true << QPoint(10, 20) << false << 1;
     }
 
@@ -345,8 +346,8 @@ private slots:
     {
         QFETCH(int, which);
         using Setter = void (TImageSwitch::*)(const QPixmap &);
-        const Setter setters[] = {&TImageSwitch::setOnImage, &TImageSwitch::setOffImage,
-                                  &TImageSwitch::setOnMouseImage, &TImageSwitch::setOffMouseImage};
+        const Setter setters[] = {&TImageSwitch::setOnImage, &TImageSwitch::setOffImage, &TImageSwitch::setOnMouseImage,
+                                  &TImageSwitch::setOffMouseImage};
         QWidget parent;
         TImageSwitch sw(&parent);
         sw.move(7, 9);

@@ -76,9 +76,9 @@ private slots:
         QStringList names;
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
             names << QString::fromLatin1(meta->property(i).name());
-        QCOMPARE(names, QStringList({"TopColor", "BottomColor", "SideColor", "TopSideColor", "BottomSideColor",
-                                     "BoardColor", "PushHeight", "PullHeight", "BoardWidth", "TopWidth",
-                                     "BottomWidth", "SwitchState"}));
+        QCOMPARE(names,
+                 QStringList({"TopColor", "BottomColor", "SideColor", "TopSideColor", "BottomSideColor", "BoardColor",
+                              "PushHeight", "PullHeight", "BoardWidth", "TopWidth", "BottomWidth", "SwitchState"}));
     }
 
     // The worked figure (34 x 64, N = 3) at its three positions, as drawn and in its mirrored and
@@ -101,12 +101,12 @@ private slots:
             uint lowerColor;
         };
         const Row rows[] = {
-            {"+3", 3, QPolygon({{12, 32}, {25, 32}, {13, 17}, {0, 17}}), QPolygon({{12, 32}, {25, 32}, {25, 60}, {12, 60}}),
-             0x7F0000, 0xFF0000},
+            {"+3", 3, QPolygon({{12, 32}, {25, 32}, {13, 17}, {0, 17}}),
+             QPolygon({{12, 32}, {25, 32}, {25, 60}, {12, 60}}), 0x7F0000, 0xFF0000},
             {"0", 0, QPolygon({{12, 32}, {25, 32}, {19, 9}, {6, 9}}), QPolygon({{12, 32}, {25, 32}, {19, 57}, {6, 57}}),
              0xBF0000, 0xFE4F4F},
-            {"-3", -3, QPolygon({{12, 32}, {25, 32}, {25, 6}, {12, 6}}), QPolygon({{12, 32}, {25, 32}, {13, 50}, {0, 50}}),
-             0xFF0000, 0xFF9F9F},
+            {"-3", -3, QPolygon({{12, 32}, {25, 32}, {25, 6}, {12, 6}}),
+             QPolygon({{12, 32}, {25, 32}, {13, 50}, {0, 50}}), 0xFF0000, 0xFF9F9F},
         };
         const char *transforms[] = {"", ", PullHeight -12", ", horizontal", ", horizontal, PullHeight -12"};
         for (int t = Plain; t <= TurnedMirrored; ++t)
@@ -259,11 +259,11 @@ private slots:
     {
         TPushPullSwitch knob;
         QImage image = knob.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(image.pixel(12, 25), rgb(0x7F0000)); // upper face, half the top colour
-        QCOMPARE(image.pixel(18, 45), rgb(0xFF0000)); // lower face, the top colour
-        QCOMPARE(image.pixel(27, 32), rgb(lcl::clGray)); // inside the board
+        QCOMPARE(image.pixel(12, 25), rgb(0x7F0000));     // upper face, half the top colour
+        QCOMPARE(image.pixel(18, 45), rgb(0xFF0000));     // lower face, the top colour
+        QCOMPARE(image.pixel(27, 32), rgb(lcl::clGray));  // inside the board
         QCOMPARE(image.pixel(31, 32), rgb(lcl::clWhite)); // the board's frame
-        QCOMPARE(image.pixel(16, 10), rgb(0xFFDDDD)); // upper side wall
+        QCOMPARE(image.pixel(16, 10), rgb(0xFFDDDD));     // upper side wall
         knob.setSwitchState(true);
         image = knob.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(image.pixel(18, 20), rgb(0xFF0000));

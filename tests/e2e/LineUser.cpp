@@ -20,8 +20,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "hold") != 0 && std::strcmp(argv[1], "read") != 0 &&
-                      std::strcmp(argv[1], "free") != 0)) {
+    if (argc != 3 ||
+        (std::strcmp(argv[1], "hold") != 0 && std::strcmp(argv[1], "read") != 0 && std::strcmp(argv[1], "free") != 0)) {
         std::fprintf(stderr, "usage: %s hold|read|free PATH\n", argv[0]);
         return 2;
     }

@@ -78,7 +78,8 @@ void interactDone(SmsConn client, SmPointer, Bool cancelShutdown)
     }
 }
 
-void saveYourselfRequest(SmsConn, SmPointer, int, Bool, int, Bool, Bool) {}
+void saveYourselfRequest(SmsConn, SmPointer, int, Bool, int, Bool, Bool)
+{}
 
 void saveYourselfPhase2Request(SmsConn client, SmPointer)
 {
@@ -135,10 +136,10 @@ void getProperties(SmsConn client, SmPointer)
 
 Status newClient(SmsConn, SmPointer, unsigned long *mask, SmsCallbacks *callbacks, char **)
 {
-    *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask
-            | SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask
-            | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask
-            | SmsGetPropertiesProcMask;
+    *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
+            SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
+            SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
+            SmsGetPropertiesProcMask;
     callbacks->register_client.callback = registerClient;
     callbacks->interact_request.callback = interactRequest;
     callbacks->interact_done.callback = interactDone;
@@ -166,7 +167,8 @@ void dropConnection(IceConn connection)
     IceCloseConnection(connection);
 }
 
-void ignoreIoError(IceConn) {}
+void ignoreIoError(IceConn)
+{}
 
 } // namespace
 
@@ -267,8 +269,8 @@ int main()
             if (!stillOpen)
                 continue;
             const IceProcessMessagesStatus status = IceProcessMessages(polled[k], nullptr, nullptr);
-            if (status == IceProcessMessagesIOError || status == IceProcessMessagesConnectionClosed
-                || IceConnectionStatus(polled[k]) == IceConnectRejected) {
+            if (status == IceProcessMessagesIOError || status == IceProcessMessagesConnectionClosed ||
+                IceConnectionStatus(polled[k]) == IceConnectRejected) {
                 std::erase(connections, polled[k]);
                 if (status == IceProcessMessagesConnectionClosed)
                     continue; // closed and freed by the library already

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TIniFile escaped(fileWith(path, again.Contents()));
     const QString read = escaped.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("HesloEdit"), QString());
     require(TIniFile::DecodedValue(read) == value);
-    require(escaped.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("Dalsi"), QString()) == QStringLiteral("1"));
+    require(escaped.ReadString(QStringLiteral("Konfigurace"), QStringLiteral("Dalsi"), QString()) ==
+            QStringLiteral("1"));
     return 0;
 }

@@ -5,8 +5,8 @@
 #include "SimLine.h"
 
 #include "app/reader/Timings.h"
-#include "tests/link/StillTimes.h"
 #include "link/hardware_checks.h"
+#include "tests/link/StillTimes.h"
 
 #include <QElapsedTimer>
 
@@ -124,7 +124,8 @@ private slots:
         size_t cancels = 0;
         for (const Frame &frame : line->receivedFrames())
             cancels += frame.size() == 8 && frame[0] == 3 && frame[4] == CancelChipCommand ? 1 : 0;
-        QVERIFY2(cancels <= size_t(CHIP_CANCEL_BUDGET_MS / SHORT_COMMAND_ACK_MS + 1), QByteArray::number(qulonglong(cancels)));
+        QVERIFY2(cancels <= size_t(CHIP_CANCEL_BUDGET_MS / SHORT_COMMAND_ACK_MS + 1),
+                 QByteArray::number(qulonglong(cancels)));
     }
 
     // While the link is stopped the cancel goes nowhere: it is not counted as sent, so no acknowledgement

@@ -54,8 +54,7 @@ class AsAnOrdinaryUser
 public:
     AsAnOrdinaryUser()
         : changed(::geteuid() == 0 && ::setresuid(NobodyId, NobodyId, 0) == 0)
-    {
-    }
+    {}
     ~AsAnOrdinaryUser()
     {
         if (changed && ::setresuid(0, 0, 0) != 0)

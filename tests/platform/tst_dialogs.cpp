@@ -29,8 +29,9 @@ private slots:
             seen.push_back(request);
             return ModalResult::Yes;
         });
-        QCOMPARE(MessageDlg(QStringLiteral("Zpřístupnit"), QStringLiteral("Opravdu?"), MsgDlgType::Warning, mbYes | mbNo),
-                 ModalResult::Yes);
+        QCOMPARE(
+            MessageDlg(QStringLiteral("Zpřístupnit"), QStringLiteral("Opravdu?"), MsgDlgType::Warning, mbYes | mbNo),
+            ModalResult::Yes);
         QCOMPARE(MessageDlg(QStringLiteral("Přístup zamítnut"), MsgDlgType::Error, mbAbort), ModalResult::Yes);
         ShowMessage(QStringLiteral("Není soubor"));
         QCOMPARE(seen.size(), size_t(3));
@@ -47,7 +48,10 @@ private slots:
     void handlerIsReplacedAndRestored()
     {
         int first = 0;
-        setMessageBoxHandler([&](const MessageBoxRequest &) { ++first; return ModalResult::OK; });
+        setMessageBoxHandler([&](const MessageBoxRequest &) {
+            ++first;
+            return ModalResult::OK;
+        });
         MessageBoxHandler previous = setMessageBoxHandler([](const MessageBoxRequest &) { return ModalResult::No; });
         QCOMPARE(MessageDlg(QStringLiteral("x"), MsgDlgType::Confirmation, mbYes | mbNo), ModalResult::No);
         setMessageBoxHandler(previous);
@@ -130,9 +134,11 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one") << QStringLiteral("Soubory čtečky|*.Kardimo") << QStringLiteral("Soubory čtečky (*.Kardimo)");
+        QTest::newRow("one") << QStringLiteral("Soubory čtečky|*.Kardimo")
+                             << QStringLiteral("Soubory čtečky (*.Kardimo)");
         QTest::newRow("two") << QStringLiteral("Text|*.txt|Vše|*.*") << QStringLiteral("Text (*.txt);;Vše (*.*)");
-        QTest::newRow("several patterns") << QStringLiteral("Obrázky|*.png;*.bmp") << QStringLiteral("Obrázky (*.png *.bmp)");
+        QTest::newRow("several patterns")
+            << QStringLiteral("Obrázky|*.png;*.bmp") << QStringLiteral("Obrázky (*.png *.bmp)");
         QTest::newRow("empty") << QString() << QString();
     }
 

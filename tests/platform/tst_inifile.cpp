@@ -55,11 +55,16 @@ private slots:
         QTest::newRow("one quotation mark stays plain") << QByteArray("'a") << QStringLiteral("'a");
         QTest::newRow("blank and line feed") << QByteArray(" a\n") << QStringLiteral("\\~\" a\\x0A\"");
         QTest::newRow("line feed") << QByteArray("a\nb") << QStringLiteral("\\~\"a\\x0Ab\"");
-        QTest::newRow("CR, NUL, DEL, backslash") << QByteArray("\r\0\x7F\\", 4) << QStringLiteral("\\~\"\\x0D\\x00\\x7F\\\\\"");
+        QTest::newRow("CR, NUL, DEL, backslash")
+            << QByteArray("\r\0\x7F\\", 4) << QStringLiteral("\\~\"\\x0D\\x00\\x7F\\\\\"");
         QTest::newRow("not UTF-8, a character kept") << QByteArray("\xED\xC4\x8D") << QStringLiteral("\\~\"\\xEDč\"");
-        QTest::newRow("overlong and surrogate forms") << QByteArray("\xC0\xAF\xED\xA0\x80") << QStringLiteral("\\~\"\\xC0\\xAF\\xED\\xA0\\x80\"");
-        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF" "a") << QStringLiteral("\\~\"\\xEF\\xBB\\xBFa\"");
-        QTest::newRow("plain value that begins with the marker") << QByteArray("\\~\"x\"") << QStringLiteral("\\~\"\\\\~\"x\"\"");
+        QTest::newRow("overlong and surrogate forms")
+            << QByteArray("\xC0\xAF\xED\xA0\x80") << QStringLiteral("\\~\"\\xC0\\xAF\\xED\\xA0\\x80\"");
+        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF"
+                                                           "a")
+                                             << QStringLiteral("\\~\"\\xEF\\xBB\\xBFa\"");
+        QTest::newRow("plain value that begins with the marker")
+            << QByteArray("\\~\"x\"") << QStringLiteral("\\~\"\\\\~\"x\"\"");
         QByteArray every;
         for (int b = 0; b < 256; ++b)
             every += char(b);
@@ -88,15 +93,17 @@ private slots:
     void otherLinesKeptByteForByte()
     {
         QTemporaryDir dir;
-        const QByteArray foreign("[Ciz\xED]\n  klic = D\xEDlna \x9A\xE8\n\xFE\xFF bez klice\n\n[Konfigurace]\nStary=\xE8\nPopisEdit=x\n");
+        const QByteArray foreign(
+            "[Ciz\xED]\n  klic = D\xEDlna \x9A\xE8\n\xFE\xFF bez klice\n\n[Konfigurace]\nStary=\xE8\nPopisEdit=x\n");
         const QString path = writeFile(dir, foreign);
         TIniFile ini(path);
         QVERIFY(ini.CharactersReplaced());
         ini.WriteString(QStringLiteral("Konfigurace"), QStringLiteral("PopisEdit"), QStringLiteral("nový"));
         ini.WriteString(QStringLiteral("Konfigurace"), QStringLiteral("Novy"), QStringLiteral("1"));
         ini.UpdateFile();
-        QCOMPARE(readFile(path), QByteArray("[Ciz\xED]\n  klic = D\xEDlna \x9A\xE8\n\xFE\xFF bez klice\n\n[Konfigurace]\nStary=\xE8\n"
-                                            "PopisEdit=nov\xC3\xBD\nNovy=1\n"));
+        QCOMPARE(readFile(path),
+                 QByteArray("[Ciz\xED]\n  klic = D\xEDlna \x9A\xE8\n\xFE\xFF bez klice\n\n[Konfigurace]\nStary=\xE8\n"
+                            "PopisEdit=nov\xC3\xBD\nNovy=1\n"));
     }
 
     void newFileLayout()
@@ -223,8 +230,9 @@ private slots:
                                  << QByteArray("[S]\rA=7\rNew=n\r\r[Kardimo]\rCodeTable=AB\r");
         QTest::newRow("mixed line ends") << QByteArray("[S]\r\nA=1\nB=2\r\n")
                                          << QByteArray("[S]\r\nA=7\nB=2\r\nNew=n\r\n\r\n[Kardimo]\r\nCodeTable=AB\r\n");
-        QTest::newRow("empty lines inside a section") << QByteArray("[S]\nB=1\n\n \t\nA=1\n")
-                                                      << QByteArray("[S]\nB=1\n\n \t\nA=7\nNew=n\n\n[Kardimo]\nCodeTable=AB\n");
+        QTest::newRow("empty lines inside a section")
+            << QByteArray("[S]\nB=1\n\n \t\nA=1\n")
+            << QByteArray("[S]\nB=1\n\n \t\nA=7\nNew=n\n\n[Kardimo]\nCodeTable=AB\n");
         QTest::newRow("empty lines between sections and at the end")
             << QByteArray("[S]\nA=1\n\n\n[Kardimo]\nCodeTable=00\n\n")
             << QByteArray("[S]\nA=7\nNew=n\n\n\n[Kardimo]\nCodeTable=AB\n\n");

@@ -24,7 +24,8 @@ namespace {
 // The temporary files of saves in the folder.
 QStringList temporariesOf(const QDir &folder)
 {
-    const QRegularExpression temporary(QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
+    const QRegularExpression temporary(QStringLiteral("^") +
+                                       QRegularExpression::escape(QString::fromLatin1(SaveTemporaryPrefix)) +
                                        QStringLiteral("[A-Za-z0-9]{6}$"));
     return folder.entryList(QDir::Files | QDir::Hidden | QDir::System).filter(temporary);
 }
@@ -59,15 +60,17 @@ std::pair<int, QString> runWriter(const QString &program, const QStringList &arg
     process.start(program, arguments);
     if (!process.waitForFinished(30000))
         return {-1, QStringLiteral("did not end")};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAll())};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
 }
 
 // The writer run as an ordinary user (nobody), who has no right to what root owns.
 std::pair<int, QString> runAsUser(const QStringList &arguments)
 {
-    return runWriter(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                            QStringLiteral("--clear-groups"), QStringLiteral(SAFEFILE_WRITER)} +
-                                                    arguments);
+    return runWriter(QStringLiteral("setpriv"),
+                     QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral(SAFEFILE_WRITER)} +
+                         arguments);
 }
 
 mode_t fileType(const QString &path)
@@ -155,8 +158,7 @@ private slots:
         }
         QVERIFY(reads > 0);
         QVERIFY(isWholeGeneration(ReadWholeFile(path, 64 << 20), 64 << 10));
-        QVERIFY2(temporariesOf(QDir(dir.path())).isEmpty(),
-                 qPrintable(temporariesOf(QDir(dir.path())).join(' ')));
+        QVERIFY2(temporariesOf(QDir(dir.path())).isEmpty(), qPrintable(temporariesOf(QDir(dir.path())).join(' ')));
     }
 
     // A save removes nothing but this program's abandoned temporary files: the user's files whose names
@@ -169,8 +171,8 @@ private slots:
         const QDir folder(dir.path());
         const QString prefix = QString::fromLatin1(SaveTemporaryPrefix);
         const QStringList others = {".dvere.Kardimo.backup", ".dvere.Kardimo.zaloha", ".dvere.Kardimo.ABC123",
-                                    "dvere.Kardimo.abc123", ".okno.Kardimo.abc123", prefix + "abc12", prefix + "abc1234",
-                                    prefix + "ab-123", prefix.mid(1) + "abc123"};
+                                    "dvere.Kardimo.abc123",  ".okno.Kardimo.abc123",  prefix + "abc12",
+                                    prefix + "abc1234",      prefix + "ab-123",       prefix.mid(1) + "abc123"};
         for (const QString &name : others)
             writeFile(folder.filePath(name), "uživatel");
         // A link with the name of a temporary file, and the temporary file of a save still running.
@@ -268,12 +270,14 @@ private slots:
                 QSKIP("needs the superuser for a mount namespace");
             // The node and the link to it live in a file system of the namespace alone; the writer's result
             // is its exit code, 99 when the node is no longer a device afterwards.
-            const QString script = QStringLiteral("mount -t tmpfs none \"$0\" && mknod \"$0/node\" c 1 3 && ln -s node \"$0/odkaz\" && "
-                                                  "{ \"$1\" \"$0/odkaz\" 1; code=$?; test -c \"$0/node\" || code=99; "
-                                                  "ls -A \"$0\" | grep -q -- '^\\.KardimoPN512' && code=98; exit $code; }");
-            const auto [code, output] = runWriter(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                                                               QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                                                               script, dir.path(), QStringLiteral(SAFEFILE_WRITER)});
+            const QString script =
+                QStringLiteral("mount -t tmpfs none \"$0\" && mknod \"$0/node\" c 1 3 && ln -s node \"$0/odkaz\" && "
+                               "{ \"$1\" \"$0/odkaz\" 1; code=$?; test -c \"$0/node\" || code=99; "
+                               "ls -A \"$0\" | grep -q -- '^\\.KardimoPN512' && code=98; exit $code; }");
+            const auto [code, output] = runWriter(
+                QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                 QStringLiteral("sh"), QStringLiteral("-c"), script, dir.path(), QStringLiteral(SAFEFILE_WRITER)});
             QVERIFY2(code == 1, qPrintable(QStringLiteral("%1: %2").arg(code).arg(output)));
             QVERIFY2(output.contains(reason), qPrintable(output));
         } else {
@@ -338,8 +342,8 @@ private slots:
         QFETCH(bool, exists);
         QTemporaryDir dir;
         // Two-byte characters as well, for the limit is in bytes.
-        QString name = QStringLiteral("č").repeated(length / 4) + QString(length - 2 * (length / 4) - 8, QLatin1Char('x')) +
-                       QStringLiteral(".Kardimo");
+        QString name = QStringLiteral("č").repeated(length / 4) +
+                       QString(length - 2 * (length / 4) - 8, QLatin1Char('x')) + QStringLiteral(".Kardimo");
         QCOMPARE(QFile::encodeName(name).size(), qsizetype(length));
         const QString path = dir.filePath(name);
         if (exists)
@@ -359,12 +363,18 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason"); // %1 the folder
-        QTest::newRow("missing") << "chybi" << "Soubor nebo složka neexistuje";
-        QTest::newRow("dangling link") << "odkaz na nic" << "Odkaz vede na soubor, který neexistuje (%1/chybi)";
-        QTest::newRow("link loop") << "smycka" << "Příliš mnoho úrovní symbolických odkazů";
-        QTest::newRow("named pipe with a silent writer") << "roura" << "Je to pojmenovaná roura, ne obyčejný soubor";
-        QTest::newRow("device") << "/dev/zero" << "Je to zařízení, ne obyčejný soubor";
-        QTest::newRow("unreadable, as an ordinary user") << "necitelny" << "Přístup byl odepřen";
+        QTest::newRow("missing") << "chybi"
+                                 << "Soubor nebo složka neexistuje";
+        QTest::newRow("dangling link") << "odkaz na nic"
+                                       << "Odkaz vede na soubor, který neexistuje (%1/chybi)";
+        QTest::newRow("link loop") << "smycka"
+                                   << "Příliš mnoho úrovní symbolických odkazů";
+        QTest::newRow("named pipe with a silent writer") << "roura"
+                                                         << "Je to pojmenovaná roura, ne obyčejný soubor";
+        QTest::newRow("device") << "/dev/zero"
+                                << "Je to zařízení, ne obyčejný soubor";
+        QTest::newRow("unreadable, as an ordinary user") << "necitelny"
+                                                         << "Přístup byl odepřen";
     }
 
     void openReasons()
@@ -379,7 +389,8 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("roura"))).constData(), 0644), 0);
         // The pipe's writer opens it and stays silent; it waits in its opening for as long as no one reads.
         QProcess writer;
-        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>\"$0\"; sleep 30"), folder.filePath(QStringLiteral("roura"))});
+        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>\"$0\"; sleep 30"),
+                                            folder.filePath(QStringLiteral("roura"))});
         QVERIFY(writer.waitForStarted());
         writeFile(folder.filePath(QStringLiteral("necitelny")), "tajné");
         QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("necitelny")), QFileDevice::WriteOwner));
@@ -403,9 +414,10 @@ private slots:
         QTest::addColumn<int>("maxLines");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("cut");
-        QTest::newRow("line ends") << QByteArray("a\r\nb\rc\n\nd") << 10 << QStringList{"a", "b", "c", "", "d"} << false;
-        QTest::newRow("CR LF across pieces") << QByteArray(65535, 'a') + "\r\nb\n" << 10
-                                             << QStringList{QString(6, 'a'), "b"} << true;
+        QTest::newRow("line ends") << QByteArray("a\r\nb\rc\n\nd") << 10 << QStringList{"a", "b", "c", "", "d"}
+                                   << false;
+        QTest::newRow("CR LF across pieces") << QByteArray(65535, 'a') + "\r\nb\n"
+                                             << 10 << QStringList{QString(6, 'a'), "b"} << true;
         QTest::newRow("first lines only") << QByteArray("1\n2\n3\n4\n") << 2 << QStringList{"1", "2"} << false;
         QTest::newRow("long line cut") << QByteArray("abcdefgh\nxy") << 10 << QStringList{"abcdef", "xy"} << true;
         QTest::newRow("long last line") << QByteArray("ab\nčččččččččč") << 10 << QStringList{"ab", "čččččč"} << true;

@@ -222,15 +222,13 @@ private slots:
             QVERIFY(arrival.text.size() > ack.size());
             QVERIFY(std::string_view(arrival.text).ends_with(ack));
             break;
-        case 3:
-        {
+        case 3: {
             // Busy frames while the answer is held back, then the answer.
             const std::string busy = ReaderSim::lineText(ReaderSim::makeFrame(10, {0, rates.busyAskMs}));
             QVERIFY(std::string_view(arrival.text).starts_with(busy));
             QVERIFY(std::string_view(arrival.text).ends_with(ack));
             QCOMPARE((arrival.text.size() - ack.size()) % busy.size(), size_t(0));
-        }
-            break;
+        } break;
         case 4:
             QCOMPARE(arrival.text.size(), ack.size());
             QVERIFY(arrival.text != ack);

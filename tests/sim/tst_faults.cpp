@@ -252,10 +252,7 @@ private slots:
     }
 
 private:
-    static void hardwareWrite(const std::string &text)
-    {
-        QVERIFY(writeToPort(text));
-    }
+    static void hardwareWrite(const std::string &text) { QVERIFY(writeToPort(text)); }
 };
 
 QTEST_GUILESS_MAIN(FaultsTest)

@@ -3,8 +3,8 @@
 // and KARDIMO_SIM_VERSION its version).
 
 #include "AppFixture.h"
-#include "app/windows/KardimoPN512Unit.h"
 #include "RegistryPorts.h"
+#include "app/windows/KardimoPN512Unit.h"
 #include "ui_KardimoPN512Unit.h"
 
 #include "link/hardware.h"
@@ -13,10 +13,10 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -143,7 +143,8 @@ private slots:
         for (const QByteArray named : {QByteArray("COM5 (\\Device\\Serial4)"), QByteArray("USB Serial (ttyUSB0)")}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("[S\xC3\xA9riov\xC3\xBD port]\r\nDeviceSelect=" + named + "\r\n\r\n[Konfigurace]\r\nIDEdit=6\r\n");
+            file.write("[S\xC3\xA9riov\xC3\xBD port]\r\nDeviceSelect=" + named +
+                       "\r\n\r\n[Konfigurace]\r\nIDEdit=6\r\n");
             file.close();
             form.ui->IDEdit->clear();
             form.ui->OpenButton->click();
@@ -172,8 +173,8 @@ private slots:
         QVERIFY(other != NO_PORT);
         form.ui->DeviceSelect->setEditText(simItem);
         QCOMPARE(SERIALUSB, NO_PORT);
-        QCOMPARE(boxTexts(app),
-                 QStringList{QStringLiteral("Zařízení ") + simPort() + QStringLiteral(" je již používáno jiným programem")});
+        QCOMPARE(boxTexts(app), QStringList{QStringLiteral("Zařízení ") + simPort() +
+                                            QStringLiteral(" je již používáno jiným programem")});
         QCOMPARE(form.ui->InfoLabel->text(), Disconnected);
         serial::Close(other);
         form.RefreshUARTBtnClick();

@@ -133,8 +133,10 @@ private slots:
         QTest::addColumn<QString>("linkTo");
         QTest::addColumn<QString>("reason"); // empty: saved
         QTest::newRow("link to a file") << "cil.Kardimo" << QString();
-        QTest::newRow("dangling link") << "chybi.Kardimo" << "Odkaz vede na soubor, který neexistuje (%1)";
-        QTest::newRow("link into a missing folder") << "nikde\\cil.Kardimo" << "Odkaz vede do složky, která neexistuje (%1)";
+        QTest::newRow("dangling link") << "chybi.Kardimo"
+                                       << "Odkaz vede na soubor, který neexistuje (%1)";
+        QTest::newRow("link into a missing folder") << "nikde\\cil.Kardimo"
+                                                    << "Odkaz vede do složky, která neexistuje (%1)";
     }
 
     void savesThroughLinks()
