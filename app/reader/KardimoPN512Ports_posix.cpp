@@ -194,9 +194,7 @@ int32_t TKardimoPN512Form::ISDEVICEUSED(const QString &path) const
     // The device, not its name: a process holds the adapter when a descriptor of it leads to the same
     // device, under whatever name it opened it (another node, another mount namespace); a process that holds
     // another device under the same name does not.
-    struct stat adapter
-    {
-    };
+    struct stat adapter = {};
     if (::stat(QFile::encodeName(path).constData(), &adapter) != 0)
         return -1;
     const auto sameDevice = [&adapter](const struct stat &held) {
@@ -219,9 +217,7 @@ int32_t TKardimoPN512Form::ISDEVICEUSED(const QString &path) const
             descriptors.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &entry : entries) {
             // stat follows the descriptor's link to what the process has open.
-            struct stat held
-            {
-            };
+            struct stat held = {};
             if (::stat(QFile::encodeName(descriptors.filePath(entry)).constData(), &held) == 0 && sameDevice(held))
                 return pid.toInt();
         }

@@ -88,9 +88,7 @@ private slots:
         QVERIFY(!golden.isEmpty());
         QCOMPARE(readFile(file), readFile(golden));
         // The file holds the password and the code table: for its owner only.
-        struct stat status
-        {
-        };
+        struct stat status = {};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, mode_t(0600));
     }

@@ -84,9 +84,7 @@ private slots:
         const QString file = path("table.CodeTable");
         click(ui()->SaveSTBtn, file);
         QCOMPARE(readFile(file), table);
-        struct stat status
-        {
-        };
+        struct stat status = {};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, mode_t(0600));
 

@@ -20,13 +20,8 @@ simulator=$2
 line_user=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 case=$4
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/announced.sh"
-skip=77
-
-if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private true 2>/dev/null; then
-    echo "needs root and a mount namespace of its own"
-    exit $skip
-fi
+. "$here/e2e_common.sh"
+needs_own_mount_namespace
 case "$case" in
     taken|held|two|elsewhere) ;;
     *) echo "unknown case $case"; exit 2 ;;

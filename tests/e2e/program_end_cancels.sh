@@ -25,13 +25,8 @@ start=$3
 ending=$4
 session_manager=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/announced.sh"
-skip=77
-
-if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private true 2>/dev/null; then
-    echo "needs root and a mount namespace of its own"
-    exit $skip
-fi
+. "$here/e2e_common.sh"
+needs_own_mount_namespace
 case "$ending" in
     display|logout|logout-in-a-wait) display=yes ;;
     *) display=no ;;

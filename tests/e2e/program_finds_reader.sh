@@ -8,13 +8,8 @@ set -uo pipefail
 program=$1
 simulator=$2
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/announced.sh"
-skip=77
-
-if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private true 2>/dev/null; then
-    echo "needs root and a mount namespace of its own"
-    exit $skip
-fi
+. "$here/e2e_common.sh"
+needs_own_mount_namespace
 
 work=$(mktemp -d)
 trap 'kill "$sim" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
