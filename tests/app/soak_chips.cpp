@@ -18,6 +18,7 @@
 #include "ChipTestSupport.h"
 
 #include "ReaderOperationChecks.h"
+#include "SoakSeed.h"
 #include "SoakUserEvents.h"
 #include "app/chiplist/SeznamCipuUnit.h"
 #include "app/chips/ChipOutcome.h"
@@ -659,6 +660,7 @@ private slots:
         QFETCH(Flow, flow);
         QFETCH(int, level);
         QFETCH(uint, seed);
+        seed = soak::seedOf(seed);
         QFETCH(bool, events);
         QFETCH(int, rounds);
         QFETCH(int, asserted);

@@ -5,6 +5,7 @@
 // wait, so the rows run as tests of their own, side by side.
 
 #include "AppFixture.h"
+#include "SoakSeed.h"
 #include "ValidConfig.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
@@ -172,9 +173,10 @@ void runCycles(int level, uint32_t seed, int cycles)
     }
 
     const SimLineFaults::Counts faults = sim.faultCounts();
-    qInfo("%d cycles: writes %d done, %d failed (%d found not held on reading back); reads %d done, %d failed; "
+    qInfo("seed %u, %d cycles: writes %d done, %d failed (%d found not held on reading back); "
+          "reads %d done, %d failed; "
           "faults: %d lost requests, %d lost answers, %d late answers, %d noise, %d busy, %d wrong checksums",
-          cycles, writesDone, writesFailed, writesNotHeld, readsDone, readsFailed, faults.lostRequests,
+          seed, cycles, writesDone, writesFailed, writesNotHeld, readsDone, readsFailed, faults.lostRequests,
           faults.droppedAnswers, faults.lateAnswers, faults.noise, faults.busy, faults.wrongChecksums);
     QVERIFY2(silent.isEmpty(), qPrintable(silent.join('\n')));
     // The line really was faulty, and most transfers still went through.
@@ -207,6 +209,7 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(uint, seed);
+        seed = soak::seedOf(seed);
         runCycles(level, seed, 75);
     }
 };

@@ -12,6 +12,7 @@
 // fault costs the link a real wait, so the rows run as tests of their own, side by side.
 
 #include "ReaderOperationChecks.h"
+#include "SoakSeed.h"
 #include "SoakUserEvents.h"
 #include "WizardTestSupport.h"
 #include "app/chiplist/SeznamCipuUnit.h"
@@ -548,6 +549,7 @@ private slots:
         QFETCH(QString, flow);
         QFETCH(int, level);
         QFETCH(uint, seed);
+        seed = soak::seedOf(seed);
         QFETCH(bool, events);
         QFETCH(int, rounds);
         QFETCH(int, asserted);
