@@ -3,6 +3,7 @@
 // reader received.
 
 #include "AppFixture.h"
+#include "ReaderOnPort.h"
 #include "StopPromise.h"
 #include "app/chips/KardimoPN512ChipCodes.h"
 #include "app/windows/KardimoPN512Unit.h"
@@ -16,7 +17,6 @@
 #include "link/protocol.h"
 #include "platform/RandomBytes.h"
 #include "sim/ReaderSim.h"
-#include "sim/SimPort.h"
 #include "tests/link/StillTimes.h"
 
 #include <QElapsedTimer>
@@ -147,11 +147,12 @@ inline bool isChipCommand(const Frame &frame)
 // code table is zero again once the fixture is gone.
 class ChipWindowFixture
 {
+    // Outlives the windows, which may still talk to it as they close.
+    ReaderOnPort reader;
+
 public:
     ChipWindowFixture()
     {
-        sim = std::make_unique<ReaderSim>();
-        started = sim->start() && openSimulatorPort(*sim) >= 0;
         forgetOwedReplies(); // what an earlier test's reader still owed is gone with it
         previousRandom = platform::setRandomBytesSource([](uint8_t *data, size_t count) {
             for (size_t i = 0; i < count; ++i)
@@ -163,11 +164,7 @@ public:
     ~ChipWindowFixture()
     {
         windows.reset();
-        if (FTASSIGNED())
-            CLOSEFTDI();
-        sim->stop();
         platform::setRandomBytesSource(previousRandom);
-        CODETABLE.fill(0);
     }
 
     // The code table of the program and of the reader.
@@ -193,9 +190,9 @@ public:
     QList<platform::MessageBoxRequest> &boxes() const { return windows->boxes; }
     QList<platform::ModalResult> &answers() const { return windows->answers; }
 
-    std::unique_ptr<ReaderSim> sim;
+    ReaderSim *const sim = &reader.sim;
     std::unique_ptr<AppFixture> windows;
-    bool started = false;
+    const bool started = reader.opened;
 
 private:
     platform::RandomBytesSource previousRandom;

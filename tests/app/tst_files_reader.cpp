@@ -2,6 +2,7 @@
 // description hold, "Přečíst", "Uložit", then "Otevřít" in a new set of windows and "Zapsat" give the
 // reader the image that "Zapsat" right after the reading gives it.
 #include "AppFixture.h"
+#include "ReaderOnPort.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "tests/platform/TestFiles.h"
 #include "ui_KardimoPN512Unit.h"
@@ -18,7 +19,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -42,7 +42,8 @@ class TestFilesReader : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ReaderSim> sim;
+    std::optional<ReaderOnPort> reader;
+    ReaderSim *sim = nullptr;
     QTemporaryDir dir;
     QString chosen;
 
@@ -58,17 +59,14 @@ private slots:
 
     void init()
     {
-        sim = std::make_unique<ReaderSim>();
-        QVERIFY(sim->start());
-        QVERIFY(openSimulatorPort(*sim) >= 0);
+        sim = &reader.emplace().sim;
+        QVERIFY(reader->opened);
     }
 
     void cleanup()
     {
-        if (FTASSIGNED())
-            CLOSEFTDI();
-        sim.reset();
-        CODETABLE.fill(0);
+        sim = nullptr;
+        reader.reset();
     }
 
     void textFieldsSurviveTheFile_data()

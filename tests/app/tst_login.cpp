@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ReaderOnPort.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
 #include "ui_KardimoPN512Unit.h"
@@ -8,10 +9,11 @@
 #include "link/hardware.h"
 #include "platform/RandomBytes.h"
 #include "sim/ReaderSim.h"
-#include "sim/SimPort.h"
 
 #include <QLineEdit>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -59,6 +61,7 @@ class TestLogin : public QObject
 {
     Q_OBJECT
 
+    std::optional<ReaderOnPort> reader;
     ReaderSim *sim = nullptr;
 
     void expectWindowsRestored()
@@ -70,9 +73,8 @@ class TestLogin : public QObject
 private slots:
     void init()
     {
-        sim = new ReaderSim;
-        QVERIFY(sim->start());
-        QVERIFY(openSimulatorPort(*sim) >= 0);
+        sim = &reader.emplace().sim;
+        QVERIFY(reader->opened);
         // Padding bytes that can be recognised.
         platform::setRandomBytesSource([](uint8_t *data, size_t count) {
             for (size_t i = 0; i < count; ++i)
@@ -83,11 +85,8 @@ private slots:
     void cleanup()
     {
         platform::setRandomBytesSource({});
-        if (FTASSIGNED())
-            CLOSEFTDI();
-        delete sim;
         sim = nullptr;
-        CODETABLE.fill(0);
+        reader.reset();
         KLIC.fill(0);
     }
 

@@ -795,7 +795,7 @@ private slots:
         QFETCH(bool, mifare);
         QFETCH(int, level);
         useLevel(level);
-        ReaderSim *sim = f->sim.get();
+        ReaderSim *sim = f->sim;
         // The responder runs on the reader's thread, which cannot hang up its own line from inside it.
         std::thread hangingUp;
         std::atomic<bool> armed{false};

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ReaderOnPort.h"
 #include "ValidConfig.h"
 #include "app/windows/KardimoPN512Unit.h"
 #include "app/windows/ProgressUnit.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -88,6 +90,7 @@ class TestTransfer : public QObject
 {
     Q_OBJECT
 
+    std::optional<ReaderOnPort> reader;
     ReaderSim *sim = nullptr;
 
     void expectIdle()
@@ -99,19 +102,15 @@ class TestTransfer : public QObject
 private slots:
     void init()
     {
-        sim = new ReaderSim;
-        QVERIFY(sim->start());
-        QVERIFY(openSimulatorPort(*sim) >= 0);
+        sim = &reader.emplace().sim;
+        QVERIFY(reader->opened);
         sim->setPassword("tajne");
     }
 
     void cleanup()
     {
-        if (FTASSIGNED())
-            CLOSEFTDI();
-        delete sim;
         sim = nullptr;
-        CODETABLE.fill(0);
+        reader.reset();
     }
 
     void readShowsTheImage_data()

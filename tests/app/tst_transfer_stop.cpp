@@ -7,6 +7,7 @@
 // it was, and a stopped login is no refusal and accepts nothing.
 
 #include "AppFixture.h"
+#include "ReaderOnPort.h"
 #include "StopPromise.h"
 #include "ValidConfig.h"
 #include "app/configuration/TransferOutcome.h"
@@ -18,7 +19,6 @@
 #include "link/crypt.h"
 #include "link/hardware.h"
 #include "sim/ReaderSim.h"
-#include "sim/SimPort.h"
 #include "tests/link/StillTimes.h"
 
 #include <QElapsedTimer>
@@ -28,6 +28,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -200,6 +201,7 @@ class TestTransferStop : public QObject
 {
     Q_OBJECT
 
+    std::optional<ReaderOnPort> reader;
     ReaderSim *sim = nullptr;
     ReaderSim::Flash before{}; // the reader's image before the transfer
 
@@ -260,18 +262,14 @@ class TestTransferStop : public QObject
 private slots:
     void init()
     {
-        sim = new ReaderSim;
-        QVERIFY(sim->start());
-        QVERIFY(openSimulatorPort(*sim) >= 0);
+        sim = &reader.emplace().sim;
+        QVERIFY(reader->opened);
     }
 
     void cleanup()
     {
-        if (FTASSIGNED())
-            CLOSEFTDI();
-        delete sim;
         sim = nullptr;
-        CODETABLE.fill(0);
+        reader.reset();
     }
 
     // "Stop" while the reader holds back the answer to a request of the identification or the login (the nth
